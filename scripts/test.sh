@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up and builds both configurations (see setup.sh), then runs every test: the portable tests
+# natively under the sanitizers, then all tests for Windows under Wine (window tests under Xvfb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh all
+status=0
+ctest --preset native || status=1
+xvfb-run -a ctest --preset windows || status=1
+exit $status
