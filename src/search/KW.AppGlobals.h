@@ -1,0 +1,78 @@
+// Types shared by the session, the workers, the extractors and the results list, and the
+// process-wide search state. Header-only on purpose: the extractors and walkers read the stop
+// code and the limits without linking the session.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace kw {
+
+// What a search looks for; the ordinal also travels as the result kind of a result message.
+enum TSearchObject : std::uint8_t {
+    soFile,
+    soFolder,
+    soKey,
+    soEntry,
+    soData,
+    soEntry_REG_BINARY,
+    soEntry_REG_DWORD,
+    soEntry_REG_QWORD,
+    soEntry_REG_EXPAND_SZ,
+    soEntry_REG_MULTI_SZ,
+    soEntry_REG_SZ,
+    soEntry_REG_LINK,
+    soEntry_REG_NONE,
+    soFilenameNoPath,
+    soEntrynameNoKey,
+};
+
+// A small bit set over an enumeration, standing in for a Pascal-style "set of".
+template <typename E, typename Bits> class TEnumSet {
+public:
+    constexpr TEnumSet() = default;
+    constexpr TEnumSet(std::initializer_list<E> items) {
+        for (E e : items)
+            Include(e);
+    }
+    constexpr bool Contains(E e) const { return (FBits >> static_cast<unsigned>(e)) & 1u; }
+    constexpr void Include(E e) { FBits = static_cast<Bits>(FBits | (Bits{1} << static_cast<unsigned>(e))); }
+    constexpr void Exclude(E e) { FBits = static_cast<Bits>(FBits & ~(Bits{1} << static_cast<unsigned>(e))); }
+    constexpr bool Empty() const { return FBits == 0; }
+    constexpr Bits Raw() const { return FBits; }
+    constexpr bool operator==(const TEnumSet&) const = default;
+
+private:
+    Bits FBits = 0;
+};
+
+using TSearchObjects = TEnumSet<TSearchObject, std::uint16_t>;
+
+enum TListItemType : std::uint8_t { itNone, itFile, itFolder, itKey, itEntry };
+
+enum TFileSizeSearchMode : std::uint8_t { fsmNone, fsmOnlyBigger, fsmOnlySmaller, fsmOnlyEqual };
+
+enum TSearchInsideFile : std::uint8_t { sifZip, sifRar, sif7z, sifDoc, sifPdf, sifOdt, sifEpub, sifText };
+using TSearchInsideFiles = TEnumSet<TSearchInsideFile, std::uint8_t>;
+
+enum TThreadStatus : std::uint8_t { tsCreated, tsRunning, tsCompleted };
+
+// Process-wide search state. The stop code is written on the main thread and polled by every
+// worker and extractor loop; the limits are written by Start before any worker exists and only
+// read afterwards.
+inline std::atomic<int> SearchStopCode{0};
+inline std::atomic<std::uint8_t> SearchLaunchState{0};
+inline std::atomic<int> RunningThreadCount{0};
+
+inline bool SearchLogicOR = true;
+inline int MaxSearchSeconds = 120;
+inline int MaxSearchResults = 999;
+inline int MaxSecondsPerFile = 9;
+inline std::uint64_t MaxSizeDoc = 31457280;  // 30 MiB
+inline std::uint64_t MaxSizeZip = 629145600; // 600 MiB
+
+inline bool SearchStopped() { return SearchStopCode.load(std::memory_order_relaxed) != 0; }
+
+} // namespace kw
