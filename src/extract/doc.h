@@ -1,0 +1,17 @@
+// Word 97-2003 documents: the text of the main document and its sub-documents, read through the
+// piece table of a compound file.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace kw {
+
+// Text of the .doc file at Path; empty on any failure. Never throws.
+std::u16string DocText(const std::u16string& Path);
+
+// The same over bytes already in memory (tests and fuzzers use it directly).
+std::u16string DocTextFromBytes(std::span<const std::uint8_t> Bytes);
+
+} // namespace kw
