@@ -1,0 +1,92 @@
+// The search engine: decides for one item string whether it matches the user's search terms and
+// ignore terms, with word terms, masks, regular expressions, AND/OR, proximity and the
+// natural-search transforms. One engine per worker thread.
+#pragma once
+
+#include "matching/KW.StringSearch.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kw {
+
+class TLemmatizer;
+class TProximitySearch;
+class TMask;
+
+// An invalid mask or regular expression. what() describes the fault in English (UTF-8);
+// Term() is the term as the user typed it.
+class EPatternError : public std::runtime_error {
+public:
+    EPatternError(std::u16string Term, const std::string& Reason)
+        : std::runtime_error(Reason), FTerm(std::move(Term)) {}
+    const std::u16string& Term() const { return FTerm; }
+
+private:
+    std::u16string FTerm;
+};
+
+// A mask term (possibly several masks joined by ";" or "|") or a '/regex/' term.
+class TPattern {
+public:
+    explicit TPattern(std::u16string_view APattern); // throws EPatternError
+    ~TPattern();
+    TPattern(const TPattern&) = delete;
+    TPattern& operator=(const TPattern&) = delete;
+
+    // Str is the whole item string, StrNoPath its name part or empty. Masks see StrNoPath when it is
+    // non-empty, regexes always Str. Never throws.
+    bool Matches(std::u16string_view Str, std::u16string_view StrNoPath) const;
+
+    bool IsRegEx() const { return FIsRegEx; }
+    const std::u16string& Pattern() const { return FPattern; }
+
+private:
+    struct TRegEx;
+    std::u16string FPattern;
+    std::vector<std::unique_ptr<TMask>> FMaskList;
+    std::unique_ptr<TMask> FMaskSingle;
+    std::size_t FLen = 0;
+    std::unique_ptr<TRegEx> FRegEx;
+    bool FIsRegEx = false;
+    bool FIsMaskSingle = false;
+    bool FIsMaskList = false;
+};
+
+class TSearchEngine {
+public:
+    // Throws EPatternError when a mask or regular-expression term is invalid.
+    TSearchEngine(const std::vector<std::u16string>& PosSearchTerms,
+                  const std::vector<std::u16string>& NegSearchTerms, bool LogicMode_OR, int ProximitySearch,
+                  bool IgnoreSpecialChars, bool IgnoreAccents, bool Lemmatize);
+    ~TSearchEngine();
+    TSearchEngine(const TSearchEngine&) = delete;
+    TSearchEngine& operator=(const TSearchEngine&) = delete;
+
+    // Never throws.
+    TMatchKind Query(std::u16string_view ItemStr);
+
+private:
+    TMatchKind MatchTermsAndPatterns(std::u16string_view s, std::u16string_view lem);
+    bool MatchProximity(std::u16string_view s, std::u16string_view lem);
+
+    std::unique_ptr<TStringSearchEngine> FStringSearchEngine;
+    std::unique_ptr<TStringSearchEngine> FStringSearchEngine_LEM;
+    std::vector<std::unique_ptr<TPattern>> FPatterns_Neg;
+    std::vector<std::unique_ptr<TPattern>> FPatterns_Pos;
+    std::unique_ptr<TLemmatizer> FLemmatizer;
+    bool FLogicMode_OR;
+    int FProximitySearchMode;
+    std::unique_ptr<TProximitySearch> FProximitySearchEngine;
+    std::unique_ptr<TProximitySearch> FProximitySearchEngine_LEM;
+    bool FIgnoreSpecialChars;
+    bool FIgnoreAccents;
+    bool FLemmatize;
+    bool FHasPatterns = false;
+    bool FHasPositiveWords = false;
+};
+
+} // namespace kw
