@@ -38,7 +38,8 @@ public:
     static std::string bin2hex(std::span<const std::uint8_t> Bytes);
     static std::uint64_t hex2dec(std::string_view s);
     // Reads a whole file named in UTF-16, at most Limit bytes; false when it cannot be read.
-    static bool ReadFileBytes(const std::u16string& Path, std::uint64_t Limit, std::vector<std::uint8_t>& Out);
+    static bool ReadFileBytes(const std::u16string& Path, std::uint64_t Limit,
+                              std::vector<std::uint8_t>& Out);
 };
 
 } // namespace kw

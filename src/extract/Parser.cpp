@@ -3,7 +3,9 @@
 
 namespace kw {
 
-std::u16string TParser::decodePDF(std::span<const std::uint8_t>) { return {}; }
+std::u16string TParser::decodePDF(std::span<const std::uint8_t>) {
+    return {};
+}
 
 std::u16string PdfTextFromBytes(std::span<const std::uint8_t> Bytes) {
     try {
@@ -14,6 +16,8 @@ std::u16string PdfTextFromBytes(std::span<const std::uint8_t> Bytes) {
     }
 }
 
-std::u16string PdfText(const std::u16string&) { return {}; }
+std::u16string PdfText(const std::u16string&) {
+    return {};
+}
 
 } // namespace kw

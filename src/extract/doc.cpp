@@ -1,10 +1,151 @@
-// Word 97-2003 text extraction (first version: entry points only).
+// Word 97-2003 text extraction through the piece table.
 #include "extract/doc.h"
+
+#include "search/KW.AppGlobals.h"
+
+#include <chrono>
 
 namespace kw {
 
-std::u16string DocTextFromBytes(std::span<const std::uint8_t>) { return {}; }
+namespace {
 
-std::u16string DocText(const std::u16string&) { return {}; }
+std::uint64_t NowMs() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+std::uint32_t U32(std::span<const std::uint8_t> b, std::uint64_t off) {
+    if (off + 4 > b.size()) return 0;
+    return b[off] | (b[off + 1] << 8) | (b[off + 2] << 16) | (std::uint32_t{b[off + 3]} << 24);
+}
+
+std::uint16_t U16(std::span<const std::uint8_t> b, std::uint64_t off) {
+    if (off + 2 > b.size()) return 0;
+    return static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8));
+}
+
+// The PlcPcd inside the Clx: skips the Prc blocks (type 1) and takes the Pcdt (type 2); when the
+// structure does not hold, falls back to the first type-2 byte whose length fits the rest.
+std::span<const std::uint8_t> FindPlcPcd(std::span<const std::uint8_t> clx) {
+    std::size_t i = 0;
+    while (i < clx.size() && clx[i] == 1)
+        i += 3 + U16(clx, i + 1);
+    if (i + 5 <= clx.size() && clx[i] == 2 && U32(clx, i + 1) <= clx.size() - (i + 5))
+        return clx.subspan(i + 5, U32(clx, i + 1));
+    std::size_t last = std::string::npos;
+    for (std::size_t v = 0; v < clx.size(); ++v) {
+        if (clx[v] != 2) continue;
+        last = v;
+        if (v + 5 <= clx.size() && U32(clx, v + 1) == clx.size() - (v + 5)) return clx.subspan(v + 5);
+    }
+    if (last == std::string::npos) return {};
+    return clx.subspan(std::min(last + 5, clx.size()));
+}
+
+// Paragraph, cell and field-begin marks end a word; the other control codes carry no text.
+void AppendChar(std::u16string& text, char16_t c) {
+    if (c >= 32)
+        text += c;
+    else if (c == 13 || c == 7 || c == 19)
+        text += u'\r';
+}
+
+} // namespace
+
+bool TDocParser::OutOfTime() const {
+    if (SearchStopped()) return true;
+    return (NowMs() - FStart) / 1000 > static_cast<std::uint64_t>(MaxSecondsPerFile);
+}
+
+std::u16string TDocParser::decodeDOC() {
+    FStart = NowMs();
+    std::u16string text;
+    if (!parse()) return text;
+    int wdId = getStreamIdByName(u"WordDocument");
+    if (wdId < 0) return text;
+    const std::vector<std::uint8_t> wd = getStreamById(wdId, false);
+    const std::span<const std::uint8_t> w(wd);
+    if (w.size() < 426) return text;
+
+    const std::uint16_t flags = U16(w, 10);
+    // Encrypted documents hold only cipher text in their pieces.
+    if (flags & 0x0100) return text;
+    const std::uint32_t fcClx = U32(w, 418), lcbClx = U32(w, 422);
+    const std::uint64_t ccpText = U32(w, 76);
+    std::uint64_t s = 0;
+    for (int off = 80; off <= 104; off += 4)
+        s += U32(w, off);
+    const std::uint64_t lastCP = ccpText + s + (s ? 1 : 0);
+
+    int tblId = getStreamIdByName((flags & 0x0200) ? u"1Table" : u"0Table");
+    if (tblId < 0) return text;
+    const std::vector<std::uint8_t> tbl = getStreamById(tblId, false);
+    if (fcClx >= tbl.size()) return text;
+    auto clx = std::span<const std::uint8_t>(tbl).subspan(
+        fcClx, std::min<std::uint64_t>(lcbClx, tbl.size() - fcClx));
+    auto plc = FindPlcPcd(clx);
+
+    // A PlcPcd of n pieces holds n + 1 character positions and n 8-byte descriptors.
+    std::vector<std::uint32_t> cps;
+    if (plc.size() >= 16 && (plc.size() - 4) % 12 == 0) {
+        std::size_t n = (plc.size() - 4) / 12;
+        for (std::size_t k = 0; k <= n; ++k)
+            cps.push_back(U32(plc, 4 * k));
+    } else {
+        for (std::size_t k = 0; k + 4 <= plc.size(); k += 4) {
+            if (OutOfTime()) break;
+            cps.push_back(U32(plc, k));
+            if (cps.back() == lastCP) break;
+        }
+    }
+    const std::size_t pcdStart = cps.size() * 4;
+    for (std::size_t k = 0; k + 1 < cps.size(); ++k) {
+        if (OutOfTime()) break;
+        std::size_t d = pcdStart + 8 * k;
+        if (d + 2 >= plc.size()) break;
+        std::uint32_t fc = 0;
+        for (int b = 0; b < 4 && d + 2 + b < plc.size(); ++b)
+            fc |= std::uint32_t{plc[d + 2 + b]} << (8 * b);
+        if (cps[k + 1] <= cps[k]) continue;
+        std::uint64_t count = cps[k + 1] - cps[k];
+        const bool compressed = fc & 0x40000000u;
+        std::uint64_t off = fc & 0x3FFFFFFFu;
+        if (compressed) {
+            off /= 2;
+            if (off >= w.size()) continue;
+            count = std::min<std::uint64_t>(count, w.size() - off);
+            for (std::uint64_t i = 0; i < count; ++i)
+                AppendChar(text, TConvertTools::AnsiChar(w[off + i]));
+        } else {
+            if (off >= w.size()) continue;
+            count = std::min<std::uint64_t>(count, (w.size() - off) / 2);
+            for (std::uint64_t i = 0; i < count; ++i)
+                AppendChar(text, static_cast<char16_t>(U16(w, off + 2 * i)));
+        }
+    }
+    if (SearchStopped()) return {};
+    return text;
+}
+
+std::u16string DocTextFromBytes(std::span<const std::uint8_t> Bytes) {
+    try {
+        TDocParser P;
+        P.load(Bytes);
+        return P.decodeDOC();
+    } catch (...) {
+        return {};
+    }
+}
+
+std::u16string DocText(const std::u16string& Path) {
+    try {
+        TDocParser P;
+        if (!P.read(Path, MaxSizeDoc)) return {};
+        return P.decodeDOC();
+    } catch (...) {
+        return {};
+    }
+}
 
 } // namespace kw

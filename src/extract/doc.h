@@ -2,11 +2,24 @@
 // piece table of a compound file.
 #pragma once
 
+#include "extract/cfb.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 
 namespace kw {
+
+class TDocParser : public TCFB {
+public:
+    // Text of the document loaded by read() or load(); empty when it holds none or the search
+    // is stopping. Gives up at the per-file time limit with the text gathered so far.
+    std::u16string decodeDOC();
+
+private:
+    std::uint64_t FStart = 0;
+    bool OutOfTime() const;
+};
 
 // Text of the .doc file at Path; empty on any failure. Never throws.
 std::u16string DocText(const std::u16string& Path);
