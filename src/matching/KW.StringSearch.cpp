@@ -1,0 +1,239 @@
+// The two multi-term matchers and their facade.
+#include "matching/KW.StringSearch.h"
+
+#include "matching/FastStringCaseUtils.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace kw {
+
+bool IsRegExTerm(std::u16string_view s) {
+    return s.size() > 2 && s.front() == u'/' && s.back() == u'/';
+}
+
+bool IsMaskTerm(std::u16string_view s) {
+    return !IsRegExTerm(s) && s.find_first_of(u"*?") != std::u16string_view::npos;
+}
+
+// ---- TQuickPosSearch ----------------------------------------------------------------------------
+
+TQuickPosSearch::TQuickPosSearch(const std::vector<std::u16string>& positiveList,
+                                 const std::vector<std::u16string>& negativeList, bool LogicModeOR) {
+    listDir.fill(-1);
+    for (const std::u16string& t : positiveList)
+        if (!t.empty()) AddTerm(t, false, positiveCount++);
+    for (const std::u16string& t : negativeList)
+        if (!t.empty()) {
+            AddTerm(t, true, -1);
+            ++negativeCount;
+        }
+    // AND without search terms behaves as OR.
+    FAndMode = !LogicModeOR && positiveCount > 0;
+    if (FAndMode) found.assign(positiveCount, 0);
+}
+
+// The bucket is the low byte of the folded first character, and Match folds the input before
+// picking a bucket, so every letter is found in either case, not only A-Z.
+void TQuickPosSearch::AddTerm(std::u16string_view term, bool isNegative, std::int32_t index) {
+    TListItem item{LowerCase(term), -1, index, isNegative};
+    const unsigned bucket = item.Str[0] & 0xFF;
+    const std::int32_t at = static_cast<std::int32_t>(list.size());
+    list.push_back(std::move(item));
+    if (listDir[bucket] < 0) {
+        listDir[bucket] = at;
+    } else {
+        std::int32_t e = listDir[bucket];
+        while (list[e].next >= 0)
+            e = list[e].next;
+        list[e].next = at;
+    }
+}
+
+bool TQuickPosSearch::TermMatchesAt(const std::u16string& term, std::u16string_view Str,
+                                    std::size_t p) const {
+    if (Str.size() - p < term.size()) return false;
+    for (std::size_t k = 0; k < term.size(); ++k)
+        if (term[k] != LowerCaseTable[Str[p + k]]) return false;
+    return true;
+}
+
+TMatchKind TQuickPosSearch::Match(std::u16string_view Str) {
+    if (Str.empty()) return Match_None;
+    std::int32_t remaining = positiveCount;
+    if (FAndMode) std::fill(found.begin(), found.end(), 0);
+    bool hit = false;
+    for (std::size_t p = 0; p < Str.size(); ++p) {
+        for (std::int32_t e = listDir[LowerCaseTable[Str[p]] & 0xFF]; e >= 0; e = list[e].next) {
+            const TListItem& item = list[e];
+            if (!TermMatchesAt(item.Str, Str, p)) continue;
+            matchStr = item.Str;
+            if (item.isNegative) return Match_Ignore;
+            if (FAndMode) {
+                if (!found[item.index]) {
+                    found[item.index] = 1;
+                    if (--remaining == 0 && negativeCount == 0) return Match_Search;
+                }
+            } else {
+                if (negativeCount == 0) return Match_Search;
+                hit = true;
+            }
+        }
+    }
+    if (FAndMode) return remaining == 0 ? Match_Search : Match_None;
+    return hit ? Match_Search : Match_None;
+}
+
+// ---- TSearchStateMachine ------------------------------------------------------------------------
+
+TSearchStateMachine::TSearchStateMachine(const std::vector<std::u16string>& positiveList,
+                                         const std::vector<std::u16string>& negativeList, bool LogicModeOR) {
+    links.emplace_back(); // table 0 is reserved: "no children"
+    nodes.emplace_back(); // node 0 is reserved: "no node"
+    nodes.emplace_back(); // the root
+    for (const std::u16string& t : positiveList)
+        if (!t.empty()) {
+            termsPositive.push_back(LowerCase(t));
+            InsertTerm(termsPositive.back(), static_cast<std::uint32_t>(termsPositive.size() - 1), false);
+        }
+    for (const std::u16string& t : negativeList)
+        if (!t.empty()) {
+            termsNegative.push_back(LowerCase(t));
+            InsertTerm(termsNegative.back(), static_cast<std::uint32_t>(termsNegative.size() - 1), true);
+        }
+    BuildSuffixLinks();
+    hasNegative = !termsNegative.empty();
+    FAndMode = !LogicModeOR && !termsPositive.empty();
+    if (FAndMode) matchItems.assign(termsPositive.size(), 0);
+}
+
+std::uint32_t TSearchStateMachine::NewLinkTable() {
+    links.emplace_back();
+    links.back().fill(0);
+    return static_cast<std::uint32_t>(links.size() - 1);
+}
+
+std::uint32_t TSearchStateMachine::AddTransition(std::uint32_t node, char16_t ch) {
+    if (ch >= 256) asciiMode = false;
+    if (nodes[node].table == 0) {
+        const std::uint32_t t = NewLinkTable();
+        nodes[node].table = t;
+    }
+    const unsigned slot = ch & 0xFF;
+    std::uint32_t child = links[nodes[node].table][slot];
+    if (child == 0) {
+        TNode n;
+        n.parent = node;
+        n.lastChar = ch;
+        nodes.push_back(n);
+        child = static_cast<std::uint32_t>(nodes.size() - 1);
+        links[nodes[node].table][slot] = child;
+    }
+    return child;
+}
+
+// Characters that share their low byte ("a" and "š") share a path, and so may terms; every term
+// ending at a node is kept, and verification tells them apart.
+void TSearchStateMachine::InsertTerm(const std::u16string& term, std::uint32_t idx, bool negative) {
+    std::uint32_t node = 1;
+    for (char16_t ch : term)
+        node = AddTransition(node, ch);
+    ends.push_back({idx, nodes[node].firstTerm, negative});
+    nodes[node].firstTerm = static_cast<std::uint32_t>(ends.size());
+    if (negative)
+        nodes[node].mode = NegativeMatch;
+    else if (nodes[node].mode == Node)
+        nodes[node].mode = PositiveMatch;
+}
+
+// Breadth first, so that a node's suffix link is final before its children need it.
+void TSearchStateMachine::BuildSuffixLinks() {
+    std::deque<std::uint32_t> queue;
+    nodes[1].suffixLink = 1;
+    queue.push_back(1);
+    while (!queue.empty()) {
+        const std::uint32_t u = queue.front();
+        queue.pop_front();
+        const std::uint32_t t = nodes[u].table;
+        if (t == 0) continue;
+        for (unsigned slot = 0; slot < 256; ++slot) {
+            const std::uint32_t v = links[t][slot];
+            if (v == 0) continue;
+            std::uint32_t link = 1;
+            if (u != 1) {
+                std::uint32_t f = nodes[u].suffixLink;
+                while (f != 1 && Child(f, slot) == 0)
+                    f = nodes[f].suffixLink;
+                if (const std::uint32_t c = Child(f, slot)) link = c;
+            }
+            nodes[v].suffixLink = link;
+            nodes[v].outputLink = nodes[link].mode != Node ? link : nodes[link].outputLink;
+            queue.push_back(v);
+        }
+    }
+}
+
+bool TSearchStateMachine::VerifyTerm(std::u16string_view Str, std::size_t end, const std::u16string& term) {
+    const std::size_t start = end + 1 - term.size();
+    for (std::size_t k = 0; k < term.size(); ++k)
+        if (term[k] != LowerCaseTable[Str[start + k]]) return false;
+    return true;
+}
+
+TMatchKind TSearchStateMachine::Match(std::u16string_view Str) {
+    if (Str.empty()) return Match_None;
+    std::size_t remaining = termsPositive.size();
+    if (FAndMode) std::fill(matchItems.begin(), matchItems.end(), 0);
+    TMatchKind result = Match_None;
+    std::uint32_t node = 1;
+    unsigned bits = 0;
+    for (std::size_t i = 0; i < Str.size(); ++i) {
+        // Walking the folded input (rather than linking both cases into the tables) also
+        // serves characters whose lower case is not their own slot, such as the Kelvin sign.
+        const char16_t c = LowerCaseTable[Str[i]];
+        bits |= c;
+        const unsigned slot = c & 0xFF;
+        for (;;) {
+            if (const std::uint32_t next = Child(node, slot)) {
+                node = next;
+                break;
+            }
+            if (node == 1) break;
+            node = nodes[node].suffixLink;
+        }
+        std::uint32_t n = nodes[node].mode != Node ? node : nodes[node].outputLink;
+        for (; n != 0; n = nodes[n].outputLink) {
+            const bool trusted = bits < 256 && asciiMode;
+            for (std::uint32_t e = nodes[n].firstTerm; e != 0; e = ends[e - 1].next) {
+                const TTermEnd& te = ends[e - 1];
+                const std::u16string& term = te.negative ? termsNegative[te.term] : termsPositive[te.term];
+                if (!trusted && !VerifyTerm(Str, i, term)) continue;
+                matchStr = term;
+                if (te.negative) return Match_Ignore;
+                if (FAndMode) {
+                    if (!matchItems[te.term]) {
+                        matchItems[te.term] = 1;
+                        if (--remaining == 0 && !hasNegative) return Match_Search;
+                    }
+                } else {
+                    result = Match_Search;
+                    if (!hasNegative) return Match_Search;
+                }
+            }
+        }
+    }
+    if (FAndMode) return remaining == 0 ? Match_Search : Match_None;
+    return result;
+}
+
+// ---- TStringSearchEngine ------------------------------------------------------------------------
+
+TStringSearchEngine::TStringSearchEngine(const std::vector<std::u16string>& ASearchTerms,
+                                         const std::vector<std::u16string>& AIgnoreTerms, bool LogicModeOR) {
+    if (ASearchTerms.size() + AIgnoreTerms.size() >= 8)
+        searchMachine = std::make_unique<TSearchStateMachine>(ASearchTerms, AIgnoreTerms, LogicModeOR);
+    else
+        searchMachine = std::make_unique<TQuickPosSearch>(ASearchTerms, AIgnoreTerms, LogicModeOR);
+}
+
+} // namespace kw
