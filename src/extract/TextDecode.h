@@ -1,0 +1,19 @@
+// Byte-to-text decoding shared by the extractors: byte-order marks, strict UTF-8, and the two
+// single-byte code pages the program meets (Windows-1252 for text files, 437 for zip names).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kw {
+
+bool IsValidUtf8(std::string_view Bytes);
+
+// Byte-order mark first (EF BB BF, FF FE, FE FF; the mark is dropped). Without one: UTF-8 when
+// DefaultUtf8 is set or the bytes are valid UTF-8, otherwise Windows-1252.
+std::u16string DecodeTextBytes(std::string_view Bytes, bool DefaultUtf8);
+
+std::u16string DecodeWindows1252(std::string_view Bytes);
+std::u16string DecodeCp437(std::string_view Bytes);
+
+} // namespace kw

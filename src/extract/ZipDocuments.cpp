@@ -1,0 +1,388 @@
+// Text of .docx, .odt and .epub documents, entry names of .zip archives, and markup stripping.
+// The document parts are decompressed in memory: no temporary files to leave behind or to lose
+// to a full disk, and nothing for another process to lock.
+#include "extract/ZipDocuments.h"
+
+#include <algorithm>
+
+#include "extract/ContentSearch.h"
+#include "extract/TextDecode.h"
+#include "extract/ZipReader.h"
+#include "matching/FastStringCaseUtils.h"
+#include "search/KW.AppGlobals.h"
+
+namespace kw {
+
+namespace {
+
+bool IsBlank(char16_t c) {
+    return c <= u' ';
+}
+
+std::u16string_view TrimView(std::u16string_view s) {
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Position of an ASCII lower-case needle in s, ignoring case; npos when absent.
+size_t FindNoCase(std::u16string_view s, std::u16string_view needle, size_t from = 0) {
+    if (needle.empty() || s.size() < needle.size()) return std::u16string_view::npos;
+    for (size_t i = from; i + needle.size() <= s.size(); ++i) {
+        if (LowerChar(s[i]) != needle[0]) continue;
+        size_t k = 1;
+        while (k < needle.size() && LowerChar(s[i + k]) == needle[k])
+            ++k;
+        if (k == needle.size()) return i;
+    }
+    return std::u16string_view::npos;
+}
+
+bool EndsWithNoCase(std::u16string_view s, std::u16string_view suffix) {
+    return s.size() >= suffix.size() && FindNoCase(s.substr(s.size() - suffix.size()), suffix) == 0;
+}
+
+// Per-file time limit for the markup scans, tested every 200 steps.
+class TScanClock {
+public:
+    TScanClock() : FStart(SteadyTickMs()) {}
+    bool Expired() const {
+        if (SearchStopped()) return true;
+        return MaxSecondsPerFile > 0 &&
+               static_cast<std::int64_t>((SteadyTickMs() - FStart) / 1000) > MaxSecondsPerFile;
+    }
+
+private:
+    std::uint64_t FStart;
+};
+
+// One entry as text: a byte-order mark decides, otherwise UTF-8.
+bool ReadPart(TZipReader& Zip, int Index, std::u16string& Text) {
+    Text.clear();
+    if (Index < 0) return false;
+    std::string bytes;
+    if (!Zip.ReadEntry(static_cast<size_t>(Index), bytes, MaxSizeDoc)) return false;
+    Text = DecodeTextBytes(bytes, true);
+    return true;
+}
+
+// The value of attribute Name inside one tag's text, entities decoded; empty when absent.
+std::u16string Attribute(std::u16string_view Tag, std::u16string_view Name) {
+    size_t at = 0;
+    while ((at = Tag.find(Name, at)) != std::u16string_view::npos) {
+        const bool startOk = at > 0 && (IsBlank(Tag[at - 1]) || Tag[at - 1] == u':');
+        size_t i = at + Name.size();
+        at = i;
+        if (!startOk) continue;
+        while (i < Tag.size() && IsBlank(Tag[i]))
+            ++i;
+        if (i >= Tag.size() || Tag[i] != u'=') continue;
+        ++i;
+        while (i < Tag.size() && IsBlank(Tag[i]))
+            ++i;
+        if (i >= Tag.size() || (Tag[i] != u'"' && Tag[i] != u'\'')) continue;
+        const char16_t q = Tag[i];
+        const size_t end = Tag.find(q, i + 1);
+        if (end == std::u16string_view::npos) return {};
+        return DecodeAndCollapse(Tag.substr(i + 1, end - i - 1));
+    }
+    return {};
+}
+
+// Calls F with the text of every start tag whose local name (prefix dropped) is LocalName.
+template <typename F> void ForEachTag(std::u16string_view Xml, std::u16string_view LocalName, F&& f) {
+    size_t pos = 0;
+    while ((pos = Xml.find(u'<', pos)) != std::u16string_view::npos) {
+        size_t i = pos + 1, nameStart = i;
+        while (i < Xml.size() && !IsBlank(Xml[i]) && Xml[i] != u'/' && Xml[i] != u'>') {
+            if (Xml[i] == u':') nameStart = i + 1;
+            ++i;
+        }
+        const size_t end = Xml.find(u'>', i);
+        if (end == std::u16string_view::npos) return;
+        if (Xml.substr(nameStart, i - nameStart) == LocalName) f(Xml.substr(i, end - i));
+        pos = end + 1;
+    }
+}
+
+std::u16string PercentDecode(std::u16string_view s) {
+    std::string bytes;
+    auto hex = [](char16_t c) -> int {
+        if (c >= u'0' && c <= u'9') return c - u'0';
+        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+        return -1;
+    };
+    std::u16string r;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == u'%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+            bytes += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+            i += 2;
+            continue;
+        }
+        if (!bytes.empty()) {
+            r += Utf8ToUtf16(bytes);
+            bytes.clear();
+        }
+        r += s[i];
+    }
+    if (!bytes.empty()) r += Utf8ToUtf16(bytes);
+    return r;
+}
+
+// Joins a relative reference to the package file's folder, resolving "." and "..".
+std::u16string ResolveHref(std::u16string_view BaseFolder, std::u16string_view Href) {
+    std::u16string path = std::u16string(BaseFolder) + PercentDecode(Href.substr(0, Href.find(u'#')));
+    std::vector<std::u16string_view> parts;
+    size_t start = 0;
+    std::u16string_view p(path);
+    for (size_t i = 0; i <= p.size(); ++i) {
+        if (i < p.size() && p[i] != u'/') continue;
+        std::u16string_view part = p.substr(start, i - start);
+        start = i + 1;
+        if (part.empty() || part == u".") continue;
+        if (part == u"..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::u16string r;
+    for (auto part : parts) {
+        if (!r.empty()) r += u'/';
+        r += part;
+    }
+    return r;
+}
+
+bool IsHtmlName(std::u16string_view Name) {
+    const size_t dot = Name.rfind(u'.');
+    if (dot == std::u16string_view::npos) return false;
+    std::u16string_view ext = Name.substr(dot + 1);
+    ext = ext.substr(0, ext.find(u' '));
+    return FindNoCase(ext, u"htm") != std::u16string_view::npos;
+}
+
+// Chapter entries named by the package file, in reading order; empty when there is no usable
+// package.
+std::vector<int> EpubChapters(TZipReader& Zip) {
+    std::vector<int> r;
+    std::u16string container;
+    if (!ReadPart(Zip, Zip.Find(u"META-INF/container.xml"), container)) return r;
+    std::u16string opfPath;
+    ForEachTag(container, u"rootfile", [&](std::u16string_view tag) {
+        if (opfPath.empty()) opfPath = Attribute(tag, u"full-path");
+    });
+    std::u16string opf;
+    if (opfPath.empty() || !ReadPart(Zip, Zip.Find(opfPath), opf)) return r;
+    const size_t slash = opfPath.rfind(u'/');
+    const std::u16string base = slash == std::u16string::npos ? u"" : opfPath.substr(0, slash + 1);
+
+    struct TItem {
+        std::u16string Id, Href;
+    };
+    std::vector<TItem> items;
+    ForEachTag(opf, u"item", [&](std::u16string_view tag) {
+        const std::u16string href = Attribute(tag, u"href");
+        const std::u16string type = LowerCase(Attribute(tag, u"media-type"));
+        if (!href.empty() && (type == u"application/xhtml+xml" || type == u"text/html" || IsHtmlName(href)))
+            items.push_back({Attribute(tag, u"id"), href});
+    });
+    std::vector<const TItem*> order;
+    ForEachTag(opf, u"itemref", [&](std::u16string_view tag) {
+        const std::u16string idref = Attribute(tag, u"idref");
+        for (const auto& it : items)
+            if (it.Id == idref) {
+                order.push_back(&it);
+                break;
+            }
+    });
+    if (order.empty())
+        for (const auto& it : items)
+            order.push_back(&it);
+    for (const TItem* it : order) {
+        const int idx = Zip.Find(ResolveHref(base, it->Href));
+        if (idx >= 0 && std::find(r.begin(), r.end(), idx) == r.end()) r.push_back(idx);
+    }
+    return r;
+}
+
+} // namespace
+
+std::u16string DecodeAndCollapse(std::u16string_view w) {
+    std::u16string d;
+    d.reserve(w.size());
+    if (w.find(u'&') != std::u16string_view::npos) {
+        static constexpr std::pair<std::u16string_view, char16_t> Entities[] = {
+            {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}, {u"&amp;", u'&'}};
+        for (size_t i = 0; i < w.size(); ++i) {
+            if (w[i] == u'&') {
+                bool hit = false;
+                for (const auto& [name, ch] : Entities)
+                    if (w.substr(i, name.size()) == name) {
+                        d += ch;
+                        i += name.size() - 1;
+                        hit = true;
+                        break;
+                    }
+                if (hit) continue;
+            }
+            d += w[i];
+        }
+    } else
+        d.assign(w);
+    std::u16string r;
+    r.reserve(d.size());
+    for (char16_t c : TrimView(d))
+        if (!(IsBlank(c) && !r.empty() && IsBlank(r.back()))) r += c;
+    return r;
+}
+
+std::u16string StripTags(std::u16string_view s) {
+    if (s.size() < 2) return {};
+    TScanClock clock;
+    std::u16string out, buffer;
+    out.reserve(s.size() / 2);
+    auto flush = [&] {
+        std::u16string w = DecodeAndCollapse(buffer);
+        if (!w.empty()) {
+            out += u' ';
+            out += w;
+        }
+        buffer.clear();
+    };
+    bool inTag = false;
+    const size_t n = s.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i % 200 == 199 && clock.Expired()) break;
+        const char16_t c = s[i];
+        if (c == u'<' && i + 1 < n && !IsBlank(s[i + 1])) {
+            flush();
+            inTag = true;
+        } else if (inTag) {
+            if (c == u'>' && i > 0 && !IsBlank(s[i - 1])) inTag = false;
+        } else if (IsBlank(c)) {
+            if (!buffer.empty() && buffer.back() != u' ') buffer += u' ';
+        } else
+            buffer += c;
+    }
+    flush();
+    return std::u16string(TrimView(out));
+}
+
+std::u16string ElementText(std::u16string_view s) {
+    std::u16string_view marker;
+    if (s.find(u"<text:") != std::u16string_view::npos)
+        marker = u"<text:";
+    else if (s.find(u"<w:") != std::u16string_view::npos)
+        marker = u"<w:";
+    else
+        return {};
+    TScanClock clock;
+    std::u16string out;
+    size_t pos = 0;
+    for (size_t count = 1;; ++count) {
+        if (count % 200 == 0 && clock.Expired()) break;
+        const size_t m = s.find(marker, pos);
+        if (m == std::u16string_view::npos) break;
+        size_t close = s.find(u"</", m + marker.size());
+        if (close == std::u16string_view::npos) close = s.size();
+        std::u16string_view piece = s.substr(m, close - m);
+        const size_t gt = piece.find(u'>');
+        if (gt != std::u16string_view::npos) piece = piece.substr(gt + 1);
+        const size_t lt = piece.find(u'<');
+        if (lt != std::u16string_view::npos) piece = piece.substr(0, lt);
+        const std::u16string w = DecodeAndCollapse(piece);
+        if (!w.empty()) {
+            out += u' ';
+            out += TrimView(w);
+        }
+        if (close >= s.size()) break;
+        pos = close + 2;
+    }
+    return std::u16string(TrimView(out));
+}
+
+std::u16string MarkupToText(std::u16string_view Markup) {
+    std::u16string_view s = Markup;
+    size_t at = FindNoCase(s, u"<html");
+    if (at != std::u16string_view::npos) s = s.substr(at);
+    at = FindNoCase(s, u"<body");
+    if (at != std::u16string_view::npos) s = s.substr(at);
+    std::u16string r = StripTags(s);
+    if (r.size() <= 4 || r.front() == u'<') r = ElementText(s);
+    if (r.size() <= 4 || r.front() == u'<') r.assign(s);
+    return r;
+}
+
+std::u16string OfficeTextFromZip(TZipReader& Zip) {
+    static constexpr std::u16string_view Parts[] = {u"content.xml", u"word/document.xml", u"document.xml",
+                                                    u"word\\document.xml"};
+    std::u16string markup;
+    for (auto name : Parts) {
+        if (!ReadPart(Zip, Zip.Find(name), markup)) continue;
+        std::u16string r = MarkupToText(markup);
+        if (!r.empty()) return r;
+    }
+    return {};
+}
+
+std::u16string EpubTextFromZip(TZipReader& Zip) {
+    std::vector<int> chapters = EpubChapters(Zip);
+    if (chapters.empty())
+        for (size_t i = 0; i < Zip.Entries().size(); ++i)
+            if (!Zip.Entries()[i].IsFolder() && IsHtmlName(Zip.Entries()[i].Name))
+                chapters.push_back(static_cast<int>(i));
+    TScanClock clock;
+    std::u16string result, markup;
+    for (int idx : chapters) {
+        if (clock.Expired() || result.size() > MaxSizeDoc) break;
+        if (!ReadPart(Zip, idx, markup)) continue;
+        result += u' ';
+        result += MarkupToText(markup);
+    }
+    return std::u16string(TrimView(result));
+}
+
+std::u16string DocxText(const std::u16string& Path) {
+    try {
+        if (!EndsWithNoCase(Path, u".docx") && !EndsWithNoCase(Path, u".odt")) return {};
+        TZipReader zip;
+        if (!zip.Open(Path)) return {};
+        return OfficeTextFromZip(zip);
+    } catch (...) {
+        return {};
+    }
+}
+
+std::u16string OdtText(const std::u16string& Path) {
+    return DocxText(Path);
+}
+
+std::u16string EpubText(const std::u16string& Path) {
+    try {
+        if (!EndsWithNoCase(Path, u".epub")) return {};
+        TZipReader zip;
+        if (!zip.Open(Path)) return {};
+        return EpubTextFromZip(zip);
+    } catch (...) {
+        return {};
+    }
+}
+
+std::vector<std::u16string> ZipEntryNames(const std::u16string& Path) {
+    std::vector<std::u16string> names;
+    try {
+        TZipReader zip;
+        if (!zip.Open(Path)) return names;
+        names.reserve(zip.Entries().size());
+        for (const auto& e : zip.Entries())
+            names.push_back(e.Name);
+    } catch (...) {
+    }
+    return names;
+}
+
+} // namespace kw
