@@ -8,8 +8,9 @@ Two tables over UTF-16 code units (surrogate halves are neither letters nor fold
   ASCII letter its canonical decomposition (applied recursively) starts with, so "e" with acute,
   "E" with circumflex and dot below and so on all fold to their base letter. A short list of Latin
   letters without a canonical decomposition (strokes, ligatures, dotless i, long s...) is added by
-  hand, mapped to the single letter a reader sees in them. Every other non-ASCII code unit folds
-  to "?".
+  hand, mapped to the single letter a reader sees in them, and the fullwidth forms of ASCII letters
+  and digits fold to them, as the Windows best-fit conversion to US-ASCII does. Every other
+  non-ASCII code unit folds to "?".
 
 Usage: tools/gen_natural_search_tables.py [/usr/share/unicode/UnicodeData.txt] \
            > src/matching/NaturalSearchTables.inc
@@ -22,6 +23,7 @@ WORD_CATEGORIES = {"Lu", "Ll", "Lt", "Lm", "Lo", "Nd"}
 # readings ("ae", "ss", "th") are cut to their first letter so that folding keeps the length of
 # the text, which the positions reported by the matchers rely on.
 EXTRA_FOLDS = {
+    0x00AA: "a", 0x00BA: "o",  # ordinal indicators (letters, and folded so by Windows too)
     0x00C6: "A", 0x00E6: "a",  # AE ligature
     0x00D0: "D", 0x00F0: "d",  # eth
     0x00D8: "O", 0x00F8: "o",  # o with stroke
@@ -54,6 +56,7 @@ EXTRA_FOLDS = {
     0x023A: "A", 0x023B: "C", 0x023C: "c", 0x023D: "L", 0x023E: "T", 0x023F: "s", 0x0240: "z",
     0x0243: "B", 0x0246: "E", 0x0247: "e", 0x0248: "J", 0x0249: "j",
     0x024A: "Q", 0x024B: "q", 0x024C: "R", 0x024D: "r", 0x024E: "Y", 0x024F: "y",
+    0x0261: "g",               # script g
 }
 
 
@@ -104,12 +107,16 @@ def main():
         return c
 
     folds = {}
-    for code, _name, _cat, _d in entries:
+    for code, _name, _cat, d in entries:
         if code < 0x80:
             continue
         b = base(code)
         if b < 0x80 and chr(b).isalpha():
             folds[code] = chr(b)
+        elif d.startswith("<wide> ") and len(d.split()) == 2:
+            w = int(d.split()[1], 16)
+            if w < 0x80 and chr(w).isalnum():
+                folds[code] = chr(w)
     for code, letter in EXTRA_FOLDS.items():
         folds.setdefault(code, letter)
 
@@ -122,7 +129,7 @@ def main():
         row = ", ".join(f"{{0x{a:04X}, 0x{b:04X}}}" for a, b in items[i:i + 6])
         out.write(f"    {row},\n")
     out.write("};\n")
-    out.write("// Non-ASCII code units that fold to an ASCII letter; all others fold to '?'.\n")
+    out.write("// Non-ASCII code units that fold to an ASCII letter or digit; all others fold to '?'.\n")
     out.write("inline constexpr TAccentFold kAccentFolds[] = {\n")
     items = sorted(folds.items())
     for i in range(0, len(items), 8):

@@ -51,7 +51,10 @@ TEST(FoldAccents, Cases) {
         {"letters without decomposition", u"\u00C6\u00E6\u00DF\u00F8\u0111\u0142\u0131", u"Aasodli"},
         {"non-latin scripts become question marks", u"\u0416\u0436 \u4E2D\u6587", u"?? ??"},
         {"symbols and punctuation become question marks", u"\u00A9\u2013\u20AC", u"???"},
-        {"fullwidth and compatibility forms are not folded", u"\uFF21\uFB01", u"??"},
+        {"combining accent is not dropped", u"e\u0301", u"e?"},
+        {"each surrogate half becomes a question mark", u"a\U0001F600b", u"a??b"},
+        {"fullwidth letters and digits fold, other compatibility forms do not",
+         u"\uFF21\uFF5A\uFF19\uFF0D\uFB01\u2460", u"Az9???"},
     };
     for (const TransformCase& c : cases) {
         SCOPED_TRACE(c.Label);
