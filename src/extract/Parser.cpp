@@ -438,6 +438,27 @@ std::u16string GlyphToUnicode(std::string_view name) {
     return out;
 }
 
+const char* AccentName(char16_t c) {
+    switch (c) {
+    case 0x00B4: return "acute";
+    case 0x0060: return "grave";
+    case 0x02C6:
+    case 0x005E: return "circumflex";
+    case 0x00A8: return "dieresis";
+    case 0x02DC:
+    case 0x007E: return "tilde";
+    case 0x00B8: return "cedilla";
+    case 0x02C7: return "caron";
+    case 0x02DA: return "ring";
+    case 0x02D8: return "breve";
+    case 0x00AF: return "macron";
+    case 0x02DD: return "hungarumlaut";
+    case 0x02D9: return "dotaccent";
+    case 0x02DB: return "ogonek";
+    default: return nullptr;
+    }
+}
+
 // ---- fonts --------------------------------------------------------------------------------------
 
 struct TCodeSpace {
@@ -913,6 +934,7 @@ struct TParser::TImpl {
         // Device position and size of the last glyph, for the word-break decision.
         bool Any = false;
         double EndX = 0, EndY = 0, Size = 0, DirX = 1, DirY = 0;
+        const char* Accent = nullptr; // glyph name of the last glyph when it was a lone accent
     } Run;
 
     void Emit(std::u16string_view s) {
@@ -927,15 +949,31 @@ struct TParser::TImpl {
 
     void Glyph(const std::u16string& text, double sx, double sy, double ex, double ey, double size,
                bool approx) {
+        bool composed = false;
         if (Run.Any) {
             double vx = sx - Run.EndX, vy = sy - Run.EndY;
             double along = vx * Run.DirX + vy * Run.DirY;
             double across = -vx * Run.DirY + vy * Run.DirX;
             double h = std::max(Run.Size, 1e-6);
             double gap = approx ? 0.3 : 0.13;
-            if (std::fabs(across) > 0.5 * h || along > gap * h || along < -0.8 * h) Emit(u" ");
+            // TeX's older fonts draw an accent as its own glyph, then back up over it to draw the
+            // letter: the pair becomes the accented letter, so "métro" is found as typed.
+            if (Run.Accent && along < 0 && std::fabs(across) < h && text.size() == 1 && !Out.empty()) {
+                char16_t base = text[0] == 0x131 ? u'i' : text[0];
+                if ((base >= u'a' && base <= u'z') || (base >= u'A' && base <= u'Z')) {
+                    std::string name(1, static_cast<char>(base));
+                    name += Run.Accent;
+                    std::u16string u = GlyphToUnicode(name);
+                    if (u.size() == 1) {
+                        Out.back() = u[0];
+                        composed = true;
+                    }
+                }
+            }
+            if (!composed && (std::fabs(across) > 0.5 * h || along > gap * h || along < -0.8 * h)) Emit(u" ");
         }
-        Emit(text);
+        if (!composed) Emit(text);
+        Run.Accent = text.size() == 1 && !composed && !Out.empty() && Out.back() == text[0] ? AccentName(text[0]) : nullptr;
         double dx = ex - sx, dy = ey - sy, len = std::hypot(dx, dy);
         Run.Any = true;
         Run.EndX = ex;
