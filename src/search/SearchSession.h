@@ -1,0 +1,185 @@
+// The search session: Start with its checks, the launch of one worker per work unit, the message
+// handlers and the result queue, the stop conditions and limits, completion and the log summary.
+// Everything here runs on the main thread; workers reach it only through the event loop.
+#pragma once
+
+#include "search/ResultQueue.h"
+#include "search/SearchForm.h"
+#include "search/SearchPaths.h"
+#include "search/WorkUnits.h"
+#include "walkers/KW.SearchThreads.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace kw {
+
+enum TAppState : std::uint8_t { asInit, asPreSearch, asSearching, asResults };
+
+// Pages an error switches to.
+enum TSearchPage : std::uint8_t { spSearch, spIgnore, spResults, spLog };
+
+// Timers of the session on its event loop.
+inline constexpr int tmrSearch = 1;
+inline constexpr int tmrQueueProcess = 2;
+inline constexpr int tmrUpdateProgerss = 3;
+
+// The results list as the session sees it.
+class ISearchResultsList {
+public:
+    virtual ~ISearchResultsList() = default;
+    virtual int Count() const = 0;
+    virtual int VisibleCount() const { return Count(); }
+    virtual bool FilterActive() const { return false; }
+    virtual void Clear() = 0;
+    virtual void BeginUpdate(const char*) {}
+    virtual void EndUpdate(const char*) {}
+    virtual void Add(const TSearchResult& Item, bool ShowValue, bool ShowSize) = 0;
+};
+
+// What the window (or the console) shows of a search.
+class ISearchView {
+public:
+    virtual ~ISearchView() = default;
+    // A modal error box; Page is the page to switch to.
+    virtual void ShowError(const std::u16string& Message, TSearchPage Page) = 0;
+    virtual void LogLine(const std::u16string& Line) = 0;
+    virtual void ClearLog() = 0;
+    virtual void SetFooter(const std::u16string&) {}
+    virtual void SetProgress(bool /*Visible*/, int /*Value*/) {}
+    virtual void StateChanged(TAppState) {}
+    virtual void SaveSettings() {}
+    // False when the program's temporary folder cannot be written; Dir names it.
+    virtual bool TempDirWritable(std::u16string& /*Dir*/) { return true; }
+};
+
+// Stored per-path counts of earlier complete searches; keys are paths, lower-case with "\".
+class IStoredPathCounts {
+public:
+    virtual ~IStoredPathCounts() = default;
+    virtual std::uint64_t Load(const std::u16string& Path) = 0; // 0: none
+    virtual void Save(const std::u16string& Path, std::uint64_t Count) = 0;
+    virtual bool MaySave() = 0;
+};
+
+class TMemoryStoredPathCounts final : public IStoredPathCounts {
+public:
+    std::uint64_t Load(const std::u16string& Path) override {
+        auto it = FCounts.find(Path);
+        return it == FCounts.end() ? 0 : it->second;
+    }
+    void Save(const std::u16string& Path, std::uint64_t Count) override { FCounts[Path] = Count; }
+    bool MaySave() override { return FMaySave; }
+    bool FMaySave = true;
+    std::map<std::u16string, std::uint64_t> FCounts;
+};
+
+// Constructs and starts the worker of one unit; throws EPatternError for an invalid term.
+using TWorkerFactory = std::function<void(const TSearchThreadParams& Params, bool Registry)>;
+
+// The request as StartSearchThreads receives it.
+struct TSearchRequest {
+    TStringList Sources, Excludes, SearchTerms, IgnoreTerms;
+    TSearchObjects Target;
+    bool IgnoreSpecialChars = false, IgnoreAccents = false, Lemmatize = false, MetaData = false;
+    TFileSizeSearchMode FileSearchMode = fsmNone;
+    std::uint64_t FileSearchSize = 0;
+    int ProximitySearch = 0;
+    int SearchDepth = 99;
+    bool SearchByFilename = true;
+    std::u16string FileExts = u"*";
+    TSearchInsideFiles SearchInsideFiles;
+    std::u16string SearchInsideTextFiles;
+};
+
+class TSearchSession final : public ISearchMessageReceiver {
+public:
+    struct TDeps {
+        ISearchEventLoop& Loop;
+        ISearchView& View;
+        ISearchResultsList& List;
+        IWorkUnitLister& Lister;
+        IStoredPathCounts& Counts;
+        TWorkerFactory Factory;
+        // Size of a file result; none: 0.
+        std::function<std::uint64_t(std::u16string_view)> FileSize;
+        // The hide-write-protected filter; none: every result is kept.
+        std::function<bool(std::uint8_t, std::u16string_view)> AccessibleRegistryHit;
+    };
+
+    explicit TSearchSession(TDeps Deps);
+    ~TSearchSession() override;
+
+    TSearchForm Form;
+
+    // Start and Stop.
+    bool btnStartXClick();
+    void btnStopXClick();
+    void UI_StopSearch(const char* CallerID, int StopCode);
+
+    bool Search_ValidateInput();
+    bool Search_ValidatePaths(const TStringList& Sources, const TStringList& Excludes);
+    void StartSearchThreads(TSearchRequest Request);
+
+    // Timers and messages.
+    void ReceiveSearchMessage(TSearchMessage&& Message) override;
+    void ReceiveTimer(int TimerID) override;
+    void tmrSearchTimer();
+    void tmrQueueProcessTimer();
+    void tmrUpdateProgerssTimer();
+    bool Search_Completed_IsFinished();
+    void Search_Finish();
+    void Search_ProcessIncomingQueue();
+    void QueueSearchResult(std::uint8_t Kind, std::u16string_view Text);
+    void UI_UpdateSearchProgress(bool Final);
+    void UI_SetFooterLbl();
+    void StoredPathCounts_Load();
+    void StoredPathCounts_Save();
+    void Log_Add(const std::u16string& Text, bool Force = false);
+
+    // State, for the window, the console program and tests.
+    TAppState AppState() const { return FAppState; }
+    void SetAppState(TAppState State);
+    bool SearchFinished() const { return FSearchFinished; }
+    std::uint64_t SearchedDirs() const { return FSearched_Dirs; }
+    std::uint64_t SearchedKeys() const { return FSearched_Keys; }
+    std::uint64_t Runtime() const { return FRuntime; }
+    std::size_t QueueSize() const { return FResultsQueue.size(); }
+    int ProgressValue() const { return FProgressValue; }
+    bool ShowProgress() const { return FShowProgress; }
+    const std::map<std::u16string, TThreadStatus>& ThreadStatusTable() const { return FThreadStatusTable; }
+    int Results(TListItemType Type) const;
+    const TSearchRequest& LastRequest() const { return FRequest; }
+
+private:
+    void ShowError(const std::u16string& Message, TSearchPage Page);
+    std::u16string AbortText(int Code) const;
+    TSearchObjects AssembleTarget() const;
+
+    TDeps D;
+    TSearchRequest FRequest;
+    TResultTypeNames FTypeNames;
+
+    TAppState FAppState = asPreSearch;
+    std::uint64_t FStartTime = 0;
+    std::uint64_t FRuntime = 0;
+    std::uint64_t FSearched_Dirs = 0, FSearched_Keys = 0;
+    int FSourceCount_Dirs = 0, FSourceCount_Keys = 0;
+    bool FShowProgress = false;
+    std::uint64_t FMaxCount_Dirs = 0, FMaxCount_Keys = 0;
+    int FProgressValue = 0;
+    bool FLogging = false;
+    bool FSearchFinished = false;
+    TStringList FSearchDirs;
+    int FResults_Folder = 0, FResults_File = 0, FResults_Key = 0, FResults_Entry = 0;
+    std::deque<TSearchResult> FResultsQueue;
+    std::uint64_t FLastResultsUpdate = 0, FSearch_ProcessIncomingQueueLast = 0;
+    std::map<std::u16string, TThreadStatus> FThreadStatusTable;
+    bool FLock_tmrSearch = false, FLock_tmrQueueProcess = false, FLock_tmrUpdSeaProg = false;
+    bool FLock_Search_ProcessIncomingQueue = false, FLock_UI_SetFooterLbl = false;
+};
+
+} // namespace kw

@@ -1,0 +1,46 @@
+// Translation hook and parameter filling for the search texts.
+#include "search/SearchTexts.h"
+
+#include <string>
+
+namespace kw {
+
+namespace {
+TTranslateFunction& TranslateFn() {
+    static TTranslateFunction fn;
+    return fn;
+}
+} // namespace
+
+void SetTranslateFunction(TTranslateFunction Function) {
+    TranslateFn() = std::move(Function);
+}
+
+std::u16string Translate(std::u16string_view Default, std::string_view Key) {
+    if (TranslateFn()) {
+        std::u16string t = TranslateFn()(Default, Key);
+        if (!t.empty()) return t;
+    }
+    return std::u16string(Default);
+}
+
+std::u16string FormatText(std::u16string_view Text, std::initializer_list<std::u16string_view> Args) {
+    std::u16string out(Text);
+    int n = 1;
+    for (auto a : Args) {
+        const std::u16string tag = u"{" + IntToText(n++) + u"}";
+        std::size_t pos = 0;
+        while ((pos = out.find(tag, pos)) != std::u16string::npos) {
+            out.replace(pos, tag.size(), a);
+            pos += a.size();
+        }
+    }
+    return out;
+}
+
+std::u16string IntToText(long long Value) {
+    const std::string s = std::to_string(Value);
+    return std::u16string(s.begin(), s.end());
+}
+
+} // namespace kw
