@@ -440,22 +440,36 @@ std::u16string GlyphToUnicode(std::string_view name) {
 
 const char* AccentName(char16_t c) {
     switch (c) {
-    case 0x00B4: return "acute";
-    case 0x0060: return "grave";
+    case 0x00B4:
+        return "acute";
+    case 0x0060:
+        return "grave";
     case 0x02C6:
-    case 0x005E: return "circumflex";
-    case 0x00A8: return "dieresis";
+    case 0x005E:
+        return "circumflex";
+    case 0x00A8:
+        return "dieresis";
     case 0x02DC:
-    case 0x007E: return "tilde";
-    case 0x00B8: return "cedilla";
-    case 0x02C7: return "caron";
-    case 0x02DA: return "ring";
-    case 0x02D8: return "breve";
-    case 0x00AF: return "macron";
-    case 0x02DD: return "hungarumlaut";
-    case 0x02D9: return "dotaccent";
-    case 0x02DB: return "ogonek";
-    default: return nullptr;
+    case 0x007E:
+        return "tilde";
+    case 0x00B8:
+        return "cedilla";
+    case 0x02C7:
+        return "caron";
+    case 0x02DA:
+        return "ring";
+    case 0x02D8:
+        return "breve";
+    case 0x00AF:
+        return "macron";
+    case 0x02DD:
+        return "hungarumlaut";
+    case 0x02D9:
+        return "dotaccent";
+    case 0x02DB:
+        return "ogonek";
+    default:
+        return nullptr;
     }
 }
 
@@ -973,7 +987,9 @@ struct TParser::TImpl {
             if (!composed && (std::fabs(across) > 0.5 * h || along > gap * h || along < -0.8 * h)) Emit(u" ");
         }
         if (!composed) Emit(text);
-        Run.Accent = text.size() == 1 && !composed && !Out.empty() && Out.back() == text[0] ? AccentName(text[0]) : nullptr;
+        Run.Accent = text.size() == 1 && !composed && !Out.empty() && Out.back() == text[0]
+                         ? AccentName(text[0])
+                         : nullptr;
         double dx = ex - sx, dy = ey - sy, len = std::hypot(dx, dy);
         Run.Any = true;
         Run.EndX = ex;
