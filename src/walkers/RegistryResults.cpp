@@ -1,5 +1,5 @@
 // Registry result parsing and the write-protection filter of the result queue.
-#include "search/RegistryResults.h"
+#include "walkers/RegistryResults.h"
 
 #include "search/KW.AppGlobals.h"
 
