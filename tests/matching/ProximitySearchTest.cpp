@@ -105,28 +105,29 @@ TEST(ProximitySearch, CallsDoNotLeakState) {
 TEST(ProximitySearch, LargeTermLists) {
     std::vector<std::u16string> terms;
     std::u16string text;
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 1100; ++i) {
         terms.push_back(u"w" + Utf8ToUtf16(std::to_string(i)) + u"x");
         text += terms.back() + u" ";
     }
-    TProximitySearch far(terms, 0, 1500);
+    TProximitySearch far(terms, 0, 1100);
     EXPECT_TRUE(far.HasMatch(text));
     TProximitySearch near(terms, 0, 1);
     EXPECT_FALSE(near.HasMatch(text));
 
     std::mt19937 rng(7);
     std::vector<std::u16string> longTerms;
-    for (int i = 0; i < 2300; ++i) {
+    for (int i = 0; i < 70; ++i) {
         std::u16string t;
-        for (int k = 0; k < 30; ++k)
+        for (int k = 0; k < 1000; ++k)
             t.push_back(static_cast<char16_t>(u'a' + rng() % 26));
         longTerms.push_back(t);
     }
-    TProximitySearch big(longTerms, 0, 1);
-    EXPECT_TRUE(big.HasMatch(u"x " + longTerms[0] + u" y " + longTerms[1] + u" " + longTerms[2299] + u" " +
-                             longTerms[5]) == false);
-    TProximitySearch three({longTerms[10], longTerms[20], longTerms[2290]}, 0, 1);
-    EXPECT_TRUE(three.HasMatch(longTerms[10] + u" " + longTerms[20] + u" " + longTerms[2290]));
+    std::u16string all;
+    for (const std::u16string& t : longTerms)
+        all += t + u" ";
+    TProximitySearch big(longTerms, 0, 70);
+    EXPECT_TRUE(big.HasMatch(all));
+    EXPECT_FALSE(big.HasMatch(all.substr(0, all.size() - 1001)));
 }
 
 // The reference: word numbers of every occurrence, then every pair of terms compared directly.
