@@ -122,14 +122,15 @@ bool TZipReader::ReadCentralDirectory() {
     FSource->ReadInto(tailStart, static_cast<size_t>(size - tailStart), tail);
     if (tail.size() < EndSize) return false;
     // Prefer a record whose comment reaches exactly to the end; a comment may itself contain
-    // the signature. Accept trailing bytes after the comment as a second choice.
+    // the signature. Accept trailing bytes after the comment as a second choice, and a comment
+    // length that runs past the end (some writers get it wrong) as the last.
     std::int64_t endAt = -1;
-    for (int pass = 0; pass < 2 && endAt < 0; ++pass)
+    for (int pass = 0; pass < 3 && endAt < 0; ++pass)
         for (std::int64_t i = static_cast<std::int64_t>(tail.size() - EndSize); i >= 0; --i) {
             const std::uint8_t* p = tail.data() + i;
             if (U32(p) != SigEnd) continue;
             const std::uint64_t stop = static_cast<std::uint64_t>(i) + EndSize + U16(p + 20);
-            if (pass == 0 ? stop == tail.size() : stop <= tail.size()) {
+            if (pass == 2 || (pass == 0 ? stop == tail.size() : stop <= tail.size())) {
                 endAt = i;
                 break;
             }

@@ -1,0 +1,324 @@
+// Content search dispatch over a fake worker, and the text-file and temporary-folder services.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ExtractTestSupport.h"
+#include "extract/ContentSearch.h"
+#include "matching/FastStringCaseUtils.h"
+#include "matching/KW.SearchEngine.h"
+
+using namespace kw;
+using namespace kw::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The worker side: results and flushes are recorded; the clock is manual.
+class TFakeHost : public IContentSearchHost {
+public:
+    TFakeHost(std::vector<std::u16string> Terms, std::vector<std::u16string> Ignore, TSearchInsideFiles Kinds,
+              std::vector<std::u16string> TextExts = {u"txt", u"c", u"LOG"})
+        : FEngine(Terms, Ignore, true, 0, false, false, false), FKinds(Kinds), FExts(std::move(TextExts)) {}
+
+    TSearchEngine& SearchEngine() override { return FEngine; }
+    TSearchInsideFiles SearchInsideFiles() const override { return FKinds; }
+    const std::vector<std::u16string>& SearchInsideFilesExts() const override { return FExts; }
+    std::vector<std::u16string>& NoHitSearchContent() override { return NoHit; }
+    std::uint64_t StartTime() const override { return 0; }
+    std::uint64_t TickCount() const override {
+        Now += TickStep;
+        return Now;
+    }
+    std::uint64_t FileSize(const std::u16string& Path) override {
+        ++SizeCalls;
+        std::error_code ec;
+        const auto s = fs::file_size(fs::path(Path), ec);
+        return ec ? 0 : s;
+    }
+    void PostResult(std::uint8_t Kind, const std::u16string& Text) override {
+        EXPECT_EQ(Kind, 0);
+        Results.push_back(Text);
+    }
+    void FlushProgress() override { ++Flushes; }
+
+    std::vector<std::u16string> Results, NoHit;
+    int Flushes = 0, SizeCalls = 0;
+    mutable std::uint64_t Now = 0;
+    std::uint64_t TickStep = 0;
+
+private:
+    TSearchEngine FEngine;
+    TSearchInsideFiles FKinds;
+    std::vector<std::u16string> FExts;
+};
+
+std::u16string Repeat(std::u16string_view s, int n) {
+    std::u16string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
+std::vector<std::u16string> Append(std::vector<std::u16string> v, std::u16string s) {
+    v.push_back(std::move(s));
+    return v;
+}
+
+const TSearchInsideFiles AllKinds{sifZip, sifRar, sifDoc, sifPdf, sifOdt, sifEpub, sifText};
+
+// Limits are process-wide: every test leaves them as it found them.
+class ContentSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FSaved = {MaxSizeDoc, MaxSizeZip, MaxSecondsPerFile, MaxSearchSeconds};
+        SearchStopCode = 0;
+    }
+    void TearDown() override {
+        MaxSizeDoc = FSaved.Doc;
+        MaxSizeZip = FSaved.Zip;
+        MaxSecondsPerFile = FSaved.PerFile;
+        MaxSearchSeconds = FSaved.Search;
+        SearchStopCode = 0;
+    }
+    std::u16string Put(const std::string& Name, const std::string& Data) {
+        WriteFile(FTmp.Path() / fs::path(Name), Data);
+        return (FTmp.Path() / fs::path(Name)).u16string();
+    }
+    struct {
+        std::uint64_t Doc, Zip;
+        int PerFile, Search;
+    } FSaved{};
+    TTempFolder FTmp;
+};
+
+} // namespace
+
+TEST_F(ContentSearch, TextFilesBySizeLimitAndExtensionList) {
+    MaxSizeDoc = 20;
+    TFakeHost host({u"needle"}, {}, AllKinds);
+    struct TCase {
+        const char* Label;
+        const char* File;
+        std::string Data;
+        const char16_t* Ext;
+        bool Hit;
+    };
+    const TCase cases[] = {
+        {"at the size limit", "limit.txt", "needle..............", u"txt", true},
+        {"one byte over", "over.txt", "needle...............", u"txt", false},
+        {"empty file", "empty.txt", "", u"txt", false},
+        {"one-letter extension from the list", "main.c", "int needle;", u"c", true},
+        {"list compares without case", "app.log", "needle", u"log", true},
+        {"extension not in the list", "data.csv", "needle", u"csv", false},
+        {"no match", "other.txt", "haystack", u"txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        EXPECT_EQ(SearchFileContent(host, Put(c.File, c.Data), c.Ext), c.Hit);
+    }
+    EXPECT_TRUE(host.Results.empty());
+
+    TFakeHost textOff({u"needle"}, {}, {sifDoc});
+    EXPECT_FALSE(SearchFileContent(textOff, Put("x.txt", "needle"), u"txt"));
+}
+
+TEST_F(ContentSearch, IgnoreTermInTheContentIsNoMatch) {
+    TFakeHost host({u"report"}, {u"draft"}, AllKinds);
+    EXPECT_TRUE(SearchFileContent(host, Put("a.txt", "the final report"), u"txt"));
+    EXPECT_FALSE(SearchFileContent(host, Put("b.txt", "the draft report"), u"txt"));
+}
+
+TEST_F(ContentSearch, Utf8WithoutMarkIsReadAsUtf8) {
+    TFakeHost host({u"caf\u00E9"}, {}, AllKinds);
+    EXPECT_TRUE(SearchFileContent(host, Put("utf8.txt", "menu: caf\xC3\xA9 noir"), u"txt"));
+    EXPECT_TRUE(SearchFileContent(host, Put("ansi.txt", "menu: caf\xE9 noir"), u"txt"));
+}
+
+TEST_F(ContentSearch, ArchiveEntriesAreResultsOfTheirOwn) {
+    TFakeHost host({u"report"}, {}, AllKinds);
+    const std::u16string zip = Put("files.zip", BuildZip({{"a/report.txt", "x"}, {"b/notes.txt", "y"}}));
+    EXPECT_FALSE(SearchFileContent(host, zip, u"zip"));
+    EXPECT_EQ(host.Results, std::vector<std::u16string>{zip + u" => a/report.txt"});
+
+    host.Results.clear();
+    const std::u16string rar = (FixturePath("rar4_basic.rar")).u16string();
+    TFakeHost rarHost({u"readme"}, {}, AllKinds);
+    EXPECT_FALSE(SearchFileContent(rarHost, rar, u"rar"));
+    EXPECT_EQ(rarHost.Results, std::vector<std::u16string>{rar + u" => docs\\readme.txt"});
+
+    // Kind not chosen, or archive over the limit: not listed.
+    TFakeHost noZip({u"report"}, {}, {sifRar});
+    EXPECT_FALSE(SearchFileContent(noZip, zip, u"zip"));
+    EXPECT_TRUE(noZip.Results.empty());
+    MaxSizeZip = fs::file_size(fs::path(zip));
+    EXPECT_FALSE(SearchFileContent(host, zip, u"zip"));
+    EXPECT_EQ(host.Results.size(), 1u);
+    MaxSizeZip -= 1;
+    host.Results.clear();
+    EXPECT_FALSE(SearchFileContent(host, zip, u"zip"));
+    EXPECT_TRUE(host.Results.empty());
+}
+
+TEST_F(ContentSearch, ArchiveListingStopsAtTheTimeLimits) {
+    std::vector<TTestZipEntry> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.push_back({"report" + std::to_string(i) + ".txt", "x"});
+    const std::u16string zip = Put("many.zip", BuildZip(entries));
+
+    MaxSecondsPerFile = 2;
+    TFakeHost perFile({u"report"}, {}, AllKinds);
+    perFile.TickStep = 1000; // every look at the clock costs a second
+    SearchFileContent(perFile, zip, u"zip");
+    EXPECT_GE(perFile.Results.size(), 1u);
+    EXPECT_LT(perFile.Results.size(), 10u);
+    EXPECT_GE(perFile.Flushes, 1);
+
+    MaxSecondsPerFile = 1000;
+    MaxSearchSeconds = -1;
+    TFakeHost searchOver({u"report"}, {}, AllKinds);
+    SearchFileContent(searchOver, zip, u"zip");
+    EXPECT_TRUE(searchOver.Results.empty());
+
+    MaxSearchSeconds = 120;
+    SearchStopCode = 1;
+    TFakeHost stopped({u"report"}, {}, AllKinds);
+    EXPECT_FALSE(SearchFileContent(stopped, zip, u"zip"));
+    EXPECT_TRUE(stopped.Results.empty());
+    EXPECT_EQ(stopped.SizeCalls, 0);
+}
+
+TEST_F(ContentSearch, DocumentsAndTheNoHitCache) {
+    const std::string miss = BuildZip({{"word/document.xml", "<w:t>nothing at all here</w:t>", false}});
+    const std::string hit = BuildZip({{"word/document.xml", "<w:t>the report is here.</w:t>", false}});
+    ASSERT_EQ(miss.size(), hit.size());
+    TFakeHost host({u"report"}, {}, AllKinds);
+    EXPECT_FALSE(SearchFileContent(host, Put("one/spec.docx", miss), u"docx"));
+    EXPECT_EQ(host.NoHit,
+              std::vector<std::u16string>{Utf8ToUtf16(std::to_string(miss.size()) + ":spec.docx")});
+    // Same name and size elsewhere: taken for the same document and not extracted again.
+    EXPECT_FALSE(SearchFileContent(host, Put("two/SPEC.docx", hit), u"docx"));
+    // Another name is extracted.
+    EXPECT_TRUE(SearchFileContent(host, Put("two/other.docx", hit), u"docx"));
+    EXPECT_TRUE(SearchFileContent(
+        host, Put("x.odt", BuildZip({{"content.xml", "<text:p>a report</text:p>"}})), u"odt"));
+    TFakeHost docOff({u"report"}, {}, {sifOdt});
+    EXPECT_FALSE(SearchFileContent(docOff, Put("y.docx", hit), u"docx"));
+    EXPECT_FALSE(SearchFileContent(host, Put("z.docx", ""), u"docx"));
+}
+
+TEST(ContentServices, NoHitKey) {
+    EXPECT_EQ(NoHitKey(48213, u"C:\\Data\\Report.DOCX"), u"48213:report.docx");
+    EXPECT_EQ(NoHitKey(0, u"/x/ spaced.pdf "), u"0:spaced.pdf");
+    EXPECT_EQ(NoHitKey(7, u"bare.doc"), u"7:bare.doc");
+}
+
+TEST(ContentServices, ParseExtensionList) {
+    struct TCase {
+        const char* Label;
+        std::u16string In;
+        std::vector<std::u16string> Out;
+    };
+    const TCase cases[] = {
+        {"mixed separators", u"txt, *.LOG;.nfo|csv", {u"txt", u"LOG", u"nfo", u"csv"}},
+        {"blanks and tabs", u"  a\tb\n\nc  ", {u"a", u"b", u"c"}},
+        {"only separators", u" ,;|*. ", {}},
+        {"stars and dots in front only", u"**..x.y", {u"x.y"}},
+        {"empty", u"", {}},
+        {"cut after 666 characters", Repeat(u"ab,", 220) + u"abcdefgh",
+         Append(std::vector<std::u16string>(220, u"ab"), u"abcdef")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        EXPECT_EQ(ParseExtensionList(c.In), c.Out);
+    }
+    const auto list = ParseExtensionList(u"txt, *.LOG");
+    EXPECT_TRUE(ListContainsText(list, u"log"));
+    EXPECT_FALSE(ListContainsText(list, u"lo"));
+}
+
+TEST(ContentServices, ReadTextFile) {
+    TTempFolder tmp;
+    struct TCase {
+        const char* Label;
+        std::string Bytes;
+        std::u16string Text;
+    };
+    const TCase cases[] = {
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9",
+         u"caf\u00E9"},
+        {"UTF-16 LE mark",
+         std::string("\xFF\xFE"
+                     "c\0\xE9\0",
+                     6),
+         u"c\u00E9"},
+        {"UTF-16 BE mark", std::string("\xFE\xFF\0c\0\xE9", 6), u"c\u00E9"},
+        {"odd byte after UTF-16 is dropped",
+         std::string("\xFF\xFE"
+                     "a\0b",
+                     5),
+         u"a"},
+        {"valid UTF-8 without mark", "caf\xC3\xA9 \xE2\x82\xAC", u"caf\u00E9 \u20AC"},
+        {"Windows-1252", "caf\xE9 \x80 \x93", u"caf\u00E9 \u20AC \u201C"},
+        {"overlong UTF-8 is not UTF-8", "\xC0\xAF", u"\u00C0\u00AF"},
+        {"surrogate in UTF-8 is not UTF-8", "\xED\xA0\x80", u"\u00ED\u00A0\u20AC"},
+        {"UTF-8 cut in a sequence", "ab\xC3", u"ab\u00C3"},
+        {"empty", "", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const fs::path p = tmp.Path() / "t.txt";
+        WriteFile(p, c.Bytes);
+        EXPECT_EQ(ReadTextFile(p.u16string()), c.Text);
+    }
+    EXPECT_EQ(ReadTextFile((tmp.Path() / "missing.txt").u16string()), u"");
+    EXPECT_EQ(ReadTextFile(u""), u"");
+    EXPECT_EQ(ReadTextFile(tmp.Path().u16string()), u""); // a folder
+}
+
+TEST(ContentServices, TempNamesAndCleanUp) {
+    TTempFolder tmp;
+    const std::u16string base = tmp.U16("Kwensa") + static_cast<char16_t>(fs::path::preferred_separator);
+    fs::create_directories(tmp.Path() / "Kwensa");
+    EXPECT_TRUE(TempDirWritable(base));
+    EXPECT_FALSE(TempDirWritable(tmp.U16("does-not-exist")));
+    EXPECT_FALSE(TempDirWritable(u""));
+
+    const std::u16string savedTemp = TempDir();
+    SetTempDir(base);
+    const std::u16string file = NewTempFileName();
+    const std::u16string folder = NewTempFolderName();
+    SetTempDir(savedTemp);
+    EXPECT_TRUE(file.starts_with(base + u"kw_candelete_"));
+    EXPECT_TRUE(file.ends_with(u".tmp"));
+    EXPECT_TRUE(folder.starts_with(base + u"kw_candelete_"));
+
+    const fs::path k = tmp.Path() / "Kwensa";
+    WriteFile(k / "kw_candelete_1.tmp", "x");
+    WriteFile(k / "KW_CANDELETE_2.TMP", "x");
+    WriteFile(k / "kw_candelete_3" / "sub" / "deep.xml", "x");
+    WriteFile(k / "keep.dat", "x");
+    WriteFile(k / "keepdir" / "kw_candelete_4.tmp", "x");
+    WriteFile(tmp.Path() / "outside_kw_candelete.tmp", "x");
+    CleanTempFolder(base);
+    EXPECT_TRUE(fs::exists(k / "keep.dat"));
+    EXPECT_TRUE(fs::exists(k / "keepdir"));
+    EXPECT_FALSE(fs::exists(k / "keepdir" / "kw_candelete_4.tmp"));
+    EXPECT_FALSE(fs::exists(k / "kw_candelete_1.tmp"));
+    EXPECT_FALSE(fs::exists(k / "KW_CANDELETE_2.TMP"));
+    EXPECT_FALSE(fs::exists(k / "kw_candelete_3"));
+    EXPECT_TRUE(fs::exists(tmp.Path() / "outside_kw_candelete.tmp"));
+
+    // DeleteTempTree only ever removes something strictly inside the temporary folder.
+    WriteFile(k / "inside" / "a" / "b.txt", "x");
+    WriteFile(tmp.Path() / "sibling" / "c.txt", "x");
+    DeleteTempTree(base, base);
+    DeleteTempTree(tmp.U16("sibling"), base);
+    DeleteTempTree(base + u".." + static_cast<char16_t>(fs::path::preferred_separator) + u"sibling", base);
+    EXPECT_TRUE(fs::exists(k / "keep.dat"));
+    EXPECT_TRUE(fs::exists(tmp.Path() / "sibling" / "c.txt"));
+    DeleteTempTree((k / "inside").u16string(), base);
+    EXPECT_FALSE(fs::exists(k / "inside"));
+}

@@ -1,0 +1,78 @@
+// Markup to text: tag stripping, element text, entity decoding and the fallbacks between them.
+#include <gtest/gtest.h>
+
+#include "extract/ZipDocuments.h"
+#include "matching/FastStringCaseUtils.h"
+
+using namespace kw;
+
+TEST(Markup, StripTags) {
+    struct TCase {
+        const char* Label;
+        const char16_t* In;
+        const char16_t* Out;
+    };
+    const TCase cases[] = {
+        {"last character is kept", u"<p>x</p>abcd", u"x abcd"},
+        {"neighbouring runs get one blank",
+         u"<w:p><w:r><w:t>Hello</w:t></w:r><w:r><w:t>world</w:t></w:r></w:p>", u"Hello world"},
+        {"white space collapses", u"<p>  a \t\r\n  b  </p>", u"a b"},
+        {"entities decoded once", u"<p>Fish &amp; Chips &amp;lt;3</p>", u"Fish & Chips &lt;3"},
+        {"lone < is text", u"a < b", u"a < b"},
+        {"< at the very end is text", u"ab<", u"ab<"},
+        {"> after a blank does not end the tag", u"<a href='x' >text", u""},
+        {"declaration", u"<?xml version=\"1.0\"?><r>body</r>", u"body"},
+        {"single character", u"x", u""},
+        {"two characters", u"xy", u"xy"},
+        {"unterminated tag", u"text<unterminated", u"text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        EXPECT_EQ(StripTags(c.In), c.Out);
+    }
+}
+
+TEST(Markup, DecodeAndCollapse) {
+    EXPECT_EQ(DecodeAndCollapse(u"Fish &amp; Chips &amp;lt;3"), u"Fish & Chips &lt;3");
+    EXPECT_EQ(DecodeAndCollapse(u"&lt;&gt;&quot;&apos;&#233;"), u"<>\"'&#233;");
+    EXPECT_EQ(DecodeAndCollapse(u"\t a \r\n\r\n b \x01"), u"a b");
+    EXPECT_EQ(DecodeAndCollapse(u"&am&amp;p;"), u"&am&p;");
+    EXPECT_EQ(DecodeAndCollapse(u""), u"");
+}
+
+TEST(Markup, ElementText) {
+    EXPECT_EQ(ElementText(u"<text:p>one</text:p><text:span a=\"1\">two &amp; three</text:span>"),
+              u"one two & three");
+    EXPECT_EQ(ElementText(u"<w:t>Hello</w:t><w:t xml:space=\"preserve\"> world </w:t>"), u"Hello world");
+    EXPECT_EQ(ElementText(u"<p>no known marker</p>"), u"");
+    EXPECT_EQ(ElementText(u"<w:t>unterminated"), u"unterminated");
+}
+
+TEST(Markup, MarkupToTextFallsBackToElementTextThenToTheMarkup) {
+    struct TCase {
+        const char* Label;
+        const char16_t* In;
+        const char16_t* Out;
+    };
+    const TCase cases[] = {
+        {"stripped text", u"<p>plenty of text</p>", u"plenty of text"},
+        {"five characters are enough now that the last one counts", u"<p>x</p>abc", u"x abc"},
+        {"too short: the markup itself", u"<p>x</p>a", u"<p>x</p>a"},
+        {"head is dropped",
+         u"<!DOCTYPE html><HTML><head><title>Title text</title></head><BODY>Body text</BODY>", u"Body text"},
+        {"tags with blanks before > hide text; element text steps in", u"<w:t >Hidden words</w:t >",
+         u"Hidden words"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        EXPECT_EQ(MarkupToText(c.In), c.Out);
+    }
+}
+
+TEST(Markup, LongInputReturns) {
+    std::u16string s;
+    for (int i = 0; i < 20000; ++i)
+        s += u"<a>word</a><";
+    const std::u16string r = MarkupToText(s);
+    EXPECT_FALSE(r.empty());
+}
