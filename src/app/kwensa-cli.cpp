@@ -1,7 +1,334 @@
-// Console entry point: runs one search from the command line and prints the rows.
+// Console entry point: fills the search form from the command line, runs the search with the same
+// session, timers and limits as the window, prints the rows on standard output and the search log
+// on standard error.
+#include "extract/ContentSearch.h"
+#include "matching/FastStringCaseUtils.h"
+#include "platform/win32/Win32Search.h"
+#include "search/CommandLine.h"
+#include "search/SearchSession.h"
+#include "search/SearchTexts.h"
+#include "walkers/ResponsivePump.h"
+
+#include <windows.h>
+
+#include <atomic>
 #include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <string>
+
+using namespace kw;
+
+namespace {
+
+const char* const HelpText =
+    "Usage: kwensa-cli [--switches] \"term one|term two\" [\"ignore one|ignore two\"] [/K|E|F|D]\n"
+    "                  [/From:path1|path2] [/Not:path1|path2] [/Size:>10MB] "
+    "[/In:zip|rar|txt|doc|odt|pdf|epub]\n"
+    "                  [/A|/AND] [/timeout:N] [/max:N] [/NOSTART]\n"
+    "\n"
+    "After the console switches comes exactly the command line of kwensa.exe. /K, /E, /F, /D choose\n"
+    "registry keys, registry entries, files and folders (all four when none is given). Without /From the\n"
+    "fixed drives and the registry roots are searched; without /Not the default exclude paths apply.\n"
+    "A command line without any double quote takes its words before the first /option as the quoted\n"
+    "search terms, so that  kwensa-cli readme /F /From:c:\\docs  works from shells that rewrite quotes.\n"
+    "\n"
+    "Console switches (before the command line):\n"
+    "  --help                  this text\n"
+    "  --tsv                   rows as ItemTypeStr, Name, Path, EntryValue, size in bytes (TAB-separated)\n"
+    "  --depth=N               folder and key levels entered below a start path\n"
+    "  --proximity=N           AND logic with at most N words between the terms\n"
+    "  --ignore-special-chars  --ignore-accents  --lemmatize   natural search\n"
+    "  --metadata              also match file metadata properties\n"
+    "  --no-names              do not match file names (only content and metadata)\n"
+    "  --ext=LIST              only files with these extensions (\"txt,log\")\n"
+    "  --text-exts=LIST        extensions read as text with /In:txt\n"
+    "  --per-file-seconds=N    time limit for the inside of one file\n"
+    "  --max-doc-size=SIZE     largest document searched by content (\"30MB\")\n"
+    "  --max-zip-size=SIZE     largest archive listed (\"600MB\")\n"
+    "  --hide-write-protected  hide registry results the current user cannot change\n"
+    "\n"
+    "Output: one row per line in UTF-8 (the full path; registry entries: path : name, TAB, value); the\n"
+    "search log on standard error. Exit status: 0 rows found, 1 no rows, 2 request refused, 3 stopped by\n"
+    "the time or result limit, 130 stopped by Ctrl+C.\n"
+    "\n"
+    "With /NOSTART the filled form is printed as name=value lines and nothing is searched. Names:\n"
+    "search, ignore, from, not (lines joined with |), files, folders, keys, entries, entry_name,\n"
+    "entry_value, entry_type, logic (or/and), proximity, proximity_words, ignore_special_chars,\n"
+    "ignore_accents, lemmatize, metadata, by_name, depth, size_filter, size_mode (smaller/larger/equal),\n"
+    "size, ext_filter, ext, by_content, in_zip, in_rar, in_doc, in_odt, in_pdf, in_epub, in_txt,\n"
+    "text_exts, timeout, max, per_file_seconds, max_doc_size, max_zip_size, hide_write_protected.\n";
+
+void WriteOut(FILE* f, const std::u16string& s) {
+    const std::string u = Utf16ToUtf8(s);
+    std::fwrite(u.data(), 1, u.size(), f);
+}
+
+// Error boxes and log lines as plain text: "<br>" becomes a line break, CR LF a line feed.
+std::u16string PlainText(std::u16string s) {
+    for (const char16_t* tag : {u"<br>", u"<BR>", u"<Br>", u"<bR>"}) {
+        std::size_t pos;
+        while ((pos = s.find(tag)) != std::u16string::npos)
+            s.replace(pos, 4, u"\n");
+    }
+    std::size_t pos;
+    while ((pos = s.find(u"\r\n")) != std::u16string::npos)
+        s.erase(pos, 1);
+    return s;
+}
+
+std::u16string OneLine(std::u16string s) {
+    for (auto& c : s)
+        if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
+    return s;
+}
+
+class TConsoleView final : public ISearchView {
+public:
+    void ShowError(const std::u16string& Message, TSearchPage) override {
+        WriteOut(stderr, PlainText(Message) + u"\n");
+        std::fflush(stderr);
+        ErrorShown = true;
+    }
+    void LogLine(const std::u16string& Line) override {
+        WriteOut(stderr, PlainText(Line) + u"\n");
+        std::fflush(stderr);
+    }
+    void ClearLog() override {}
+    bool TempDirWritable(std::u16string& Dir) override {
+        Dir = TempDir();
+        return kw::TempDirWritable(Dir);
+    }
+    bool ErrorShown = false;
+};
+
+class TConsoleList final : public ISearchResultsList {
+public:
+    explicit TConsoleList(bool Tsv) : FTsv(Tsv) {}
+    int Count() const override { return FCount; }
+    void Clear() override { FCount = 0; }
+    void EndUpdate(const char*) override { std::fflush(stdout); }
+    void Add(const TSearchResult& R, bool ShowValue, bool) override {
+        ++FCount;
+        std::u16string row;
+        if (FTsv) {
+            const std::string size = std::to_string(R.FileSize);
+            row = OneLine(R.ItemTypeStr) + u"\t" + OneLine(R.Name) + u"\t" + OneLine(R.Path) + u"\t" +
+                  OneLine(R.EntryValue) + u"\t" + std::u16string(size.begin(), size.end());
+        } else {
+            row = OneLine(ResultFullPath(R));
+            if (ShowValue) row += u"\t" + OneLine(R.EntryValue);
+        }
+        WriteOut(stdout, row + u"\n");
+    }
+
+private:
+    bool FTsv;
+    int FCount = 0;
+};
+
+std::atomic<TWin32EventLoop*> GLoop{nullptr};
+std::atomic<bool> GCtrlC{false};
+
+BOOL WINAPI CtrlHandler(DWORD Type) {
+    if (Type != CTRL_C_EVENT && Type != CTRL_BREAK_EVENT) return FALSE;
+    GCtrlC = true;
+    if (TWin32EventLoop* loop = GLoop.load()) loop->PostStopRequest();
+    return TRUE;
+}
+
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
+
+// The command line after the program name, exactly as the process received it.
+std::u16string ArgumentsOf(std::u16string_view Cmd) {
+    std::size_t i = 0;
+    if (!Cmd.empty() && Cmd[0] == u'"') {
+        const auto close = Cmd.find(u'"', 1);
+        i = close == std::u16string_view::npos ? Cmd.size() : close + 1;
+    }
+    while (i < Cmd.size() && !IsBlank(Cmd[i]))
+        ++i;
+    while (i < Cmd.size() && IsBlank(Cmd[i]))
+        ++i;
+    return std::u16string(Cmd.substr(i));
+}
+
+// Takes the leading "--name[=value]" switches off Rest.
+std::vector<std::pair<std::u16string, std::u16string>> TakeConsoleSwitches(std::u16string& Rest) {
+    std::vector<std::pair<std::u16string, std::u16string>> out;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < Rest.size() && IsBlank(Rest[i]))
+            ++i;
+        if (Rest.compare(i, 2, u"--") != 0) break;
+        std::size_t j = i;
+        bool quoted = false;
+        std::u16string token;
+        while (j < Rest.size() && (quoted || !IsBlank(Rest[j]))) {
+            if (Rest[j] == u'"')
+                quoted = !quoted;
+            else
+                token += Rest[j];
+            ++j;
+        }
+        const auto eq = token.find(u'=');
+        out.emplace_back(token.substr(2, eq == std::u16string::npos ? token.npos : eq - 2),
+                         eq == std::u16string::npos ? std::u16string() : token.substr(eq + 1));
+        i = j;
+    }
+    Rest.erase(0, i);
+    return out;
+}
+
+// Shells and Wine rewrite inner quotes; a command line with no quote at all takes its words before
+// the first /option as the quoted search terms.
+std::u16string QuoteBareTerms(const std::u16string& Rest) {
+    if (Rest.find(u'"') != std::u16string::npos) return Rest;
+    std::size_t end = Rest.find(u" /");
+    if (!Rest.empty() && Rest[0] == u'/') return Rest;
+    if (end == std::u16string::npos) end = Rest.size();
+    std::u16string terms = Rest.substr(0, end);
+    while (!terms.empty() && IsBlank(terms.back()))
+        terms.pop_back();
+    if (terms.empty()) return Rest;
+    return u"\"" + terms + u"\"" + Rest.substr(end);
+}
+
+int Refuse(const std::u16string& Message) {
+    WriteOut(stderr, Message + u"\n");
+    return 2;
+}
+
+} // namespace
 
 int wmain(int, wchar_t**) {
-    std::fputs("Usage: kwensa-cli [--switches] \"term\" ... [/From:path] ...\n", stdout);
-    return 0;
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+
+    std::u16string rest = ArgumentsOf(FromWide(::GetCommandLineW()));
+    const auto switches = TakeConsoleSwitches(rest);
+
+    InstallWin32EnvironmentLookup();
+    wchar_t tmp[MAX_PATH + 1];
+    const DWORD tl = ::GetTempPathW(MAX_PATH, tmp);
+    std::u16string tempDir = FromWide(std::wstring_view(tmp, tl < MAX_PATH ? tl : 0));
+    if (!tempDir.empty() && tempDir.back() != u'\\') tempDir += u'\\';
+    tempDir += u"Kwensa\\";
+    ::CreateDirectoryW(ToWide(tempDir).c_str(), nullptr);
+    SetTempDir(tempDir);
+    CleanTempFolder(tempDir);
+
+    TWin32EventLoop loop;
+    TWin32DirectoryLister lister;
+    TWin32WorkUnitLister unitLister(lister);
+    TMemoryStoredPathCounts counts;
+    TConsoleView view;
+    bool tsv = false;
+    for (const auto& [name, value] : switches)
+        if (name == u"tsv") tsv = true;
+    TConsoleList list(tsv);
+
+    TSearchSession session({loop, view, list, unitLister, counts, MakeWin32WorkerFactory(loop, lister),
+                            [&lister](std::u16string_view p) { return lister.FileSize(p); },
+                            &Win32AccessibleRegistryHit});
+    TSearchForm& form = session.Form;
+    form.chkHideBadRegHits = false;
+
+    const TCommandLineDefaults defaults{&DefaultStartPaths, &DefaultExcludePaths};
+    const TCommandLineResult parsed = ParseCommandLine(QuoteBareTerms(rest), form, defaults);
+    if (form.chkContentZip || form.chkContentRar || form.chkContentTxt || form.chkContentDoc ||
+        form.chkContentOdt || form.chkContentPdf || form.chkContentEpub)
+        form.chkSearchByContent = true;
+
+    for (const auto& [name, value] : switches) {
+        if (name == u"help") {
+            std::fputs(HelpText, stdout);
+            return 0;
+        } else if (name == u"tsv") {
+        } else if (name == u"depth") {
+            form.edtSourceDepth = value;
+        } else if (name == u"proximity") {
+            form.rdLogicOr = false;
+            form.chkProximity = true;
+            form.edtProximity = value;
+        } else if (name == u"ignore-special-chars") {
+            form.chkIgnoreSpecialChars = true;
+        } else if (name == u"ignore-accents") {
+            form.chkIgnoreAccents = true;
+        } else if (name == u"lemmatize") {
+            form.chkLemmatize = true;
+        } else if (name == u"metadata") {
+            form.chkMetaData = true;
+        } else if (name == u"no-names") {
+            form.chkSearchByFilename = false;
+        } else if (name == u"ext") {
+            form.chkFileExt = true;
+            form.edtFileExt = value;
+        } else if (name == u"text-exts") {
+            form.edtTextFileExts = value;
+        } else if (name == u"per-file-seconds") {
+            form.edtMaxTimePerFile = value;
+        } else if (name == u"max-doc-size") {
+            form.edtMaxSizeDoc = value;
+        } else if (name == u"max-zip-size") {
+            form.edtMaxSizeZip = value;
+        } else if (name == u"hide-write-protected") {
+            form.chkHideBadRegHits = true;
+        } else {
+            return Refuse(u"Unknown switch: --" + name + u" (see --help)");
+        }
+    }
+
+    if (parsed.NoStart) {
+        for (const auto& [name, value] : DescribeForm(form)) {
+            std::fputs(name.c_str(), stdout);
+            WriteOut(stdout, u"=" + value + u"\n");
+        }
+        return 0;
+    }
+    if (!parsed.Filled && rest.find_first_not_of(u" \t") == std::u16string::npos) {
+        std::fputs(HelpText, stderr);
+        return 2;
+    }
+
+    SetResponsivePumpHost(&loop, loop.TickCount());
+    bool userStop = false;
+    loop.OnStopRequest = [&] {
+        if (session.AppState() == asSearching) {
+            userStop = true;
+            session.btnStopXClick();
+        }
+    };
+    GLoop = &loop;
+    ::SetConsoleCtrlHandler(&CtrlHandler, TRUE);
+
+    int status = 0;
+    if (!session.btnStartXClick()) {
+        status = userStop ? 130 : 2;
+    } else {
+        while (session.AppState() == asSearching)
+            loop.WaitAndProcess(100);
+        if (userStop || GCtrlC)
+            status = 130;
+        else if (SearchStopCode >= 1 && SearchStopCode <= 3)
+            status = 3;
+        else
+            status = list.Count() > 0 ? 0 : 1;
+    }
+    std::fflush(stdout);
+
+    // Workers of a stopped search end on their own within moments; the program waits for them so
+    // that none is cut off while it still holds a file.
+    if (LiveWorkerCount > 0) {
+        int expected = 0;
+        SearchStopCode.compare_exchange_strong(expected, 99);
+        for (int i = 0; i < 100 && LiveWorkerCount > 0; ++i)
+            loop.WaitAndProcess(50);
+    }
+    ::SetConsoleCtrlHandler(&CtrlHandler, FALSE);
+    GLoop = nullptr;
+    SetResponsivePumpHost(nullptr, 0);
+    return status;
 }
