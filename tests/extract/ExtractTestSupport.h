@@ -51,6 +51,31 @@ struct TTestZipOptions {
     std::optional<std::uint16_t> Count;
     std::optional<std::uint32_t> CdOffset;
     std::optional<std::uint32_t> CdSize;
+
+    TTestZipOptions& SetComment(std::string v) {
+        Comment = std::move(v);
+        return *this;
+    }
+    TTestZipOptions& SetPrefix(std::string v) {
+        Prefix = std::move(v);
+        return *this;
+    }
+    TTestZipOptions& SetZip64() {
+        Zip64 = true;
+        return *this;
+    }
+    TTestZipOptions& SetCount(std::uint16_t v) {
+        Count = v;
+        return *this;
+    }
+    TTestZipOptions& SetCdOffset(std::uint32_t v) {
+        CdOffset = v;
+        return *this;
+    }
+    TTestZipOptions& SetCdSize(std::uint32_t v) {
+        CdSize = v;
+        return *this;
+    }
 };
 
 inline void Put16(std::string& s, std::uint32_t v) {

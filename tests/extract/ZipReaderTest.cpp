@@ -42,13 +42,13 @@ TEST(ZipReader, ListsEntriesInArchiveOrderAndReadsThem) {
         TTestZipOptions Options;
     };
     const TCase cases[] = {
-        {"plain", {}},
-        {"comment", {.Comment = "an archive comment"}},
+        {"plain", TTestZipOptions()},
+        {"comment", TTestZipOptions().SetComment("an archive comment")},
         {"comment holding an end signature",
-         {.Comment = std::string("x PK\x05\x06 y", 8) + std::string(30, 'z')}},
-        {"self-extractor prefix", {.Prefix = std::string(1000, 'M')}},
-        {"zip64 records", {.Zip64 = true}},
-        {"zip64 with prefix", {.Prefix = "stub", .Zip64 = true}},
+         TTestZipOptions().SetComment(std::string("x PK\x05\x06 y", 8) + std::string(30, 'z'))},
+        {"self-extractor prefix", TTestZipOptions().SetPrefix(std::string(1000, 'M'))},
+        {"zip64 records", TTestZipOptions().SetZip64()},
+        {"zip64 with prefix", TTestZipOptions().SetPrefix("stub").SetZip64()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Label);
@@ -239,11 +239,14 @@ TEST(ZipReader, MalformedArchivesGiveWhatCanBeRead) {
         {"empty", "", false, 0},
         {"no end record", good.substr(0, good.size() - 22), false, 0},
         {"only an end record", BuildZip({}), true, 0},
-        {"directory offset past the end", BuildZip(Basic, {.CdOffset = 0x7FFFFFFF}), false, 0},
-        {"directory size huge", BuildZip(Basic, {.CdSize = 0xFFFFFFF0}), true, 3},
-        {"directory offset wrong, found from its size", BuildZip(Basic, {.CdOffset = 3}), true, 3},
-        {"directory offset and size wrong", BuildZip(Basic, {.CdOffset = 3, .CdSize = 10}), true, 0},
-        {"count larger than the directory", BuildZip(Basic, {.Count = 0xFFFE}), true, 3},
+        {"directory offset past the end", BuildZip(Basic, TTestZipOptions().SetCdOffset(0x7FFFFFFF)), false,
+         0},
+        {"directory size huge", BuildZip(Basic, TTestZipOptions().SetCdSize(0xFFFFFFF0)), true, 3},
+        {"directory offset wrong, found from its size", BuildZip(Basic, TTestZipOptions().SetCdOffset(3)),
+         true, 3},
+        {"directory offset and size wrong", BuildZip(Basic, TTestZipOptions().SetCdOffset(3).SetCdSize(10)),
+         true, 0},
+        {"count larger than the directory", BuildZip(Basic, TTestZipOptions().SetCount(0xFFFE)), true, 3},
         {"local header far away", BuildZip({farLocal}), true, 1},
         {"garbage", std::string(5000, '\xFF'), false, 0},
         {"comment length beyond the end", good.substr(0, good.size() - 2) + "\xFF\xFF", true, 3},
@@ -260,7 +263,7 @@ TEST(ZipReader, MalformedArchivesGiveWhatCanBeRead) {
 }
 
 TEST(ZipReader, EveryTruncationReturnsAPrefixOfTheNames) {
-    const std::string zip = BuildZip(Basic, {.Comment = "c"});
+    const std::string zip = BuildZip(Basic, TTestZipOptions().SetComment("c"));
     for (size_t n = 0; n <= zip.size(); ++n) {
         SCOPED_TRACE(n);
         const std::string cut = zip.substr(0, n);
