@@ -1,0 +1,240 @@
+// The registry walker and the write-protection filter on the real registry (Wine or Windows): a
+// unique key under HKEY_CURRENT_USER\Software with values of every type, removed whatever happens.
+#include "platform/win32/RegistryWin32.h"
+#include "matching/FastStringCaseUtils.h"
+#include "walkers/RegistryResults.h"
+#include "walkers/RegistryWalker.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+namespace kw {
+namespace {
+
+std::string U8(std::u16string_view s) {
+    return Utf16ToUtf8(s);
+}
+std::string U8(std::wstring_view s) {
+    return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(s.data()), s.size()));
+}
+
+class TCollectingHost : public ISearchThreadHost {
+public:
+    bool PostSearchMessage(TSearchMessage Message) override {
+        std::lock_guard lock(FMutex);
+        Messages.push_back(std::move(Message));
+        return true;
+    }
+    std::uint64_t TickCount() override { return GetTickCount64(); }
+    void Sleep(unsigned) override {}
+    std::vector<TSearchMessage> Messages;
+
+private:
+    std::mutex FMutex;
+};
+
+// Creates HKEY_CURRENT_USER\Software\<unique name> and deletes the whole tree when it goes, first
+// giving back full access to any key a test locked.
+class TTestKey {
+public:
+    TTestKey() {
+        Name = L"KwensaRegTest_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+               std::to_wstring(GetTickCount64());
+        Path = L"Software\\" + Name;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, Path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                            nullptr, &FKey, nullptr) != ERROR_SUCCESS)
+            FKey = nullptr;
+    }
+    ~TTestKey() {
+        for (const std::wstring& sub : FLocked) {
+            HKEY k = nullptr;
+            if (RegOpenKeyExW(FKey, sub.c_str(), 0, WRITE_DAC | KEY_WOW64_64KEY, &k) == ERROR_SUCCESS) {
+                // A null DACL gives everyone every right again.
+                SECURITY_DESCRIPTOR sd;
+                InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+                SetSecurityDescriptorDacl(&sd, TRUE, nullptr, FALSE);
+                RegSetKeySecurity(k, DACL_SECURITY_INFORMATION, &sd);
+                RegCloseKey(k);
+            }
+        }
+        if (FKey) {
+            RegCloseKey(FKey);
+            RegDeleteTreeW(HKEY_CURRENT_USER, Path.c_str());
+        }
+    }
+    TTestKey(const TTestKey&) = delete;
+    TTestKey& operator=(const TTestKey&) = delete;
+
+    bool Ok() const { return FKey != nullptr; }
+
+    HKEY Create(const std::wstring& Sub) {
+        HKEY k = nullptr;
+        RegCreateKeyExW(FKey, Sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &k,
+                        nullptr);
+        return k;
+    }
+    void Set(const std::wstring& Sub, const std::wstring& Value, DWORD Type, const void* Data, DWORD Size) {
+        HKEY k = Sub.empty() ? FKey : Create(Sub);
+        RegSetValueExW(k, Value.c_str(), 0, Type, static_cast<const BYTE*>(Data), Size);
+        if (k != FKey) RegCloseKey(k);
+    }
+    void SetString(const std::wstring& Sub, const std::wstring& Value, const std::wstring& Text,
+                   DWORD Type = REG_SZ) {
+        Set(Sub, Value, Type, Text.c_str(), static_cast<DWORD>((Text.size() + 1) * sizeof(wchar_t)));
+    }
+
+    // Denies setting values to everyone; true when the system then refuses a full-access open.
+    bool Lock(const std::wstring& Sub) {
+        HKEY k = Create(Sub);
+        if (!k) return false;
+        RegCloseKey(k);
+        if (RegOpenKeyExW(FKey, Sub.c_str(), 0, WRITE_DAC | KEY_WOW64_64KEY, &k) != ERROR_SUCCESS)
+            return false;
+        FLocked.push_back(Sub);
+        BYTE sidBuf[SECURITY_MAX_SID_SIZE];
+        DWORD sidSize = sizeof sidBuf;
+        CreateWellKnownSid(WinWorldSid, nullptr, sidBuf, &sidSize);
+        BYTE aclBuf[512];
+        ACL* acl = reinterpret_cast<ACL*>(aclBuf);
+        InitializeAcl(acl, sizeof aclBuf, ACL_REVISION);
+        AddAccessDeniedAce(acl, ACL_REVISION, KEY_SET_VALUE, sidBuf);
+        AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ | WRITE_DAC | DELETE, sidBuf);
+        SECURITY_DESCRIPTOR sd;
+        InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+        SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE);
+        LONG st = RegSetKeySecurity(k, DACL_SECURITY_INFORMATION, &sd);
+        RegCloseKey(k);
+        if (st != ERROR_SUCCESS) return false;
+        HKEY probe = nullptr;
+        if (RegOpenKeyExW(FKey, Sub.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &probe) == ERROR_SUCCESS) {
+            RegCloseKey(probe);
+            return false;
+        }
+        return true;
+    }
+
+    std::wstring Name, Path;
+
+private:
+    HKEY FKey = nullptr;
+    std::vector<std::wstring> FLocked;
+};
+
+const TSearchObjects AllTypes{soEntry_REG_BINARY,    soEntry_REG_DWORD,    soEntry_REG_QWORD,
+                              soEntry_REG_EXPAND_SZ, soEntry_REG_MULTI_SZ, soEntry_REG_SZ,
+                              soEntry_REG_LINK,      soEntry_REG_NONE};
+
+class RegistryWin32 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FKey.Ok());
+        SearchStopCode = 0;
+        MaxSearchSeconds = 120;
+        FKey.SetString(L"", L"", L"default value kwq");
+        FKey.SetString(L"", L"Long", L"kwq" + std::wstring(197, L'L'));
+        FKey.SetString(L"", L"Editor", L"%SystemRoot%\\notepad.exe", REG_EXPAND_SZ);
+        const wchar_t multi[] = L"one\0two\0third kwq\0";
+        FKey.Set(L"", L"Multi", REG_MULTI_SZ, multi, sizeof multi);
+        DWORD max = 4294967295u;
+        FKey.Set(L"", L"Max", REG_DWORD, &max, sizeof max);
+        const BYTE bin[] = {'k', 0, 'w', 0, 'q', 0};
+        FKey.Set(L"", L"BinKwq", REG_BINARY, bin, sizeof bin);
+        FKey.SetString(L"Sub kwq\\Inner", L"Deep", L"kwq deep");
+        FKey.SetString(L"Plain", L"Nothing", L"nothing");
+        FUnit =
+            u"hkey_current_user\\software\\" + LowerCase(std::u16string(FKey.Name.begin(), FKey.Name.end()));
+        FUpper = "HKEY_CURRENT_USER\\SOFTWARE\\" +
+                 U8(UpperCase(std::u16string(FKey.Name.begin(), FKey.Name.end()))) + "\\";
+    }
+
+    std::vector<std::string> Run(std::vector<std::u16string> Terms, TSearchObjects Target) {
+        TSearchThreadParams p;
+        p.Path = FUnit + u"\\";
+        p.Target = Target;
+        p.SearchPatterns = std::move(Terms);
+        TCollectingHost host;
+        TSearchThreadReg walker(host, Win32Registry(), p);
+        walker.RunHere();
+        FKeys = walker.SearchKeyCount();
+        std::vector<std::string> out;
+        for (const TSearchMessage& m : host.Messages)
+            if (m.Msg == WM_SEARCH_RESULT) out.push_back(std::to_string(m.Kind) + "|" + U8(m.Text));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::string Entry(int Kind, const std::string& Sub, const std::string& Name, const std::string& Data) {
+        return std::to_string(Kind) + "|" + FUpper + Sub + " : " + Name + "\t" + Data;
+    }
+
+    TTestKey FKey;
+    std::u16string FUnit;
+    std::string FUpper;
+    std::uint64_t FKeys = 0;
+};
+
+TEST_F(RegistryWin32, EveryDataTypeFromTheRealRegistry) {
+    wchar_t root[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"SystemRoot", root, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    const std::string notepad = U8(std::wstring_view(root, n)) + "\\notepad.exe";
+    const std::string longText = "kwq" + std::string(125, 'L') + "...";
+
+    EXPECT_EQ(Run({u"kwq"},
+                  [] {
+                      TSearchObjects t = AllTypes;
+                      t.Include(soKey);
+                      t.Include(soEntry);
+                      t.Include(soData);
+                      return t;
+                  }()),
+              (std::vector<std::string>{
+                  Entry(10, "", "@", "default value kwq"),
+                  Entry(10, "", "Long", longText),
+                  Entry(10, "Sub kwq\\Inner\\", "Deep", "kwq deep"),
+                  "2|" + FUpper + "Sub kwq\\",
+                  Entry(5, "", "BinKwq", ""),
+                  Entry(9, "", "Multi", "third kwq"),
+              }));
+    EXPECT_EQ(FKeys, 4u);
+    EXPECT_EQ(Run({u"4294967295"}, TSearchObjects{soData, soEntry_REG_DWORD}),
+              std::vector<std::string>{Entry(6, "", "Max", "4294967295")});
+    EXPECT_EQ(Run({u"windows\\notepad"}, TSearchObjects{soData, soEntry_REG_EXPAND_SZ}),
+              std::vector<std::string>{Entry(8, "", "Editor", notepad)});
+    // Keys only: entries are neither read nor reported.
+    EXPECT_EQ(Run({u"kwq"}, TSearchObjects{soKey}), std::vector<std::string>{"2|" + FUpper + "Sub kwq\\"});
+}
+
+TEST_F(RegistryWin32, SubkeysListedForThePlanner) {
+    auto list = ListSubkeys(Win32Registry(), FUnit + u"\\");
+    std::sort(list.begin(), list.end());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(U8(list[0]), U8(FUnit) + "\\Plain\\");
+    EXPECT_EQ(U8(list[1]), U8(FUnit) + "\\Sub kwq\\");
+    EXPECT_TRUE(ListSubkeys(Win32Registry(), FUnit + u"\\missing\\").empty());
+}
+
+TEST_F(RegistryWin32, WriteProtectedResultsAreHidden) {
+    const std::u16string key = Utf8ToUtf16(FUpper);
+    EXPECT_TRUE(IsAccessibleRegistryHit(Win32Registry(), 2, key + u"Plain\\"));
+    EXPECT_TRUE(IsAccessibleRegistryHit(Win32Registry(), 10, key + u"Plain\\ : Nothing\tnothing"));
+    EXPECT_TRUE(IsAccessibleRegistryHit(Win32Registry(), 10, key + u" : @\tdefault value kwq"));
+    EXPECT_FALSE(IsAccessibleRegistryHit(Win32Registry(), 10, key + u"Plain\\ : Gone\t"));
+    EXPECT_FALSE(IsAccessibleRegistryHit(Win32Registry(), 2, key + u"Missing\\"));
+    if (!FKey.Lock(L"Locked"))
+        GTEST_SKIP() << "this system does not enforce a key's access list for the current user";
+    FKey.SetString(L"", L"Unused", L"x");
+    EXPECT_FALSE(IsAccessibleRegistryHit(Win32Registry(), 2, key + u"Locked\\"));
+    // Still readable: the walker finds it, the filter hides it.
+    EXPECT_EQ(Run({u"locked"}, TSearchObjects{soKey}), std::vector<std::string>{"2|" + FUpper + "Locked\\"});
+}
+
+} // namespace
+} // namespace kw
