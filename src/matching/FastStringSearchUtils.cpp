@@ -5,7 +5,7 @@
 #include "matching/FastStringCaseUtils.h"
 
 #include <array>
-#include <cstring>
+#include <cstdint>
 
 namespace kw {
 namespace {
@@ -167,14 +167,11 @@ std::ptrdiff_t PosText(std::u16string_view sub, std::u16string_view s, std::ptrd
     const char16_t* p = pattern.data();
     // For longer patterns of Latin-1 text, a character of s that the pattern lacks lets the scan
     // jump past it. A pattern with anything above 255 is scanned one position at a time.
-    bool inPattern[256];
+    std::uint64_t inPattern[4] = {0, 0, 0, 0};
     bool useTable = m >= 6;
-    for (size_t k = 0; useTable && k < m; ++k)
+    for (size_t k = 0; useTable && k < m; ++k) {
         useTable = p[k] < 256;
-    if (useTable) {
-        std::memset(inPattern, 0, sizeof inPattern);
-        for (size_t k = 0; k < m; ++k)
-            inPattern[p[k]] = true;
+        if (useTable) inPattern[p[k] >> 6] |= std::uint64_t{1} << (p[k] & 63);
     }
 
     const char16_t first = p[0];
@@ -190,7 +187,7 @@ std::ptrdiff_t PosText(std::u16string_view sub, std::u16string_view s, std::ptrd
         if (k == m) {
             if (toSkip-- == 0) return static_cast<std::ptrdiff_t>(i + 1);
             ++i;
-        } else if (useTable && (c >= 256 || !inPattern[c])) {
+        } else if (useTable && (c >= 256 || !((inPattern[c >> 6] >> (c & 63)) & 1))) {
             // No occurrence can start at or before the mismatching character.
             i += k + 1;
         } else {
