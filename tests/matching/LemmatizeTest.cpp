@@ -68,7 +68,9 @@ TEST(Lemmatizer, BuiltinListIsWellFormed) {
     for (std::size_t i = 12; i + 115 < pairs.size(); ++i) {
         const TLemmaPair& p = pairs[i];
         SCOPED_TRACE(Utf16ToUtf8(p.Form));
-        if (i > 12) ASSERT_LT(pairs[i - 1].Form, p.Form);
+        if (i > 12) {
+            ASSERT_LT(pairs[i - 1].Form, p.Form);
+        }
         ASSERT_EQ(LowerCase(p.Form), p.Form);
         ASSERT_EQ(LowerCase(p.Base), p.Base);
         ASSERT_EQ(p.Base.find(u' '), std::u16string::npos);
@@ -81,7 +83,7 @@ TEST(Lemmatizer, BuiltinListIsWellFormed) {
 TEST(Lemmatizer, DictionaryReplacesEarlierKeys) {
     TLemmaDictionary d;
     for (int i = 0; i < 1000; ++i)
-        d.Add(Utf8ToUtf16("w" + std::to_string(i)), u"x");
+        d.Add(Utf8ToUtf16(std::string(1, 'w').append(std::to_string(i))), u"x");
     d.Add(u"w7", u"seven");
     d.Add(u"w8", u"");
     EXPECT_EQ(d.Size(), 1000u);

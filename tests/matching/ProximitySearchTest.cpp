@@ -106,7 +106,9 @@ TEST(ProximitySearch, LargeTermLists) {
     std::vector<std::u16string> terms;
     std::u16string text;
     for (int i = 0; i < 1100; ++i) {
-        terms.push_back(u"w" + Utf8ToUtf16(std::to_string(i)) + u"x");
+        terms.push_back(Utf8ToUtf16(std::to_string(i)));
+        terms.back().insert(terms.back().begin(), u'w');
+        terms.back().push_back(u'x');
         text += terms.back() + u" ";
     }
     TProximitySearch far(terms, 0, 1100);
