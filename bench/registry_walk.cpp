@@ -1,0 +1,281 @@
+// Registry walk speed: the registry walker against a plain recursive enumeration of the same keys
+// (open, query, read every value with its data, list and descend into every subkey), in the same
+// run. Natively over the in-memory registry (Google Benchmark); built for Windows by
+// bench/registry_wine.sh and run under Wine over the real registry, where it reports keys per
+// second for both and their ratio. The walker's fixed pauses (500 ms before and after a unit) are
+// not slept here but counted and reported apart.
+#include "matching/KW.SearchEngine.h"
+#include "walkers/RegistryWalker.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+using namespace kw;
+
+class TBenchHost : public ISearchThreadHost {
+public:
+    bool PostSearchMessage(TSearchMessage Message) override {
+        if (Message.Msg == WM_SEARCH_RESULT) ++Results;
+        return true;
+    }
+    std::uint64_t TickCount() override {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    }
+    void Sleep(unsigned Milliseconds) override {
+        if (Milliseconds == 0)
+            std::this_thread::yield();
+        else
+            FixedPauseMs += Milliseconds;
+    }
+    std::atomic<std::uint64_t> Results{0};
+    std::uint64_t FixedPauseMs = 0;
+};
+
+TSearchObjects EverythingRegistry() {
+    TSearchObjects t{soKey, soEntry, soData};
+    for (int o = soEntry_REG_BINARY; o <= soEntry_REG_NONE; ++o)
+        t.Include(static_cast<TSearchObject>(o));
+    return t;
+}
+
+// One walk of the unit; returns the keys it entered.
+std::uint64_t WalkWithWorker(TRegistry& Registry, const std::u16string& Unit, TBenchHost& Host) {
+    TSearchThreadParams p;
+    p.Path = Unit;
+    p.Logging = false;
+    p.Target = EverythingRegistry();
+    p.SearchPatterns = {u"zzkwnomatchqq"};
+    MaxSearchSeconds = 100000;
+    TSearchThreadReg worker(Host, Registry, p);
+    worker.RunHere();
+    return worker.SearchKeyCount();
+}
+
+// The reference: the same reads with nothing else around them.
+std::uint64_t PlainWalk(TRegKey& Key, std::vector<char16_t>& Name, std::vector<std::uint8_t>& Data) {
+    std::uint64_t keys = 1;
+    TRegKeyInfo info;
+    if (Key.QueryInfo(info) != RegOk) return keys;
+    if (Name.size() < std::size_t{info.MaxValueNameLen} + 1)
+        Name.resize(std::size_t{info.MaxValueNameLen} + 1);
+    if (Data.size() < info.MaxValueLen) Data.resize(info.MaxValueLen);
+    for (std::uint32_t i = 0; i < info.Values; ++i) {
+        std::uint32_t nl, type, dl;
+        Key.ReadValue(i, Name, nl, type, Data, dl);
+    }
+    std::vector<char16_t> sub(std::size_t{info.MaxSubKeyLen} + 1);
+    for (std::uint32_t i = 0; i < info.SubKeys; ++i) {
+        std::uint32_t len = 0;
+        if (Key.ReadSubkeyName(i, sub, len) != RegOk) continue;
+        if (auto child = Key.OpenSubkey(std::u16string_view(sub.data(), len)))
+            keys += PlainWalk(*child, Name, Data);
+    }
+    return keys;
+}
+
+} // namespace
+
+#ifdef _WIN32
+
+#include "platform/win32/RegistryWin32.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+// The same plain loop straight on the Win32 calls, without the interface in between.
+std::uint64_t RawWalk(HKEY Parent, const wchar_t* Sub, std::vector<wchar_t>& Name, std::vector<BYTE>& Data) {
+    HKEY key;
+    if (RegOpenKeyExW(Parent, Sub, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) return 0;
+    std::uint64_t keys = 1;
+    DWORD subKeys = 0, maxSub = 0, values = 0, maxName = 0, maxData = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, &maxSub, nullptr, &values, &maxName,
+                         &maxData, nullptr, nullptr) == ERROR_SUCCESS) {
+        if (Name.size() < maxName + 1) Name.resize(maxName + 1);
+        if (Data.size() < maxData + 1) Data.resize(maxData + 1);
+        for (DWORD i = 0; i < values; ++i) {
+            DWORD nl = static_cast<DWORD>(Name.size()), dl = static_cast<DWORD>(Data.size()), type;
+            RegEnumValueW(key, i, Name.data(), &nl, nullptr, &type, Data.data(), &dl);
+        }
+        std::vector<wchar_t> sub(maxSub + 1);
+        for (DWORD i = 0; i < subKeys; ++i) {
+            DWORD len = static_cast<DWORD>(sub.size());
+            if (RegEnumKeyExW(key, i, sub.data(), &len, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+                keys += RawWalk(key, sub.data(), Name, Data);
+        }
+    }
+    RegCloseKey(key);
+    return keys;
+}
+
+double Seconds(std::chrono::steady_clock::time_point Since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
+}
+
+void Measure(const char* Label, HKEY Hive, const std::wstring& Path, const std::u16string& Unit, int Rounds) {
+    double bestWorker = 1e9, bestPlain = 1e9, bestRaw = 1e9;
+    std::uint64_t keysWorker = 0, keysPlain = 0, keysRaw = 0, pauses = 0;
+    TRegRoot root;
+    std::u16string keyPath;
+    SplitRegistryPath(Unit, root, keyPath);
+    for (int r = 0; r < Rounds; ++r) {
+        auto t0 = std::chrono::steady_clock::now();
+        std::vector<wchar_t> rn;
+        std::vector<BYTE> rd;
+        keysRaw = RawWalk(Hive, Path.c_str(), rn, rd);
+        bestRaw = std::min(bestRaw, Seconds(t0));
+
+        t0 = std::chrono::steady_clock::now();
+        std::vector<char16_t> n;
+        std::vector<std::uint8_t> d;
+        if (auto key = Win32Registry().OpenRead(root, keyPath)) keysPlain = PlainWalk(*key, n, d);
+        bestPlain = std::min(bestPlain, Seconds(t0));
+
+        TBenchHost host;
+        t0 = std::chrono::steady_clock::now();
+        keysWorker = WalkWithWorker(Win32Registry(), Unit, host);
+        bestWorker = std::min(bestWorker, Seconds(t0));
+        pauses = host.FixedPauseMs;
+    }
+    std::printf("%s\n", Label);
+    std::printf("  plain Win32 loop:      %8llu keys  %8.3f s  %10.0f keys/s\n",
+                static_cast<unsigned long long>(keysRaw), bestRaw, keysRaw / bestRaw);
+    std::printf("  plain loop, interface: %8llu keys  %8.3f s  %10.0f keys/s\n",
+                static_cast<unsigned long long>(keysPlain), bestPlain, keysPlain / bestPlain);
+    std::printf(
+        "  registry walker:       %8llu keys  %8.3f s  %10.0f keys/s  (+ %llu ms fixed pauses, not slept)\n",
+        static_cast<unsigned long long>(keysWorker), bestWorker, keysWorker / bestWorker,
+        static_cast<unsigned long long>(pauses));
+    std::printf("  ratio walker / plain Win32 loop: %.2f\n", bestWorker / bestRaw);
+}
+
+// About 100,000 keys and values: 4 levels of 10 subkeys (11,110 keys), 8 values in each key.
+bool BuildTree(HKEY Parent, int Level) {
+    static const wchar_t* const kinds[] = {L"a", L"b", L"c", L"d"};
+    const wchar_t text[] = L"some text value for the walk";
+    const DWORD number = 12345;
+    const BYTE bin[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    for (int i = 0; i < 10; ++i) {
+        std::wstring name = kinds[Level] + std::to_wstring(i);
+        HKEY k;
+        if (RegCreateKeyExW(Parent, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                            &k, nullptr) != ERROR_SUCCESS)
+            return false;
+        for (int v = 0; v < 8; ++v) {
+            std::wstring vn = L"value" + std::to_wstring(v);
+            if (v % 3 == 0)
+                RegSetValueExW(k, vn.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
+            else if (v % 3 == 1)
+                RegSetValueExW(k, vn.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                               sizeof number);
+            else
+                RegSetValueExW(k, vn.c_str(), 0, REG_BINARY, bin, sizeof bin);
+        }
+        bool ok = Level + 1 >= 4 || BuildTree(k, Level + 1);
+        RegCloseKey(k);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int wmain() {
+    const std::wstring name = L"KwensaRegBench_" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring path = L"Software\\" + name;
+    HKEY root;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                        nullptr, &root, nullptr) != ERROR_SUCCESS) {
+        std::puts("cannot create the benchmark key");
+        return 1;
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    bool built = BuildTree(root, 0);
+    RegCloseKey(root);
+    std::printf("generated tree: %s in %.1f s\n", built ? "ok" : "FAILED", Seconds(t0));
+    int status = 0;
+    if (built) {
+        std::u16string unit =
+            u"hkey_current_user\\software\\" + std::u16string(name.begin(), name.end()) + u"\\";
+        Measure("HKEY_CURRENT_USER\\Software\\<generated, 11,111 keys, 88,880 values>", HKEY_CURRENT_USER,
+                path, unit, 3);
+    } else {
+        status = 1;
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str());
+    Measure("HKEY_LOCAL_MACHINE\\Software", HKEY_LOCAL_MACHINE, L"Software",
+            u"hkey_local_machine\\software\\", 3);
+    return status;
+}
+
+#else
+
+#include "walkers/RegistryMemory.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+TMemoryRegistry& Tree() {
+    static TMemoryRegistry* reg = [] {
+        auto* r = new TMemoryRegistry;
+        std::u16string kinds = u"abcd";
+        std::function<void(const std::u16string&, int)> build = [&](const std::u16string& path, int level) {
+            for (int i = 0; i < 10; ++i) {
+                std::u16string sub = path + u"\\" + kinds[level] + static_cast<char16_t>(u'0' + i);
+                for (int v = 0; v < 8; ++v) {
+                    std::u16string vn = u"value" + std::u16string(1, static_cast<char16_t>(u'0' + v));
+                    if (v % 3 == 0)
+                        r->SetString(TRegRoot::rrCurrentUser, sub, vn, u"some text value for the walk");
+                    else if (v % 3 == 1)
+                        r->SetDword(TRegRoot::rrCurrentUser, sub, vn, 12345);
+                    else
+                        r->SetValue(TRegRoot::rrCurrentUser, sub, vn, rdtBinary,
+                                    std::vector<std::uint8_t>(16, 7));
+                }
+                if (level + 1 < 4) build(sub, level + 1);
+            }
+        };
+        build(u"Software\\Bench", 0);
+        return r;
+    }();
+    return *reg;
+}
+
+void BM_RegistryWalker(benchmark::State& State) {
+    std::uint64_t keys = 0;
+    for (auto _ : State) {
+        TBenchHost host;
+        keys = WalkWithWorker(Tree(), u"hkey_current_user\\software\\bench\\", host);
+    }
+    State.counters["keys/s"] =
+        benchmark::Counter(static_cast<double>(keys), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RegistryWalker)->Unit(benchmark::kMillisecond);
+
+void BM_PlainRegistryLoop(benchmark::State& State) {
+    std::uint64_t keys = 0;
+    for (auto _ : State) {
+        std::vector<char16_t> n;
+        std::vector<std::uint8_t> d;
+        auto key = Tree().OpenRead(TRegRoot::rrCurrentUser, u"Software\\Bench");
+        keys = PlainWalk(*key, n, d);
+    }
+    State.counters["keys/s"] =
+        benchmark::Counter(static_cast<double>(keys), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PlainRegistryLoop)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
+
+#endif
