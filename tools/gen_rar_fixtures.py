@@ -113,8 +113,8 @@ def rar5_file(name, data=b"", folder=False, with_time=True, with_crc=True, extra
         fields += struct.pack("<I", 0x5A8E3100)
     if with_crc:
         fields += struct.pack("<I", zlib.crc32(data))
-    fields += vint(0x30) + vint(0) + vint(len(name_bytes)) + name_bytes
-    return rar5_block(htype, fields, extra=extra, data=None if folder else data)
+    fields += vint(0) + vint(0) + vint(len(name_bytes)) + name_bytes  # stored, version 0, Windows host
+    return rar5_block(htype, fields, extra=extra, data=b"" if folder else data)
 
 
 def rar5_end():

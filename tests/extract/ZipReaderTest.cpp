@@ -24,7 +24,9 @@ std::string Read(TZipReader& z, const char16_t* name, std::uint64_t max = 1 << 2
     std::string out;
     const int i = z.Find(name);
     EXPECT_GE(i, 0) << "missing entry";
-    if (i >= 0) EXPECT_TRUE(z.ReadEntry(static_cast<size_t>(i), out, max));
+    if (i >= 0) {
+        EXPECT_TRUE(z.ReadEntry(static_cast<size_t>(i), out, max));
+    }
     return out;
 }
 

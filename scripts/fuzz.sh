@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses (preset "fuzz") and runs each fuzz_* program for the given
+# number of seconds (default 20), one after the other, under the shared CPU lock. Seeds come
+# from the committed extract fixtures; findings land in build/fuzz/findings/.
+set -euo pipefail
+seconds="${1:-20}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+lock=/tmp/kwensa-cpu.lock
+
+if [ ! -f build/fuzz/build.ninja ]; then
+  flock "$lock" cmake --preset fuzz >/dev/null
+fi
+targets=()
+for src in tests/fuzz/*.cpp; do targets+=("fuzz_$(basename "$src" .cpp)"); done
+flock "$lock" cmake --build build/fuzz -j2 --target "${targets[@]}"
+
+mkdir -p build/fuzz/findings
+status=0
+for name in "${targets[@]}"; do
+  exe="build/fuzz/$name"
+  [ -x "$exe" ] || continue
+  corpus="build/fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  case "$name" in
+    fuzz_zip_reader) cp -n tests/extract/fixtures/*.docx tests/extract/fixtures/*.odt \
+                       tests/extract/fixtures/*.epub "$corpus/" 2>/dev/null || true ;;
+    fuzz_rar_reader) cp -n tests/extract/fixtures/*.rar "$corpus/" 2>/dev/null || true ;;
+  esac
+  echo "== $name: ${seconds}s"
+  if ! flock "$lock" "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="build/fuzz/findings/$name-" -print_final_stats=0 "$corpus" \
+        >"build/fuzz/findings/$name.log" 2>&1; then
+    echo "!! $name found a problem; see build/fuzz/findings/$name.log"
+    tail -30 "build/fuzz/findings/$name.log"
+    status=1
+  fi
+done
+exit $status

@@ -1,0 +1,19 @@
+// libFuzzer harness: the RAR 4 and RAR 5 header walks over arbitrary bytes must return without
+// reading outside their input or looping.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "extract/ByteSource.h"
+#include "extract/rar4.h"
+#include "extract/rarReader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    kw::TMemorySource src(std::span<const std::uint8_t>(data, size));
+    std::vector<std::u16string> names;
+    kw::TRarReader::GetFileNames(src, names);
+    kw::TRar4::DecodeUnicodeName(data, size);
+    return 0;
+}
