@@ -16,6 +16,19 @@ bool IsMaskTerm(std::u16string_view s) {
     return !IsRegExTerm(s) && s.find_first_of(u"*?") != std::u16string_view::npos;
 }
 
+namespace {
+
+// Starts a new Match call over per-term stamps; the stamps are cleared only when the counter wraps.
+std::uint32_t NextCall(std::vector<std::uint32_t>& stamps, std::uint32_t& call) {
+    if (++call == 0) {
+        std::fill(stamps.begin(), stamps.end(), 0);
+        call = 1;
+    }
+    return call;
+}
+
+} // namespace
+
 // ---- TQuickPosSearch ----------------------------------------------------------------------------
 
 TQuickPosSearch::TQuickPosSearch(const std::vector<std::u16string>& positiveList,
@@ -61,7 +74,7 @@ bool TQuickPosSearch::TermMatchesAt(const std::u16string& term, std::u16string_v
 TMatchKind TQuickPosSearch::Match(std::u16string_view Str) {
     if (Str.empty()) return Match_None;
     std::int32_t remaining = positiveCount;
-    if (FAndMode) std::fill(found.begin(), found.end(), 0);
+    const std::uint32_t call = FAndMode ? NextCall(found, callNo) : 0;
     bool hit = false;
     for (std::size_t p = 0; p < Str.size(); ++p) {
         for (std::int32_t e = listDir[LowerCaseTable[Str[p]] & 0xFF]; e >= 0; e = list[e].next) {
@@ -70,8 +83,8 @@ TMatchKind TQuickPosSearch::Match(std::u16string_view Str) {
             matchStr = item.Str;
             if (item.isNegative) return Match_Ignore;
             if (FAndMode) {
-                if (!found[item.index]) {
-                    found[item.index] = 1;
+                if (found[item.index] != call) {
+                    found[item.index] = call;
                     if (--remaining == 0 && negativeCount == 0) return Match_Search;
                 }
             } else {
@@ -168,6 +181,7 @@ void TSearchStateMachine::BuildSuffixLinks() {
             }
             nodes[v].suffixLink = link;
             nodes[v].outputLink = nodes[link].mode != Node ? link : nodes[link].outputLink;
+            nodes[v].firstHit = nodes[v].mode != Node ? v : nodes[v].outputLink;
             queue.push_back(v);
         }
     }
@@ -183,8 +197,9 @@ bool TSearchStateMachine::VerifyTerm(std::u16string_view Str, std::size_t end, c
 TMatchKind TSearchStateMachine::Match(std::u16string_view Str) {
     if (Str.empty()) return Match_None;
     std::size_t remaining = termsPositive.size();
-    if (FAndMode) std::fill(matchItems.begin(), matchItems.end(), 0);
+    const std::uint32_t call = FAndMode ? NextCall(matchItems, callNo) : 0;
     TMatchKind result = Match_None;
+    const std::uint32_t* const rootLinks = links[nodes[1].table].data();
     std::uint32_t node = 1;
     unsigned bits = 0;
     for (std::size_t i = 0; i < Str.size(); ++i) {
@@ -193,16 +208,24 @@ TMatchKind TSearchStateMachine::Match(std::u16string_view Str) {
         const char16_t c = LowerCaseTable[Str[i]];
         bits |= c;
         const unsigned slot = c & 0xFF;
-        for (;;) {
-            if (const std::uint32_t next = Child(node, slot)) {
-                node = next;
-                break;
+        if (node == 1) {
+            // Most characters of a name leave the root at once or not at all.
+            node = rootLinks[slot];
+            if (node == 0) {
+                node = 1;
+                continue;
             }
-            if (node == 1) break;
-            node = nodes[node].suffixLink;
+        } else {
+            for (;;) {
+                if (const std::uint32_t next = Child(node, slot)) {
+                    node = next;
+                    break;
+                }
+                if (node == 1) break;
+                node = nodes[node].suffixLink;
+            }
         }
-        std::uint32_t n = nodes[node].mode != Node ? node : nodes[node].outputLink;
-        for (; n != 0; n = nodes[n].outputLink) {
+        for (std::uint32_t n = nodes[node].firstHit; n != 0; n = nodes[n].outputLink) {
             const bool trusted = bits < 256 && asciiMode;
             for (std::uint32_t e = nodes[n].firstTerm; e != 0; e = ends[e - 1].next) {
                 const TTermEnd& te = ends[e - 1];
@@ -211,8 +234,8 @@ TMatchKind TSearchStateMachine::Match(std::u16string_view Str) {
                 matchStr = term;
                 if (te.negative) return Match_Ignore;
                 if (FAndMode) {
-                    if (!matchItems[te.term]) {
-                        matchItems[te.term] = 1;
+                    if (matchItems[te.term] != call) {
+                        matchItems[te.term] = call;
                         if (--remaining == 0 && !hasNegative) return Match_Search;
                     }
                 } else {

@@ -54,7 +54,10 @@ private:
     std::array<std::int32_t, 256> listDir;
     std::int32_t positiveCount = 0;
     std::int32_t negativeCount = 0;
-    std::vector<std::uint8_t> found; // AND mode: per-call flag per positive term
+    // AND mode: per positive term the number of the Match call that last found it, so that a call
+    // starts without clearing anything.
+    std::vector<std::uint32_t> found;
+    std::uint32_t callNo = 0;
 };
 
 // Keyword automaton over the low byte of each folded character; hits are verified against the
@@ -75,6 +78,7 @@ private:
         std::uint32_t firstTerm = 0;  // first entry in ends (1-based); 0 = none
         std::uint32_t suffixLink = 1; // longest proper suffix that is a trie path
         std::uint32_t outputLink = 0; // nearest node on the suffix chain where a term ends
+        std::uint32_t firstHit = 0;   // this node when a term ends here, else outputLink
         std::uint32_t parent = 0;
         char16_t lastChar = 0; // folded character of the edge into this node
     };
@@ -89,10 +93,8 @@ private:
     std::uint32_t AddTransition(std::uint32_t node, char16_t ch);
     std::uint32_t NewLinkTable();
     void BuildSuffixLinks();
-    std::uint32_t Child(std::uint32_t node, unsigned slot) const {
-        const std::uint32_t t = nodes[node].table;
-        return t ? links[t][slot] : 0;
-    }
+    // Table 0 stays all zero, so a node without children needs no test.
+    std::uint32_t Child(std::uint32_t node, unsigned slot) const { return links[nodes[node].table][slot]; }
     static bool VerifyTerm(std::u16string_view Str, std::size_t end, const std::u16string& term);
 
     bool FAndMode;
@@ -103,7 +105,9 @@ private:
     std::vector<TTermEnd> ends;
     std::vector<std::u16string> termsPositive;
     std::vector<std::u16string> termsNegative;
-    std::vector<std::uint8_t> matchItems; // AND mode: per-call found flag per search term
+    // AND mode: per search term the number of the Match call that last found it.
+    std::vector<std::uint32_t> matchItems;
+    std::uint32_t callNo = 0;
 };
 
 // The facade the engine uses: the small matcher for up to seven terms, the automaton for more.
