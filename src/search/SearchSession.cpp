@@ -553,6 +553,7 @@ void TSearchSession::Search_Finish() {
     if (!FLogging) {
         SetAppState(asResults);
         UI_UpdateSearchProgress(true);
+        UI_SetFooterLbl();
         return;
     }
     FLogging = false;
@@ -590,6 +591,7 @@ void TSearchSession::Search_Finish() {
                             {IntToText(RoundHalfEven(speed))}),
             true);
     }
+    UI_SetFooterLbl();
 }
 
 // ---- Messages -------------------------------------------------------------------------------------

@@ -1,0 +1,287 @@
+// The session's state machine on a manual clock: completion and summary, refusals, limits, Stop,
+// the queue and the stored path counts. Workers are scripted: each posts its messages at once.
+#include "ManualEventLoop.h"
+
+#include "search/SearchSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+namespace kw {
+namespace {
+
+using test::TManualEventLoop;
+
+class TFakeView final : public ISearchView {
+public:
+    void ShowError(const std::u16string& Message, TSearchPage Page) override {
+        Errors.push_back(Message);
+        Pages.push_back(Page);
+    }
+    void LogLine(const std::u16string& Line) override { Log.push_back(Line); }
+    void ClearLog() override { Log.clear(); }
+    void SetFooter(const std::u16string& Text) override { Footer = Text; }
+    void SetProgress(bool Visible, int Value) override {
+        if (Visible) MaxProgressWhileSearching = std::max(MaxProgressWhileSearching, Searching ? Value : 0);
+    }
+    void StateChanged(TAppState State) override { Searching = State == asSearching; }
+    bool HasLog(std::u16string_view Line) const {
+        return std::find(Log.begin(), Log.end(), Line) != Log.end();
+    }
+
+    std::vector<std::u16string> Errors;
+    std::vector<TSearchPage> Pages;
+    std::vector<std::u16string> Log;
+    std::u16string Footer;
+    int MaxProgressWhileSearching = 0;
+    bool Searching = false;
+};
+
+class TFakeList final : public ISearchResultsList {
+public:
+    int Count() const override { return static_cast<int>(Items.size()); }
+    void Clear() override { Items.clear(); }
+    void Add(const TSearchResult& Item, bool, bool) override { Items.push_back(Item); }
+    std::vector<TSearchResult> Items;
+};
+
+class TNoSplitLister final : public IWorkUnitLister {
+public:
+    TStringList ListSubfolders(std::u16string_view) override { return {}; }
+    TStringList ListSubkeys(std::u16string_view) override { return {}; }
+};
+
+struct TScript {
+    int Results = 0;
+    std::uint32_t Dirs = 1;
+    bool Ends = true;
+};
+
+class SearchSession : public ::testing::Test {
+protected:
+    SearchSession()
+        : Session({Loop, View, List, Lister, Counts,
+                   [this](const TSearchThreadParams& P, bool) { Launch(P); }, nullptr, nullptr}) {
+        SearchStopCode = 0;
+        SearchLaunchState = 0;
+        PathCountTable.Clear();
+        TSearchForm& f = Session.Form;
+        f.memSearch = {u"hit"};
+        f.memSources = {u"c:\\data"};
+        f.chkKeys = f.chkEntries = false;
+    }
+    ~SearchSession() override { SearchStopCode = 0; }
+
+    void Launch(const TSearchThreadParams& P) {
+        Launched.push_back(P.Path);
+        if (OnLaunch) OnLaunch(P);
+        const TScript s = Scripts.count(P.Path) ? Scripts[P.Path] : TScript{};
+        RunningThreadCount.fetch_add(1);
+        Loop.PostSearchMessage({WM_SEARCH_LOG, u"<start> " + P.Path, 0, 0});
+        for (int i = 0; i < s.Results; ++i)
+            Loop.PostSearchMessage({WM_SEARCH_RESULT,
+                                    P.Path + u"hit" +
+                                        std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                                        std::u16string(1, static_cast<char16_t>(u'a' + i / 26)) + u".txt",
+                                    0, soFile});
+        Loop.PostSearchMessage({WM_SEARCH_DIRS_DONE, u"", s.Dirs, 0});
+        if (s.Ends) {
+            Loop.PostSearchMessage({WM_SEARCH_LOG, u"<end> " + P.Path, 0, 0});
+            Loop.PostSearchMessage({WM_SEARCH_THREAD_END, UnitKey(P.Path), 0, 0});
+        }
+    }
+
+    // Runs the loop until the search leaves its searching state (or a generous bound passes).
+    std::uint64_t RunToEnd() {
+        const std::uint64_t start = Loop.Now;
+        while (Session.AppState() == asSearching && Loop.Now - start < 600000)
+            Loop.WaitAndProcess(100);
+        return Loop.Now - start;
+    }
+
+    TManualEventLoop Loop;
+    TFakeView View;
+    TFakeList List;
+    TNoSplitLister Lister;
+    TMemoryStoredPathCounts Counts;
+    std::map<std::u16string, TScript> Scripts;
+    std::vector<std::u16string> Launched;
+    std::function<void(const TSearchThreadParams&)> OnLaunch;
+    TSearchSession Session;
+};
+
+TEST_F(SearchSession, CompletedSearchWritesTheSummary) {
+    Scripts[u"c:\\data\\"] = {3, 40, true};
+    const std::uint64_t start = Loop.Now;
+    ASSERT_TRUE(Session.btnStartXClick());
+    EXPECT_EQ(Session.AppState(), asSearching);
+    Loop.RunFor(1900 - (Loop.Now - start));
+    EXPECT_EQ(Session.AppState(), asSearching) << "never judged in its first two seconds";
+    RunToEnd();
+    EXPECT_EQ(Session.AppState(), asResults);
+    EXPECT_EQ(List.Items.size(), 3u);
+    EXPECT_EQ(Launched, (TStringList{u"c:\\data\\"}));
+    for (const char16_t* line :
+         {u"Search started!\r\n", u"Starting to search: c:\\data\\", u"Search completed: c:\\data\\",
+          u"\r\nSearch completed!\r\n", u"Analyzed:", u" > Folders: 40", u" > Registry keys: 0",
+          u" > Total: 40", u" > Files: 3", u" > Total: 3", u" > Total search time: 2 seconds",
+          u" > Search speed: 20 paths per second"})
+        EXPECT_TRUE(View.HasLog(line)) << std::string(line, line + std::char_traits<char16_t>::length(line));
+    EXPECT_EQ(View.Footer, u"Searched 40 paths in 2 seconds and found 3 results");
+    EXPECT_EQ(Counts.Load(u"c:\\data\\"), 40u) << "a complete search stores its count";
+}
+
+TEST_F(SearchSession, RefusedRequestsLeaveThePreSearchState) {
+    struct Row {
+        const char* Label;
+        std::function<void(TSearchForm&)> Change;
+        std::u16string Message;
+        TSearchPage Page;
+    } rows[] = {
+        {"no term", [](TSearchForm& f) { f.memSearch = {u"  "}; }, u"Please enter at least one search term.",
+         spSearch},
+        {"no kind", [](TSearchForm& f) { f.chkFiles = f.chkFolders = false; },
+         u"Please choose at least one data type to search for.", spSearch},
+        {"no path", [](TSearchForm& f) { f.memSources = {u""}; },
+         u"Please enter at least one path to search from.", spSearch},
+        {"ignore inside the terms", [](TSearchForm& f) { f.memIgnore = {u"HI"}; },
+         u"Your search terms seem to include your ignore terms.", spIgnore},
+        {"bad size",
+         [](TSearchForm& f) {
+             f.chkFileSearchBySize = true;
+             f.edtFileSize = u"100b";
+         },
+         u"Please enter a valid file size.", spSearch},
+        {"entries without a mode",
+         [](TSearchForm& f) {
+             f.chkEntries = true;
+             f.chkEntryName = f.chkEntryValue = false;
+         },
+         u"Please choose at least one registry entry search mode.", spSearch},
+        {"only a registry path for files",
+         [](TSearchForm& f) { f.memSources = {u"HKEY_CURRENT_USER\\Software"}; },
+         u"Please enter at least one path to search from.", spSearch},
+        {"nested paths",
+         [](TSearchForm& f) {
+             f.memSources = {u"c:\\data\\old", u"c:\\data"};
+         },
+         u"Error: The search paths are confusing. You have asked to perform a search from \"c:\\data\\\" and "
+         u"also "
+         u"\"c:\\data\\old\\\". The first path already includes the second path.",
+         spSearch},
+        {"empty line between paths",
+         [](TSearchForm& f) {
+             f.memSources = {u"c:\\a", u"", u"c:\\b"};
+         },
+         u"Invalid path:<BR>\\", spSearch},
+        {"invalid regular expression",
+         [](TSearchForm& f) {
+             f.memSearch = {u"cat", u"/a(/"};
+         },
+         u"Invalid search term: /a(/<BR>", spSearch},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Label);
+        TSearchForm saved = Session.Form;
+        r.Change(Session.Form);
+        View.Errors.clear();
+        View.Pages.clear();
+        EXPECT_FALSE(Session.btnStartXClick());
+        ASSERT_EQ(View.Errors.size(), 1u);
+        EXPECT_EQ(View.Errors[0].substr(0, r.Message.size()), r.Message);
+        EXPECT_EQ(View.Pages[0], r.Page);
+        EXPECT_EQ(Session.AppState(), asPreSearch);
+        EXPECT_TRUE(Launched.empty());
+        Session.Form = saved;
+    }
+}
+
+TEST_F(SearchSession, TimeLimitStopsAtTheFirstTickPastIt) {
+    Scripts[u"c:\\data\\"] = {1, 5, false}; // the worker never ends
+    Session.Form.edtMaxSeconds = u"5";
+    const std::uint64_t start = Loop.Now;
+    ASSERT_TRUE(Session.btnStartXClick());
+    Loop.RunFor(5990 - (Loop.Now - start));
+    EXPECT_EQ(Session.AppState(), asSearching);
+    const std::uint64_t took = RunToEnd() + 5990;
+    EXPECT_EQ(Session.AppState(), asResults);
+    EXPECT_LT(took, 7000u);
+    EXPECT_EQ(SearchStopCode, 1);
+    EXPECT_EQ(View.Log.back(), u"\r\nMaximum search time reached. Stopping search ...")
+        << "no summary after it";
+    EXPECT_FALSE(View.HasLog(u"\r\nSearch completed!\r\n"));
+    EXPECT_NE(View.Footer.find(u"Search aborted - timeout!"), std::u16string::npos);
+    EXPECT_EQ(Counts.FCounts.size(), 0u) << "a stopped search stores no count";
+}
+
+TEST_F(SearchSession, ResultLimitCapsTheListAndDrainsTheQueue) {
+    Scripts[u"c:\\data\\"] = {25, 1, false};
+    Session.Form.edtMaxResults = u"10";
+    ASSERT_TRUE(Session.btnStartXClick());
+    RunToEnd();
+    EXPECT_EQ(List.Items.size(), 10u);
+    EXPECT_EQ(Session.QueueSize(), 0u);
+    EXPECT_TRUE(SearchStopCode == 2 || SearchStopCode == 3);
+    EXPECT_TRUE(View.HasLog(u"\r\nMaximum search results reached. Stopping search ..."));
+    // Results that still arrive are dropped.
+    Loop.PostSearchMessage({WM_SEARCH_RESULT, u"c:\\data\\late hit.txt", 0, soFile});
+    Loop.RunFor(1000);
+    EXPECT_EQ(List.Items.size(), 10u);
+}
+
+TEST_F(SearchSession, LimitAboveTheCapIsCapped) {
+    Session.Form.edtMaxResults = u"20000";
+    Session.Form.edtMaxSeconds = u"";
+    ASSERT_TRUE(Session.btnStartXClick());
+    EXPECT_EQ(Session.Form.edtMaxResults, u"4999");
+    EXPECT_EQ(Session.Form.edtMaxSeconds, u"120");
+    RunToEnd();
+}
+
+TEST_F(SearchSession, StopDuringLaunchStartsNoFurtherWorker) {
+    Session.Form.memSources = {u"c:\\a", u"c:\\b", u"c:\\c"};
+    for (const char16_t* p : {u"c:\\a\\", u"c:\\b\\", u"c:\\c\\"})
+        Scripts[p] = {0, 1, false};
+    OnLaunch = [this](const TSearchThreadParams&) { Session.btnStopXClick(); };
+    ASSERT_TRUE(Session.btnStartXClick());
+    EXPECT_EQ(Launched.size(), 1u);
+    EXPECT_EQ(Session.AppState(), asResults) << "the search leaves its searching state at once";
+    EXPECT_EQ(SearchStopCode, 10);
+    EXPECT_EQ(SearchLaunchState, 1);
+    EXPECT_NE(View.Footer.find(u"Stop button clicked"), std::u16string::npos);
+    // An end message after Stop still counts the worker out.
+    const int running = RunningThreadCount;
+    Loop.PostSearchMessage({WM_SEARCH_THREAD_END, u"c:\\a\\", 0, 0});
+    Loop.RunFor(100);
+    EXPECT_EQ(RunningThreadCount, running - 1);
+}
+
+TEST_F(SearchSession, FirstStopCodeWins) {
+    Scripts[u"c:\\data\\"] = {0, 1, false};
+    ASSERT_TRUE(Session.btnStartXClick());
+    Session.UI_StopSearch("test", 1);
+    Session.btnStopXClick();
+    EXPECT_EQ(SearchStopCode, 1);
+    EXPECT_EQ(View.Footer, u"Search aborted - timeout!");
+}
+
+TEST_F(SearchSession, StoredCountsGiveAProgressBarThatNeverShows100WhileSearching) {
+    Scripts[u"c:\\data\\"] = {0, 100, true};
+    Counts.Save(u"c:\\data\\", 120);
+    ASSERT_TRUE(Session.btnStartXClick());
+    EXPECT_TRUE(Session.ShowProgress());
+    RunToEnd();
+    EXPECT_LE(View.MaxProgressWhileSearching, 90);
+    EXPECT_EQ(Session.ProgressValue(), 100);
+
+    // Two start paths, one never searched: no progress bar.
+    Session.Form.memSources = {u"c:\\data", u"c:\\new"};
+    ASSERT_TRUE(Session.btnStartXClick());
+    EXPECT_FALSE(Session.ShowProgress());
+    RunToEnd();
+}
+
+} // namespace
+} // namespace kw
