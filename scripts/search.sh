@@ -3,6 +3,6 @@
 # Linux folders appear as drive Z: to the program, so /usr/share/doc is Z:\usr\share\doc.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh windows >&2
+scripts/setup.sh windows kwensa-cli >&2
 export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 exec wine build/windows/kwensa-cli.exe "$@"

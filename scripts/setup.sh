@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian 12), configures and builds both configurations, and
+# Installs what the build needs (Debian 12), configures and builds (all, or one preset and target), and
 # creates the private Wine prefix. Safe to run again: it installs and rebuilds only what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,13 +19,13 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-build() { # preset
+build() { # preset [target]
   [ -f "build/$1/build.ninja" ] || cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1"
+  cmake --build --preset "$1" ${2:+--target "$2"}
 }
 case "${1:-all}" in
-  windows) build windows ;;
-  native) build native ;;
+  windows) build windows "${2:-}" ;;
+  native) build native "${2:-}" ;;
   all) build native; build windows ;;
 esac
 
