@@ -1,0 +1,292 @@
+// kwensa-cli.exe searching the real registry: a unique key under HKEY_CURRENT_USER\Software with
+// values of every type and a few subkeys, searched with /K, /E and both, rows compared, the key
+// removed whatever happens.
+#include "matching/FastStringCaseUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using kw::LowerCase;
+using kw::Utf16ToUtf8;
+using kw::Utf8ToUtf16;
+
+std::string U8(std::wstring_view s) {
+    return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(s.data()), s.size()));
+}
+std::string Lower(const std::string& s) {
+    return Utf16ToUtf8(LowerCase(Utf8ToUtf16(s)));
+}
+
+// The Linux build folder as Wine sees it, on drive Z:.
+std::wstring CliPath() {
+    std::string p = std::string("Z:") + KW_BINARY_DIR + "/kwensa-cli.exe";
+    std::replace(p.begin(), p.end(), '/', '\\');
+    return std::wstring(p.begin(), p.end());
+}
+
+std::string ReadAll(HANDLE h) {
+    std::string out;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0)
+        out.append(buf, got);
+    return out;
+}
+
+struct TRun {
+    DWORD Exit = 0xFFFFFFFF;
+    std::string Out, Err;
+};
+
+// Runs the program with exactly this command line (no shell, no quoting rewritten on the way).
+TRun RunCli(const std::wstring& Args) {
+    TRun r;
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE outRead, outWrite, errRead, errWrite;
+    if (!CreatePipe(&outRead, &outWrite, &sa, 0) || !CreatePipe(&errRead, &errWrite, &sa, 0)) return r;
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = outWrite;
+    si.hStdError = errWrite;
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = L"\"" + CliPath() + L"\" " + Args;
+    BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    if (ok) {
+        std::thread errReader([&] { r.Err = ReadAll(errRead); });
+        r.Out = ReadAll(outRead);
+        errReader.join();
+        if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+        GetExitCodeProcess(pi.hProcess, &r.Exit);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    return r;
+}
+
+// Rows of --tsv output as "type|path and name, lower-cased|value", sorted.
+std::vector<std::string> Rows(const std::string& Out) {
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    while (start < Out.size()) {
+        std::size_t end = Out.find('\n', start);
+        if (end == std::string::npos) end = Out.size();
+        std::string line = Out.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::vector<std::string> f;
+        std::size_t p = 0;
+        for (;;) {
+            std::size_t t = line.find('\t', p);
+            f.push_back(line.substr(p, t == std::string::npos ? std::string::npos : t - p));
+            if (t == std::string::npos) break;
+            p = t + 1;
+        }
+        if (f.size() < 4)
+            rows.push_back("?" + line);
+        else if (f[0].rfind("Registry entry", 0) == 0)
+            rows.push_back(f[0] + "|" + Lower(f[2] + " : " + f[1]) + "|" + f[3]);
+        else
+            rows.push_back(f[0] + "|" + Lower(f[2] + f[1]) + "|" + f[3]);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// HKEY_CURRENT_USER\Software\<unique name>, deleted with its whole tree when the test ends, after
+// giving back full access to any key the test locked.
+class TTestKey {
+public:
+    TTestKey() {
+        Name =
+            L"KwensaE2E_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount64());
+        Path = L"Software\\" + Name;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, Path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                            nullptr, &FKey, nullptr) != ERROR_SUCCESS)
+            FKey = nullptr;
+    }
+    ~TTestKey() {
+        for (const std::wstring& sub : FLocked) {
+            HKEY k = nullptr;
+            if (RegOpenKeyExW(FKey, sub.c_str(), 0, WRITE_DAC | KEY_WOW64_64KEY, &k) == ERROR_SUCCESS) {
+                SECURITY_DESCRIPTOR sd;
+                InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+                SetSecurityDescriptorDacl(&sd, TRUE, nullptr, FALSE);
+                RegSetKeySecurity(k, DACL_SECURITY_INFORMATION, &sd);
+                RegCloseKey(k);
+            }
+        }
+        if (FKey) {
+            RegCloseKey(FKey);
+            RegDeleteTreeW(HKEY_CURRENT_USER, Path.c_str());
+        }
+    }
+    TTestKey(const TTestKey&) = delete;
+    TTestKey& operator=(const TTestKey&) = delete;
+
+    bool Ok() const { return FKey != nullptr; }
+
+    void Set(const std::wstring& Sub, const std::wstring& Value, DWORD Type, const void* Data, DWORD Size) {
+        HKEY k = FKey;
+        if (!Sub.empty() &&
+            RegCreateKeyExW(FKey, Sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &k,
+                            nullptr) != ERROR_SUCCESS)
+            return;
+        if (!Value.empty() || Data)
+            RegSetValueExW(k, Value.empty() ? nullptr : Value.c_str(), 0, Type,
+                           static_cast<const BYTE*>(Data), Size);
+        if (k != FKey) RegCloseKey(k);
+    }
+    void SetString(const std::wstring& Sub, const std::wstring& Value, const std::wstring& Text,
+                   DWORD Type = REG_SZ) {
+        Set(Sub, Value, Type, Text.c_str(), static_cast<DWORD>((Text.size() + 1) * sizeof(wchar_t)));
+    }
+
+    // Denies setting values to everyone; true when the system then refuses a full-access open.
+    bool Lock(const std::wstring& Sub) {
+        Set(Sub, L"", REG_NONE, nullptr, 0);
+        HKEY k = nullptr;
+        if (RegOpenKeyExW(FKey, Sub.c_str(), 0, WRITE_DAC | KEY_WOW64_64KEY, &k) != ERROR_SUCCESS)
+            return false;
+        FLocked.push_back(Sub);
+        BYTE sid[SECURITY_MAX_SID_SIZE];
+        DWORD sidSize = sizeof sid;
+        CreateWellKnownSid(WinWorldSid, nullptr, sid, &sidSize);
+        BYTE aclBuf[512];
+        ACL* acl = reinterpret_cast<ACL*>(aclBuf);
+        InitializeAcl(acl, sizeof aclBuf, ACL_REVISION);
+        AddAccessDeniedAce(acl, ACL_REVISION, KEY_SET_VALUE, sid);
+        AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ | WRITE_DAC | DELETE, sid);
+        SECURITY_DESCRIPTOR sd;
+        InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+        SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE);
+        LONG st = RegSetKeySecurity(k, DACL_SECURITY_INFORMATION, &sd);
+        RegCloseKey(k);
+        HKEY probe = nullptr;
+        if (st != ERROR_SUCCESS ||
+            RegOpenKeyExW(FKey, Sub.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &probe) == ERROR_SUCCESS) {
+            if (probe) RegCloseKey(probe);
+            return false;
+        }
+        return true;
+    }
+
+    std::wstring Name, Path;
+
+private:
+    HKEY FKey = nullptr;
+    std::vector<std::wstring> FLocked;
+};
+
+class RegistryCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FKey.Ok());
+        ASSERT_NE(GetFileAttributesW(CliPath().c_str()), INVALID_FILE_ATTRIBUTES)
+            << "kwensa-cli.exe is not built";
+        FKey.SetString(L"", L"", L"default value kwq");
+        FKey.SetString(L"", L"Long", L"kwq" + std::wstring(197, L'L'));
+        FKey.SetString(L"", L"Editor", L"%SystemRoot%\\notepad.exe", REG_EXPAND_SZ);
+        const wchar_t multi[] = L"one\0two\0third kwq\0";
+        FKey.Set(L"", L"Multi", REG_MULTI_SZ, multi, sizeof multi);
+        DWORD max = 4294967295u;
+        FKey.Set(L"", L"Max", REG_DWORD, &max, sizeof max);
+        const BYTE bin[] = {'k', 0, 'w', 0, 'q', 0};
+        FKey.Set(L"", L"BinKwq", REG_BINARY, bin, sizeof bin);
+        FKey.SetString(L"Sub kwq\\Inner", L"Deep", L"kwq deep");
+        FKey.SetString(L"Plain", L"Nothing", L"nothing");
+        FBase = Lower("HKEY_CURRENT_USER\\Software\\" + U8(FKey.Name) + "\\");
+        FFrom = L"/From:HKEY_CURRENT_USER\\Software\\" + FKey.Name;
+    }
+
+    std::vector<std::string> Search(const std::wstring& Args, DWORD WantExit = 0) {
+        TRun r = RunCli(L"--tsv " + Args);
+        EXPECT_EQ(r.Exit, WantExit) << r.Err;
+        return Rows(r.Out);
+    }
+
+    std::string Entry(const std::string& Type, const std::string& Sub, const std::string& Name,
+                      const std::string& Value) {
+        return "Registry entry: " + Type + "|" + FBase + Lower(Sub + " : " + Name) + "|" + Value;
+    }
+    std::string Key(const std::string& Sub) { return "Registry key|" + FBase + Lower(Sub) + "|"; }
+
+    TTestKey FKey;
+    std::string FBase;
+    std::wstring FFrom;
+};
+
+TEST_F(RegistryCli, KeysAndEntriesOfEveryType) {
+    const std::string longText = "kwq" + std::string(125, 'L') + "...";
+    std::vector<std::string> entries{
+        Entry("REG_SZ", "", "@", "default value kwq"),           Entry("REG_SZ", "", "Long", longText),
+        Entry("REG_MULTI_SZ", "", "Multi", "third kwq"),         Entry("REG_BINARY", "", "BinKwq", ""),
+        Entry("REG_SZ", "Sub kwq\\Inner\\", "Deep", "kwq deep"),
+    };
+    std::sort(entries.begin(), entries.end());
+    struct {
+        const char* Label;
+        std::wstring Kinds;
+        std::vector<std::string> Want;
+    } rows[] = {
+        {"keys", L"/K", {Key("Sub kwq")}},
+        {"entries", L"/E", entries},
+        {"both", L"/KE",
+         [&] {
+             auto all = entries;
+             all.push_back(Key("Sub kwq"));
+             std::sort(all.begin(), all.end());
+             return all;
+         }()},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.Label);
+        EXPECT_EQ(Search(L"\"kwq\" " + r.Kinds + L" " + FFrom), r.Want);
+    }
+}
+
+TEST_F(RegistryCli, NumbersAndExpandedStrings) {
+    EXPECT_EQ(Search(L"\"4294967295\" /E " + FFrom),
+              std::vector<std::string>{Entry("REG_DWORD", "", "Max", "4294967295")});
+    wchar_t root[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"SystemRoot", root, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(Search(L"\"windows\\notepad\" /E " + FFrom),
+              std::vector<std::string>{
+                  Entry("REG_EXPAND_SZ", "", "Editor", U8(std::wstring_view(root, n)) + "\\notepad.exe")});
+    // The stored form matches too, and is then shown as stored.
+    EXPECT_EQ(Search(L"\"%SystemRoot%\\notepad\" /E " + FFrom),
+              std::vector<std::string>{Entry("REG_EXPAND_SZ", "", "Editor", "%SystemRoot%\\notepad.exe")});
+    EXPECT_TRUE(Search(L"\"nothing-like-this\" /KE " + FFrom, 1).empty());
+}
+
+TEST_F(RegistryCli, IgnoreTermSkipsAKeyAndItsSubtree) {
+    EXPECT_EQ(Search(L"\"kwq\" \"inner\" /KE " + FFrom).size(), 5u);
+    EXPECT_EQ(Search(L"\"deep\" \"sub\" /KE " + FFrom, 1), std::vector<std::string>{});
+}
+
+TEST_F(RegistryCli, WriteProtectedResultsHiddenOnRequest) {
+    if (!FKey.Lock(L"Locked kwq"))
+        GTEST_SKIP() << "this system does not enforce a key's access list for the current user";
+    EXPECT_EQ(Search(L"\"kwq\" /K " + FFrom), (std::vector<std::string>{Key("Locked kwq"), Key("Sub kwq")}));
+    EXPECT_EQ(Search(L"--hide-write-protected \"kwq\" /K " + FFrom),
+              std::vector<std::string>{Key("Sub kwq")});
+}
+
+} // namespace
