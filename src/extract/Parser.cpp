@@ -3,6 +3,7 @@
 // stream decodes on its own, so one corrupt stream costs only its own text.
 #include "extract/Parser.h"
 
+#include "matching/FastStringCaseUtils.h"
 #include "search/KW.AppGlobals.h"
 
 #include <algorithm>
@@ -961,6 +962,17 @@ struct TParser::TImpl {
         }
     }
 
+    // A word broken at the end of a line ("accu-" / "rately") is joined again, as readers
+    // see it: a hyphen after a letter, and a lower-case letter starting the next line.
+    bool JoinsHyphenatedWord(const std::u16string& next) const {
+        if (Out.size() < 2 || next.empty()) return false;
+        char16_t h = Out.back(), before = Out[Out.size() - 2], first = next[0];
+        if (h != u'-' && h != 0x00AD && h != 0x2010) return false;
+        bool letterBefore = LowerChar(before) != UpperChar(before);
+        bool lowerNext = LowerChar(first) == first && UpperChar(first) != first;
+        return letterBefore && lowerNext;
+    }
+
     void Glyph(const std::u16string& text, double sx, double sy, double ex, double ey, double size,
                bool approx) {
         bool composed = false;
@@ -984,7 +996,10 @@ struct TParser::TImpl {
                     }
                 }
             }
-            if (!composed && (std::fabs(across) > 0.5 * h || along > gap * h || along < -0.8 * h)) Emit(u" ");
+            if (!composed && across < -0.5 * h && along < 0 && JoinsHyphenatedWord(text)) {
+                Out.pop_back();
+            } else if (!composed && (std::fabs(across) > 0.5 * h || along > gap * h || along < -0.8 * h))
+                Emit(u" ");
         }
         if (!composed) Emit(text);
         Run.Accent = text.size() == 1 && !composed && !Out.empty() && Out.back() == text[0]
