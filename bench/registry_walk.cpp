@@ -120,7 +120,9 @@ double Seconds(std::chrono::steady_clock::time_point Since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
 }
 
-void Measure(const char* Label, HKEY Hive, const std::wstring& Path, const std::u16string& Unit, int Rounds) {
+// Returns the best time of the plain Win32 loop; Keys gets its key count.
+double Measure(const char* Label, HKEY Hive, const std::wstring& Path, const std::u16string& Unit, int Rounds,
+               std::uint64_t& Keys) {
     double bestWorker = 1e9, bestPlain = 1e9, bestRaw = 1e9;
     std::uint64_t keysWorker = 0, keysPlain = 0, keysRaw = 0, pauses = 0;
     TRegRoot root;
@@ -155,6 +157,53 @@ void Measure(const char* Label, HKEY Hive, const std::wstring& Path, const std::
         static_cast<unsigned long long>(keysWorker), bestWorker, keysWorker / bestWorker,
         static_cast<unsigned long long>(pauses));
     std::printf("  ratio walker / plain Win32 loop: %.2f\n", bestWorker / bestRaw);
+    Keys = keysRaw;
+    return bestRaw;
+}
+
+// Wall time of one kwensa-cli.exe run (beside this program) with this argument text; < 0 on failure.
+double CliSeconds(const std::wstring& Args) {
+    wchar_t self[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring dir(self, n);
+    dir.resize(dir.find_last_of(L'\\') + 1);
+    std::wstring cmd = L"\"" + dir + L"kwensa-cli.exe\" " + Args;
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0,
+                             nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = nul;
+    si.hStdError = nul;
+    PROCESS_INFORMATION pi{};
+    auto t0 = std::chrono::steady_clock::now();
+    BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    double secs = -1;
+    if (ok) {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        secs = Seconds(t0);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    CloseHandle(nul);
+    return secs;
+}
+
+// The program on the same keys: best of Rounds, with the run on an empty key as its fixed part
+// (the walkers' pauses, the session's timers, process start).
+void MeasureCli(const char* Label, const std::wstring& From, std::uint64_t Keys, double PlainSeconds,
+                double FixedSeconds, int Rounds) {
+    double best = 1e9;
+    for (int r = 0; r < Rounds; ++r) {
+        double s = CliSeconds(L"\"zzkwnomatchqq\" /KE /timeout:3600 /From:" + From);
+        if (s >= 0) best = std::min(best, s);
+    }
+    double work = std::max(best - FixedSeconds, 1e-9);
+    std::printf("%s\n  kwensa-cli.exe: %.3f s in all, %.3f s fixed, %.3f s walking: %.0f keys/s;"
+                " ratio to the plain Win32 loop %.2f (%.2f with the fixed part)\n",
+                Label, best, FixedSeconds, work, Keys / work, work / PlainSeconds, best / PlainSeconds);
 }
 
 // About 100,000 keys and values: 4 levels of 10 subkeys (11,110 keys), 8 values in each key.
@@ -191,28 +240,48 @@ bool BuildTree(HKEY Parent, int Level) {
 int wmain() {
     const std::wstring name = L"KwensaRegBench_" + std::to_wstring(GetCurrentProcessId());
     const std::wstring path = L"Software\\" + name;
-    HKEY root;
+    const std::wstring emptyPath = path + L"_empty";
+    HKEY root, empty;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
-                        nullptr, &root, nullptr) != ERROR_SUCCESS) {
-        std::puts("cannot create the benchmark key");
+                        nullptr, &root, nullptr) != ERROR_SUCCESS ||
+        RegCreateKeyExW(HKEY_CURRENT_USER, emptyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                        nullptr, &empty, nullptr) != ERROR_SUCCESS) {
+        std::puts("cannot create the benchmark keys");
         return 1;
     }
+    RegCloseKey(empty);
     auto t0 = std::chrono::steady_clock::now();
     bool built = BuildTree(root, 0);
     RegCloseKey(root);
     std::printf("generated tree: %s in %.1f s\n", built ? "ok" : "FAILED", Seconds(t0));
+    const bool withCli = CliSeconds(L"--help") >= 0;
+    double fixed = 0;
+    if (withCli) {
+        fixed = 1e9;
+        for (int r = 0; r < 3; ++r)
+            fixed =
+                std::min(fixed, CliSeconds(L"\"zzkwnomatchqq\" /KE /From:HKEY_CURRENT_USER\\" + emptyPath));
+    }
     int status = 0;
+    std::uint64_t keys = 0;
     if (built) {
         std::u16string unit =
             u"hkey_current_user\\software\\" + std::u16string(name.begin(), name.end()) + u"\\";
-        Measure("HKEY_CURRENT_USER\\Software\\<generated, 11,111 keys, 88,880 values>", HKEY_CURRENT_USER,
-                path, unit, 3);
+        double plain = Measure("HKEY_CURRENT_USER\\Software\\<generated, 11,111 keys, 88,880 values>",
+                               HKEY_CURRENT_USER, path, unit, 3, keys);
+        if (withCli)
+            MeasureCli("HKEY_CURRENT_USER\\Software\\<generated>", L"HKEY_CURRENT_USER\\" + path, keys, plain,
+                       fixed, 3);
     } else {
         status = 1;
     }
     RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str());
-    Measure("HKEY_LOCAL_MACHINE\\Software", HKEY_LOCAL_MACHINE, L"Software",
-            u"hkey_local_machine\\software\\", 3);
+    RegDeleteTreeW(HKEY_CURRENT_USER, emptyPath.c_str());
+    double plain = Measure("HKEY_LOCAL_MACHINE\\Software", HKEY_LOCAL_MACHINE, L"Software",
+                           u"hkey_local_machine\\software\\", 3, keys);
+    // The program splits this start path into several units walked at once.
+    if (withCli)
+        MeasureCli("HKEY_LOCAL_MACHINE\\Software", L"HKEY_LOCAL_MACHINE\\Software", keys, plain, fixed, 3);
     return status;
 }
 
