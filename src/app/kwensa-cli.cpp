@@ -304,6 +304,7 @@ int wmain(int, wchar_t**) {
     GLoop = &loop;
     ::SetConsoleCtrlHandler(&CtrlHandler, TRUE);
 
+    if (tsv) std::fputs("ItemTypeStr\tName\tPath\tEntryValue\tSize\n", stdout);
     int status = 0;
     if (!session.btnStartXClick()) {
         status = userStop ? 130 : 2;

@@ -1,0 +1,271 @@
+// Whole-program tests: kwensa-cli.exe started with exact command lines on a folder tree the test
+// creates in a unique temporary folder and removes afterwards.
+#include "matching/FastStringCaseUtils.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::wstring CliPath() {
+    std::wstring p = L"Z:";
+    for (char c : std::string(KW_BINARY_DIR))
+        p += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+    return p + L"\\kwensa-cli.exe";
+}
+
+std::string Narrow(const std::wstring& w) {
+    return kw::Utf16ToUtf8(std::u16string(w.begin(), w.end()));
+}
+
+struct TRun {
+    DWORD Exit = 0xFFFFFFFF;
+    std::string Out, Err;
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> rows;
+        std::size_t start = 0;
+        while (start < Out.size()) {
+            const auto nl = Out.find('\n', start);
+            rows.push_back(Out.substr(start, nl - start));
+            start = nl == std::string::npos ? Out.size() : nl + 1;
+        }
+        return rows;
+    }
+    // Lower-cased last path component of every row.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (auto r : Rows()) {
+            while (!r.empty() && r.back() == '\\')
+                r.pop_back();
+            std::string n = r.substr(r.rfind('\\') + 1);
+            std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+            names.push_back(n);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+class TPipe {
+public:
+    TPipe() {
+        SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+        ::CreatePipe(&Read, &Write, &sa, 0);
+        ::SetHandleInformation(Read, HANDLE_FLAG_INHERIT, 0);
+    }
+    ~TPipe() {
+        CloseWrite();
+        if (Read) ::CloseHandle(Read);
+    }
+    void CloseWrite() {
+        if (Write) ::CloseHandle(Write);
+        Write = nullptr;
+    }
+    std::string ReadAll() {
+        std::string s;
+        char buf[4096];
+        DWORD n = 0;
+        while (::ReadFile(Read, buf, sizeof(buf), &n, nullptr) && n > 0)
+            s.append(buf, n);
+        return s;
+    }
+    HANDLE Read = nullptr, Write = nullptr;
+};
+
+// Starts the program with Args after its quoted path; OnStarted runs while it runs.
+TRun RunCli(const std::wstring& Args, DWORD Flags = 0, const std::function<void(DWORD Pid)>& OnStarted = {}) {
+    TPipe out, err;
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out.Write;
+    si.hStdError = err.Write;
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = L"\"" + CliPath() + L"\" " + Args;
+    TRun run;
+    if (!::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, Flags, nullptr, nullptr, &si, &pi)) {
+        ADD_FAILURE() << "cannot start " << Narrow(CliPath());
+        return run;
+    }
+    out.CloseWrite();
+    err.CloseWrite();
+    std::thread errReader([&] { run.Err = err.ReadAll(); });
+    if (OnStarted) OnStarted(pi.dwProcessId);
+    run.Out = out.ReadAll();
+    errReader.join();
+    if (::WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) ::TerminateProcess(pi.hProcess, 999);
+    ::GetExitCodeProcess(pi.hProcess, &run.Exit);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    return run;
+}
+
+bool Contains(const std::string& Text, const std::string& Part) {
+    return Text.find(Part) != std::string::npos;
+}
+
+class CliSearch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        wchar_t tmp[MAX_PATH + 1];
+        ::GetTempPathW(MAX_PATH, tmp);
+        Root = std::wstring(tmp) + L"kw_e2e_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+               std::to_wstring(::GetTickCount64()) + L"\\";
+        std::filesystem::create_directories(Root);
+        Make(L"alpha1.txt", 10);
+        Make(L"beta.txt", 10);
+        Make(L"alpha_big.log", 5000);
+        Make(L"sub1\\alpha2.txt", 10);
+        Make(L"sub1\\sub2\\alpha3.txt", 10);
+        Make(L"sub1\\sub2\\sub3\\alpha4.txt", 10);
+        Make(L"alphadir\\gamma.txt", 10);
+        Make(L"skipme\\alpha5.txt", 10);
+        Make(L"excluded\\alpha6.txt", 10);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        std::filesystem::remove_all(Root, ec);
+    }
+    static void Make(const std::wstring& Rel, std::size_t Size) {
+        const std::filesystem::path p = Root + Rel;
+        std::filesystem::create_directories(p.parent_path());
+        HANDLE h = ::CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        std::string data(Size, 'x');
+        DWORD n = 0;
+        ::WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &n, nullptr);
+        ::CloseHandle(h);
+    }
+    static std::wstring From() { return L" /From:" + Root; }
+    static inline std::wstring Root;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(CliSearch, FilesByNameWithTheSummary) {
+    const TRun r = RunCli(L"\"alpha\" /F" + From());
+    EXPECT_EQ(r.Exit, 0u) << r.Err;
+    EXPECT_EQ(r.Names(), (Names{"alpha1.txt", "alpha2.txt", "alpha3.txt", "alpha4.txt", "alpha5.txt",
+                                "alpha6.txt", "alpha_big.log"}));
+    for (const char* line :
+         {"Search started!", "Search completed!", "Analyzed:", " > Folders: 7", " > Registry keys: 0",
+          " > Files: 7", " > Total: 7", "Search performance:", " > Total search time: "})
+        EXPECT_TRUE(Contains(r.Err, line)) << line << "\n" << r.Err;
+}
+
+TEST_F(CliSearch, FoldersOnlyAndTsv) {
+    const TRun r = RunCli(L"--tsv \"alpha\" /D" + From());
+    EXPECT_EQ(r.Exit, 0u) << r.Err;
+    const auto rows = r.Rows();
+    ASSERT_EQ(rows.size(), 2u) << r.Out;
+    EXPECT_EQ(rows[0], "ItemTypeStr\tName\tPath\tEntryValue\tSize");
+    EXPECT_TRUE(rows[1].rfind("Folder\talphadir\t", 0) == 0) << rows[1];
+}
+
+TEST_F(CliSearch, DepthExcludesAndIgnoreTerms) {
+    struct Row {
+        const char* Label;
+        std::wstring Args;
+        Names Expected;
+    } rows[] = {
+        {"depth 1",
+         L"--depth=1 \"alpha\" /F" + From(),
+         {"alpha1.txt", "alpha2.txt", "alpha5.txt", "alpha6.txt", "alpha_big.log"}},
+        {"exclude",
+         L"\"alpha\" /F" + From() + L" /Not:" + Root + L"excluded",
+         {"alpha1.txt", "alpha2.txt", "alpha3.txt", "alpha4.txt", "alpha5.txt", "alpha_big.log"}},
+        {"ignore term cuts the subtree when folders are searched",
+         L"\"alpha|gamma\" \"skipme\" /FD" + From(),
+         {"alpha1.txt", "alpha2.txt", "alpha3.txt", "alpha4.txt", "alpha6.txt", "alpha_big.log", "alphadir",
+          "gamma.txt"}},
+        {"size filter", L"\"alpha\" /F /Size:>1kb" + From(), {"alpha_big.log"}},
+        {"extension filter", L"--ext=log \"a\" /F" + From(), {"alpha_big.log"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Label);
+        const TRun r = RunCli(row.Args);
+        EXPECT_EQ(r.Exit, 0u) << r.Err;
+        EXPECT_EQ(r.Names(), row.Expected);
+    }
+}
+
+TEST_F(CliSearch, NoRowsGivesStatusOne) {
+    const TRun r = RunCli(L"\"nothing-matches-this\" /FD" + From());
+    EXPECT_EQ(r.Exit, 1u) << r.Err;
+    EXPECT_TRUE(r.Out.empty());
+}
+
+TEST_F(CliSearch, ResultAndTimeLimits) {
+    TRun r = RunCli(L"\"alpha\" /F /max:2" + From());
+    EXPECT_EQ(r.Exit, 3u) << r.Err;
+    EXPECT_EQ(r.Rows().size(), 2u);
+    EXPECT_TRUE(Contains(r.Err, "Maximum search results reached. Stopping search ...")) << r.Err;
+    EXPECT_FALSE(Contains(r.Err, "Search completed!"));
+
+    r = RunCli(L"\"alpha\" /F /timeout:1" + From());
+    EXPECT_EQ(r.Exit, 3u) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "Maximum search time reached. Stopping search ...")) << r.Err;
+    EXPECT_FALSE(Contains(r.Err, "Search completed!"));
+}
+
+TEST_F(CliSearch, RefusedRequests) {
+    struct Row {
+        const char* Label;
+        std::wstring Args;
+        std::string Message;
+    } rows[] = {
+        {"no search term", L"/F /From:c:\\x", "Please enter at least one search term."},
+        {"nested start paths", L"\"alpha\" /F /From:" + Root + L"|" + Root + L"sub1",
+         "Error: The search paths are confusing. You have asked to perform a search from \""},
+        {"invalid path", L"\"alpha\" /F /From:c:\\a*b", "Invalid path:\nc:\\a*b\\"},
+        {"invalid size", L"\"alpha\" /F /Size:abc" + From(), "Please enter a valid file size."},
+        {"invalid regular expression", L"\"/a(/\" /F" + From(), "Invalid search term: /a(/"},
+        {"registry path for files only", L"\"alpha\" /F /From:HKEY_CURRENT_USER\\Software",
+         "Please enter at least one path to search from."},
+        {"unknown switch", L"--bogus \"alpha\" /F" + From(), "Unknown switch: --bogus"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Label);
+        const TRun r = RunCli(row.Args);
+        EXPECT_EQ(r.Exit, 2u) << r.Err;
+        EXPECT_TRUE(Contains(r.Err, row.Message)) << r.Err;
+        EXPECT_TRUE(r.Out.empty());
+    }
+}
+
+TEST_F(CliSearch, NoStartPrintsTheForm) {
+    const TRun r = RunCli(L"--depth=7 \"report\" /NOSTART /From:d:\\docs;e:\\archive");
+    EXPECT_EQ(r.Exit, 0u);
+    for (const char* line :
+         {"search=report\n", "from=d:\\docs|e:\\archive\n", "depth=7\n", "files=1\n", "logic=or\n"})
+        EXPECT_TRUE(Contains(r.Out, line)) << line << "\n" << r.Out;
+}
+
+TEST_F(CliSearch, PathsLongerThanTheClassicLimitAreWalked) {
+    std::wstring rel;
+    for (int i = 0; i < 6; ++i)
+        rel += L"long_folder_name_" + std::wstring(40, static_cast<wchar_t>(L'a' + i)) + L"\\";
+    const std::wstring full = Root + L"deep\\" + rel;
+    ASSERT_GT(full.size(), static_cast<std::size_t>(MAX_PATH));
+    std::error_code ec;
+    std::filesystem::create_directories(L"\\\\?\\" + full, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    HANDLE h = ::CreateFileW((L"\\\\?\\" + full + L"omega_deep.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ::CloseHandle(h);
+    const TRun r = RunCli(L"\"omega\" /F" + From());
+    EXPECT_EQ(r.Exit, 0u) << r.Err;
+    EXPECT_EQ(r.Names(), (Names{"omega_deep.txt"}));
+    std::filesystem::remove_all(L"\\\\?\\" + Root + L"deep", ec);
+}
+
+} // namespace
