@@ -182,6 +182,87 @@ TEST(TextSearch, RandomizedAgainstReference) {
     }
 }
 
+TEST(CompareText, Cases) {
+    struct Case {
+        const char* Label;
+        std::u16string A, B;
+        bool Same, AStartsB, AEndsB;
+    } cases[] = {
+        {"equal ignoring case", u"Hello.TXT", u"hello.txt", true, true, true},
+        {"both empty", u"", u"", true, false, false},
+        {"empty affix never matches", u"", u"abc", false, false, false},
+        {"prefix", u"HEL", u"hello", false, true, false},
+        {"suffix", u".Txt", u"a.txt", false, false, true},
+        {"affix longer than text", u"hello!", u"hello", false, false, false},
+        {"differs only in the middle", u"abXde", u"abYde", false, false, false},
+        {"differs only at the start", u"xbcde", u"abcde", false, false, false},
+        {"latin-1 and beyond", u"\u00C9T\u00C9\u0416", u"\u00E9t\u00E9\u0436", true, true, true},
+        {"sharp s and its capital", u"\u1E9E", u"\u00DF", true, true, true},
+        {"surrogate halves compared as they are", u"\U0001F600", u"\U0001F601", false, false, false},
+        {"low half as suffix of a pair", u"\xDE00", u"\U0001F600", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        EXPECT_EQ(SameText(c.A, c.B), c.Same);
+        EXPECT_EQ(SameText(c.B, c.A), c.Same);
+        EXPECT_EQ(StartsText(c.A, c.B), c.AStartsB);
+        EXPECT_EQ(EndsText(c.A, c.B), c.AEndsB);
+    }
+}
+
+TEST(CompareText, ListVariants) {
+    const std::vector<std::u16string> list = {u"", u"DOC", u".Txt"};
+    const std::vector<std::u16string> empty;
+    EXPECT_TRUE(SameTextAny(u"doc", list));
+    EXPECT_TRUE(SameTextAny(u"", list));
+    EXPECT_FALSE(SameTextAny(u"docx", list));
+    EXPECT_FALSE(SameTextAny(u"doc", empty));
+    EXPECT_TRUE(StartsTextAny(list, u"document"));
+    EXPECT_FALSE(StartsTextAny(list, u"readme")) << "the empty element must not match";
+    EXPECT_TRUE(EndsTextAny(list, u"README.TXT"));
+    EXPECT_FALSE(EndsTextAny(list, u"readme.md"));
+    EXPECT_TRUE(ContainsAny(list, u"my.txt.bak"));
+    EXPECT_FALSE(ContainsAny(list, u"notes.md")) << "the empty element must not match";
+    EXPECT_FALSE(ContainsAny(empty, u"anything"));
+}
+
+TEST(ContainsText, StartPosition) {
+    EXPECT_TRUE(ContainsText(u"AB", u"xxab", 3));
+    EXPECT_FALSE(ContainsText(u"AB", u"xxab", 4));
+    EXPECT_TRUE(ContainsText(u"AB", u"abxx", 0));
+    EXPECT_FALSE(ContainsText(u"", u"abxx"));
+}
+
+TEST(CaseN, Cases) {
+    struct Case {
+        const char* Label;
+        std::u16string In;
+        std::ptrdiff_t N;
+        std::u16string Lower, Upper;
+    } cases[] = {
+        {"first two", u"ABcd", 2, u"abcd", u"ABcd"},
+        {"first two of lower text", u"abCD", 2, u"abCD", u"ABCD"},
+        {"zero means all", u"AbCd", 0, u"abcd", u"ABCD"},
+        {"negative means all", u"AbCd", -3, u"abcd", u"ABCD"},
+        {"past the end means all", u"AbCd", 99, u"abcd", u"ABCD"},
+        {"empty", u"", 2, u"", u""},
+        {"beyond latin-1", u"\u0416\u0416", 1, u"\u0436\u0416", u"\u0416\u0416"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        EXPECT_EQ(LowerCaseN(c.In, c.N), c.Lower);
+        EXPECT_EQ(UpperCaseN(c.In, c.N), c.Upper);
+    }
+}
+
+TEST(CountCharText, Cases) {
+    EXPECT_EQ(CountCharText(u'A', u"banana"), 3);
+    EXPECT_EQ(CountCharText(u'\\', u"c:\\a\\b\\"), 3);
+    EXPECT_EQ(CountCharText(u'\u00C9', u"\u00E9t\u00C9"), 2);
+    EXPECT_EQ(CountCharText(u'x', u""), 0);
+    EXPECT_EQ(CountCharText(u'\xD83D', u"\U0001F600\U0001F601"), 2);
+}
+
 TEST(Trim, Cases) {
     struct Case {
         const char* Label;
