@@ -192,16 +192,20 @@ private:
     std::map<std::string, double> FNs;
 };
 
+// Fixed iteration counts: a pass over the million names is long enough to time on its own, and
+// the naive reference with 1,000 terms takes seconds per pass. The small set of 20-character
+// names is passed over many times.
 void Register(const std::string& label, const TCase& c, const TList& names, bool naive = true) {
+    const bool small = names.size() < 100000;
     benchmark::RegisterBenchmark(("Engine/" + label).c_str(),
                                  [c, &names](benchmark::State& s) { RunEngine(s, c, names); })
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(small ? 500 : 3);
     if (naive)
         benchmark::RegisterBenchmark(("Naive/" + label).c_str(),
                                      [c, &names](benchmark::State& s) { RunNaive(s, c, names); })
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
+            ->Iterations(small ? 500 : 1);
 }
 
 } // namespace
@@ -231,7 +235,7 @@ int main(int argc, char** argv) {
         ->Iterations(3);
     benchmark::RegisterBenchmark("Scan/name20", [](benchmark::State& s) { RunScan(s, Names20()); })
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(500);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();

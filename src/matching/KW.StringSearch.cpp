@@ -101,9 +101,12 @@ TMatchKind TQuickPosSearch::Match(std::u16string_view Str) {
 
 TSearchStateMachine::TSearchStateMachine(const std::vector<std::u16string>& positiveList,
                                          const std::vector<std::u16string>& negativeList, bool LogicModeOR) {
-    links.emplace_back(); // table 0 is reserved: "no children"
-    nodes.emplace_back(); // node 0 is reserved: "no node"
-    nodes.emplace_back(); // the root
+    // Index 0 of both arrays is reserved and means "none"; node 1, the root, owns table 1.
+    links.emplace_back();
+    links.back().fill(0);
+    nodes.emplace_back();
+    nodes.emplace_back();
+    nodes[1].table = NewLinkTable();
     for (const std::u16string& t : positiveList)
         if (!t.empty()) {
             termsPositive.push_back(LowerCase(t));
@@ -128,16 +131,13 @@ std::uint32_t TSearchStateMachine::NewLinkTable() {
 
 std::uint32_t TSearchStateMachine::AddTransition(std::uint32_t node, char16_t ch) {
     if (ch >= 256) asciiMode = false;
-    if (nodes[node].table == 0) {
-        const std::uint32_t t = NewLinkTable();
-        nodes[node].table = t;
-    }
     const unsigned slot = ch & 0xFF;
     std::uint32_t child = links[nodes[node].table][slot];
     if (child == 0) {
         TNode n;
         n.parent = node;
         n.lastChar = ch;
+        n.table = NewLinkTable();
         nodes.push_back(n);
         child = static_cast<std::uint32_t>(nodes.size() - 1);
         links[nodes[node].table][slot] = child;
@@ -159,26 +159,35 @@ void TSearchStateMachine::InsertTerm(const std::u16string& term, std::uint32_t i
         nodes[node].mode = PositiveMatch;
 }
 
-// Breadth first, so that a node's suffix link is final before its children need it.
+// Breadth first, so that the tables of a node's suffix link are complete before the node needs
+// them: a slot without a child takes the suffix link's transition, which turns the trie into a
+// complete transition table. A trie child is told from such a borrowed entry by its parent.
 void TSearchStateMachine::BuildSuffixLinks() {
     std::deque<std::uint32_t> queue;
-    nodes[1].suffixLink = 1;
-    queue.push_back(1);
+    TLinks& rootLinks = links[nodes[1].table];
+    for (unsigned slot = 0; slot < 256; ++slot) {
+        const std::uint32_t v = rootLinks[slot];
+        if (v == 0) {
+            rootLinks[slot] = 1;
+            continue;
+        }
+        nodes[v].suffixLink = 1;
+        nodes[v].outputLink = 0;
+        nodes[v].firstHit = nodes[v].mode != Node ? v : 0;
+        queue.push_back(v);
+    }
     while (!queue.empty()) {
         const std::uint32_t u = queue.front();
         queue.pop_front();
-        const std::uint32_t t = nodes[u].table;
-        if (t == 0) continue;
+        TLinks& own = links[nodes[u].table];
+        const TLinks& fallback = links[nodes[nodes[u].suffixLink].table];
         for (unsigned slot = 0; slot < 256; ++slot) {
-            const std::uint32_t v = links[t][slot];
-            if (v == 0) continue;
-            std::uint32_t link = 1;
-            if (u != 1) {
-                std::uint32_t f = nodes[u].suffixLink;
-                while (f != 1 && Child(f, slot) == 0)
-                    f = nodes[f].suffixLink;
-                if (const std::uint32_t c = Child(f, slot)) link = c;
+            const std::uint32_t v = own[slot];
+            if (v == 0 || nodes[v].parent != u) {
+                own[slot] = fallback[slot];
+                continue;
             }
+            const std::uint32_t link = fallback[slot];
             nodes[v].suffixLink = link;
             nodes[v].outputLink = nodes[link].mode != Node ? link : nodes[link].outputLink;
             nodes[v].firstHit = nodes[v].mode != Node ? v : nodes[v].outputLink;
@@ -199,7 +208,6 @@ TMatchKind TSearchStateMachine::Match(std::u16string_view Str) {
     std::size_t remaining = termsPositive.size();
     const std::uint32_t call = FAndMode ? NextCall(matchItems, callNo) : 0;
     TMatchKind result = Match_None;
-    const std::uint32_t* const rootLinks = links[nodes[1].table].data();
     std::uint32_t node = 1;
     unsigned bits = 0;
     for (std::size_t i = 0; i < Str.size(); ++i) {
@@ -207,24 +215,9 @@ TMatchKind TSearchStateMachine::Match(std::u16string_view Str) {
         // serves characters whose lower case is not their own slot, such as the Kelvin sign.
         const char16_t c = LowerCaseTable[Str[i]];
         bits |= c;
-        const unsigned slot = c & 0xFF;
-        if (node == 1) {
-            // Most characters of a name leave the root at once or not at all.
-            node = rootLinks[slot];
-            if (node == 0) {
-                node = 1;
-                continue;
-            }
-        } else {
-            for (;;) {
-                if (const std::uint32_t next = Child(node, slot)) {
-                    node = next;
-                    break;
-                }
-                if (node == 1) break;
-                node = nodes[node].suffixLink;
-            }
-        }
+        // Table index equals node index, which saves a dependent read per character.
+        node = links[node][c & 0xFF];
+        if (nodes[node].firstHit == 0) continue;
         for (std::uint32_t n = nodes[node].firstHit; n != 0; n = nodes[n].outputLink) {
             const bool trusted = bits < 256 && asciiMode;
             for (std::uint32_t e = nodes[n].firstTerm; e != 0; e = ends[e - 1].next) {

@@ -61,7 +61,10 @@ private:
 };
 
 // Keyword automaton over the low byte of each folded character; hits are verified against the
-// folded input whenever a character at or above U+0100 is involved.
+// folded input whenever a character at or above U+0100 is involved. Once built, every node's link
+// table holds the complete transition for all 256 slots (failure steps folded in), so matching
+// costs one table read per character whatever the number of terms. Indices are 32-bit: a large
+// term list may need far more than 65,535 nodes.
 class TSearchStateMachine final : public TSearchMachine {
 public:
     TSearchStateMachine(const std::vector<std::u16string>& positiveList,
@@ -73,7 +76,7 @@ public:
 private:
     enum TNodeType : std::uint8_t { Node, PositiveMatch, NegativeMatch };
     struct TNode {
-        std::uint32_t table = 0;      // index into links; 0 = no children
+        std::uint32_t table = 0;      // index into links; equal to the node's own index
         TNodeType mode = Node;        // whether at least one term ends here
         std::uint32_t firstTerm = 0;  // first entry in ends (1-based); 0 = none
         std::uint32_t suffixLink = 1; // longest proper suffix that is a trie path
@@ -93,8 +96,6 @@ private:
     std::uint32_t AddTransition(std::uint32_t node, char16_t ch);
     std::uint32_t NewLinkTable();
     void BuildSuffixLinks();
-    // Table 0 stays all zero, so a node without children needs no test.
-    std::uint32_t Child(std::uint32_t node, unsigned slot) const { return links[nodes[node].table][slot]; }
     static bool VerifyTerm(std::u16string_view Str, std::size_t end, const std::u16string& term);
 
     bool FAndMode;
