@@ -2,12 +2,11 @@
 //
 // The terms are found with a keyword automaton over the low byte of each lower-cased character
 // (characters that share a low byte share a path, and a hit is verified whenever a character at or
-// above U+0100 is involved). Every link table is completed into a full transition table, so the
-// walk costs one lookup per character. Indices are 32-bit: a term list may need more than 65,535
-// nodes.
+// above U+0100 is involved). Every node's link table is completed into a full transition table
+// whose entries also flag the nodes where a term ends, so the walk costs one lookup per character.
+// Indices are 32-bit: a term list may need more than 65,535 nodes.
 #include "matching/ProximitySearch.h"
 
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <unordered_set>
@@ -20,8 +19,8 @@ namespace {
 // White space separates words; punctuation belongs to them. Extracted document text breaks
 // lines with CR LF and tabs, and words on either side of a line break are neighbours.
 bool IsWordSeparator(char16_t c) {
-    if (c > 32 && c < 0x85) return false;
-    if (c <= 32) return c == 32 || (c >= 9 && c <= 13);
+    if (c <= 32) return (0x100003E00ull >> c) & 1; // blank, tab, LF, VT, FF, CR
+    if (c < 0x85) return false;
     switch (c) {
     case 0x85:
     case 0xA0:
@@ -43,13 +42,13 @@ constexpr std::uint32_t NoNode = 0; // the root is node 0 and never ends a term
 
 struct TProximitySearch::TImpl {
     struct TNode {
-        std::uint32_t Table = 0;  // index in Links: own table, or the one of the fail chain
         std::uint32_t Fail = 0;   // longest proper suffix that is a path of the trie
         std::uint32_t Output = 0; // next node on the fail chain that ends a term; 0 = none
         std::int32_t FirstTerm = -1;
-        bool HasChildren = false;
     };
-    using TLinks = std::array<std::uint32_t, 256>;
+    // 256 entries per node: the next node, with HitFlag set when a term ends there or on its
+    // fail chain.
+    static constexpr std::uint32_t HitFlag = 0x80000000u;
 
     // Occurrence words of one term during a call, oldest first, at most one per word.
     struct TTermState {
@@ -59,7 +58,7 @@ struct TProximitySearch::TImpl {
     };
 
     std::vector<TNode> Nodes;
-    std::vector<TLinks> Links;
+    std::vector<std::uint32_t> Links;
     std::vector<std::u16string> Terms;
     std::vector<std::int32_t> NextTerm; // next term ending at the same node
     std::vector<bool> TermWide;         // a term character at or above U+0100
@@ -84,18 +83,13 @@ struct TProximitySearch::TImpl {
 void TProximitySearch::TImpl::Insert(const std::u16string& term, std::int32_t idx) {
     std::uint32_t node = 0;
     for (char16_t c : term) {
-        if (!Nodes[node].HasChildren) {
-            Nodes[node].HasChildren = true;
-            Nodes[node].Table = static_cast<std::uint32_t>(Links.size());
-            Links.emplace_back();
-            Links.back().fill(NoNode);
-        }
-        std::uint32_t& slot = Links[Nodes[node].Table][c & 0xFF];
-        if (slot == NoNode) {
-            slot = static_cast<std::uint32_t>(Nodes.size());
+        const std::size_t slot = std::size_t{node} * 256 + (c & 0xFF);
+        if (Links[slot] == NoNode) {
+            Links[slot] = static_cast<std::uint32_t>(Nodes.size());
             Nodes.emplace_back();
+            Links.resize(Links.size() + 256, NoNode);
         }
-        node = slot;
+        node = Links[slot];
     }
     NextTerm[idx] = Nodes[node].FirstTerm;
     Nodes[node].FirstTerm = idx;
@@ -107,22 +101,21 @@ void TProximitySearch::TImpl::Complete() {
     for (std::size_t q = 0; q < queue.size(); ++q) {
         const std::uint32_t u = queue[q];
         const std::uint32_t fail = Nodes[u].Fail;
-        if (u != 0) {
-            Nodes[u].Output = Nodes[fail].FirstTerm >= 0 ? fail : Nodes[fail].Output;
-            if (!Nodes[u].HasChildren) Nodes[u].Table = Nodes[fail].Table;
-        }
-        if (!Nodes[u].HasChildren) continue;
+        if (u != 0) Nodes[u].Output = Nodes[fail].FirstTerm >= 0 ? fail : Nodes[fail].Output;
+        std::uint32_t* table = &Links[std::size_t{u} * 256];
+        const std::uint32_t* failTable = &Links[std::size_t{fail} * 256];
         for (std::size_t b = 0; b < 256; ++b) {
-            const std::uint32_t child = Links[Nodes[u].Table][b];
-            const std::uint32_t viaFail = u == 0 ? 0 : Links[Nodes[fail].Table][b];
-            if (child == NoNode) {
-                Links[Nodes[u].Table][b] = viaFail;
+            const std::uint32_t viaFail = u == 0 ? 0 : failTable[b];
+            if (table[b] == NoNode) {
+                table[b] = viaFail;
             } else {
-                Nodes[child].Fail = viaFail;
-                queue.push_back(child);
+                Nodes[table[b]].Fail = viaFail;
+                queue.push_back(table[b]);
             }
         }
     }
+    for (std::uint32_t& next : Links)
+        if (Nodes[next].FirstTerm >= 0 || Nodes[next].Output != NoNode) next |= HitFlag;
 }
 
 bool TProximitySearch::TImpl::Verify(std::u16string_view s, std::size_t end,
@@ -198,11 +191,13 @@ bool TProximitySearch::TImpl::Match(std::u16string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char16_t c = s[i];
         const bool sep = IsWordSeparator(c);
-        if (atWordStart && !sep) ++word;
+        word += static_cast<std::int64_t>(atWordStart & !sep); // branch-free: word lengths vary
         atWordStart = sep;
         const char16_t lc = LowerCaseTable[c];
         if (lc >= 0x100) wideEnd = i + 1;
-        node = Links[Nodes[node].Table][lc & 0xFF];
+        const std::uint32_t next = Links[std::size_t{node} * 256 + (lc & 0xFF)];
+        node = next & ~HitFlag;
+        if (!(next & HitFlag)) continue;
         for (std::uint32_t n = Nodes[node].FirstTerm >= 0 ? node : Nodes[node].Output; n != NoNode;
              n = Nodes[n].Output) {
             for (std::int32_t term = Nodes[n].FirstTerm; term >= 0; term = NextTerm[term]) {
@@ -229,9 +224,7 @@ TProximitySearch::TProximitySearch(const std::vector<std::u16string>& Terms, int
         if (!lower.empty() && seen.insert(lower).second) m.Terms.push_back(std::move(lower));
     }
     m.Nodes.emplace_back();
-    m.Nodes[0].HasChildren = true;
-    m.Links.emplace_back();
-    m.Links[0].fill(NoNode);
+    m.Links.assign(256, NoNode);
     m.NextTerm.assign(m.Terms.size(), -1);
     for (std::size_t i = 0; i < m.Terms.size(); ++i) {
         m.Insert(m.Terms[i], static_cast<std::int32_t>(i));
