@@ -1,6 +1,8 @@
 // Byte-to-text decoding for the extractors.
 #include "extract/TextDecode.h"
 
+#include <algorithm>
+
 #include "matching/FastStringCaseUtils.h"
 
 namespace kw {
@@ -38,6 +40,31 @@ std::u16string DecodeUtf16(std::string_view Bytes, bool BigEndian) {
 }
 
 } // namespace
+
+std::u16string DecodeUtf8(std::string_view Bytes) {
+    // ASCII is copied straight; each stretch of other bytes goes through the general decoder.
+    // A multi-byte sequence never contains an ASCII byte, so cutting there changes nothing.
+    std::u16string r;
+    r.resize(Bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
+    const size_t n = Bytes.size();
+    size_t i = 0, k = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            r[k++] = p[i++];
+            continue;
+        }
+        size_t j = i;
+        while (j < n && p[j] >= 0x80)
+            ++j;
+        const std::u16string part = Utf8ToUtf16(Bytes.substr(i, j - i));
+        std::copy(part.begin(), part.end(), r.begin() + static_cast<std::ptrdiff_t>(k));
+        k += part.size();
+        i = j;
+    }
+    r.resize(k);
+    return r;
+}
 
 bool IsValidUtf8(std::string_view Bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());

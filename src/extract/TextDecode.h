@@ -9,6 +9,9 @@ namespace kw {
 
 bool IsValidUtf8(std::string_view Bytes);
 
+// UTF-8 to UTF-16; invalid bytes become U+FFFD.
+std::u16string DecodeUtf8(std::string_view Bytes);
+
 // Byte-order mark first (EF BB BF, FF FE, FE FF; the mark is dropped). Without one: UTF-8 when
 // DefaultUtf8 is set or the bytes are valid UTF-8, otherwise Windows-1252.
 std::u16string DecodeTextBytes(std::string_view Bytes, bool DefaultUtf8);

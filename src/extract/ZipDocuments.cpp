@@ -19,6 +19,10 @@ bool IsBlank(char16_t c) {
     return c <= u' ';
 }
 
+// Decoded once each, "&amp;" last, so "&amp;lt;" stays "&lt;". Numeric references stay as they are.
+constexpr std::pair<std::u16string_view, char16_t> Entities[] = {
+    {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}, {u"&amp;", u'&'}};
+
 std::u16string_view TrimView(std::u16string_view s) {
     while (!s.empty() && IsBlank(s.front()))
         s.remove_prefix(1);
@@ -209,14 +213,40 @@ std::vector<int> EpubChapters(TZipReader& Zip) {
     return r;
 }
 
+// The text between two tags, as " " + DecodeAndCollapse of it with every blank taken as a
+// space; nothing when it is blank. Written straight into Out: this is the hot loop of every
+// document.
+void AppendRun(std::u16string_view Run, std::u16string& Out) {
+    bool any = false, pendingSpace = false;
+    for (size_t i = 0; i < Run.size(); ++i) {
+        char16_t c = Run[i];
+        if (IsBlank(c)) {
+            pendingSpace = any;
+            continue;
+        }
+        if (c == u'&')
+            for (const auto& [name, ch] : Entities)
+                if (Run.substr(i, name.size()) == name) {
+                    c = ch;
+                    i += name.size() - 1;
+                    break;
+                }
+        if (!any) {
+            Out += u' ';
+            any = true;
+        } else if (pendingSpace)
+            Out += u' ';
+        pendingSpace = false;
+        Out += c;
+    }
+}
+
 } // namespace
 
 std::u16string DecodeAndCollapse(std::u16string_view w) {
     std::u16string d;
     d.reserve(w.size());
     if (w.find(u'&') != std::u16string_view::npos) {
-        static constexpr std::pair<std::u16string_view, char16_t> Entities[] = {
-            {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}, {u"&amp;", u'&'}};
         for (size_t i = 0; i < w.size(); ++i) {
             if (w[i] == u'&') {
                 bool hit = false;
@@ -243,32 +273,29 @@ std::u16string DecodeAndCollapse(std::u16string_view w) {
 std::u16string StripTags(std::u16string_view s) {
     if (s.size() < 2) return {};
     TScanClock clock;
-    std::u16string out, buffer;
+    std::u16string out;
     out.reserve(s.size() / 2);
-    auto flush = [&] {
-        std::u16string w = DecodeAndCollapse(buffer);
-        if (!w.empty()) {
-            out += u' ';
-            out += w;
-        }
-        buffer.clear();
-    };
-    bool inTag = false;
     const size_t n = s.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i % 200 == 199 && clock.Expired()) break;
-        const char16_t c = s[i];
-        if (c == u'<' && i + 1 < n && !IsBlank(s[i + 1])) {
-            flush();
-            inTag = true;
-        } else if (inTag) {
-            if (c == u'>' && i > 0 && !IsBlank(s[i - 1])) inTag = false;
-        } else if (IsBlank(c)) {
-            if (!buffer.empty() && buffer.back() != u' ') buffer += u' ';
-        } else
-            buffer += c;
+    size_t i = 0;
+    // Alternates between a text run (up to a "<" that opens a tag) and a tag (up to a ">"
+    // that follows a non-blank); runs go out decoded and collapsed, tags are dropped.
+    for (size_t step = 1; i < n; ++step) {
+        if (step % 200 == 0 && clock.Expired()) return std::u16string(TrimView(out));
+        size_t open = i;
+        while ((open = s.find(u'<', open)) != std::u16string_view::npos &&
+               (open + 1 >= n || IsBlank(s[open + 1])))
+            ++open;
+        if (open == std::u16string_view::npos) {
+            AppendRun(s.substr(i), out);
+            break;
+        }
+        AppendRun(s.substr(i, open - i), out);
+        size_t close = open + 1;
+        while ((close = s.find(u'>', close)) != std::u16string_view::npos && IsBlank(s[close - 1]))
+            ++close;
+        if (close == std::u16string_view::npos) break;
+        i = close + 1;
     }
-    flush();
     return std::u16string(TrimView(out));
 }
 
