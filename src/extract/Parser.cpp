@@ -506,13 +506,17 @@ void ParseCMap(std::string_view d, TFont& f) {
     std::vector<TPdfObj> ops;
     enum { mNone, mChar, mRange, mSpace } mode = mNone;
     int guard = 0;
+    // Ranges may overlap without end; real maps cover at most a few tens of thousands of codes.
+    std::size_t work = 0;
+    const std::size_t maxWork = 1 << 18;
     while (!lx.Eof() && ++guard < 2000000) {
         std::size_t before = lx.P;
         TPdfObj o = lx.Read();
         if (lx.P == before) ++lx.P;
         if (o.Kind != pkOp) {
             if (o.Kind != pkNull) ops.push_back(std::move(o));
-            if (ops.size() > 4096) ops.erase(ops.begin(), ops.begin() + 2048);
+            if (ops.size() >= 60000)
+                ops.erase(ops.begin(), ops.begin() + 30000); // keeps pairs and triples aligned
             continue;
         }
         const std::string& op = o.Str;
@@ -555,14 +559,14 @@ void ParseCMap(std::string_view d, TFont& f) {
                         base += static_cast<char16_t>((static_cast<unsigned char>(s[k]) << 8) |
                                                       static_cast<unsigned char>(s[k + 1]));
                     if (base.empty()) continue;
-                    for (std::uint32_t c = lo; c <= hi; ++c) {
+                    for (std::uint32_t c = lo; c <= hi && ++work < maxWork; ++c) {
                         std::u16string dst = base;
                         dst.back() = static_cast<char16_t>(dst.back() + (c - lo));
                         f.ToUni[c] = std::move(dst);
                     }
                 } else if (ops[i + 2].Is(pkArray)) {
                     const auto& arr = *ops[i + 2].Arr;
-                    for (std::uint32_t c = lo; c <= hi && c - lo < arr.size(); ++c) {
+                    for (std::uint32_t c = lo; c <= hi && c - lo < arr.size() && ++work < maxWork; ++c) {
                         const TPdfObj& e = arr[c - lo];
                         if (!e.Is(pkStr)) continue;
                         std::u16string dst;
@@ -863,20 +867,22 @@ struct TParser::TImpl {
             const TPdfObj& w = Get(d0, "W");
             if (w.Is(pkArray)) {
                 const auto& a = *w.Arr;
+                std::size_t work = 0;
+                const std::size_t maxWork = 1 << 18;
                 for (std::size_t i = 0; i + 1 < a.size();) {
                     const TPdfObj& first = Resolve(a[i]);
                     const TPdfObj& second = Resolve(a[i + 1]);
                     if (!first.Is(pkNum)) break;
                     auto c0 = static_cast<std::uint32_t>(std::max(0.0, first.Num));
                     if (second.Is(pkArray)) {
-                        for (std::size_t k = 0; k < second.Arr->size() && k < 65536; ++k)
+                        for (std::size_t k = 0; k < second.Arr->size() && k < 65536 && ++work < maxWork; ++k)
                             if ((*second.Arr)[k].Is(pkNum))
                                 f.CidWidths[c0 + static_cast<std::uint32_t>(k)] =
                                     static_cast<float>((*second.Arr)[k].Num);
                         i += 2;
                     } else if (i + 2 < a.size() && second.Is(pkNum) && Resolve(a[i + 2]).Is(pkNum)) {
                         auto c1 = static_cast<std::uint32_t>(std::max(0.0, second.Num));
-                        for (std::uint32_t c = c0; c <= c1 && c - c0 < 65536; ++c)
+                        for (std::uint32_t c = c0; c <= c1 && c - c0 < 65536 && ++work < maxWork; ++c)
                             f.CidWidths[c] = static_cast<float>(Resolve(a[i + 2]).Num);
                         i += 3;
                     } else

@@ -292,6 +292,19 @@ TEST(PdfText, MalformedInputReturns) {
          "1 0 obj 2 0 R endobj 2 0 obj 1 0 R endobj 3 0 obj << /Type /Catalog /Pages 1 0 R >> endobj"},
         {"object stream with absurd counts",
          "1 0 obj << /Type /ObjStm /N 99999999 /First 999999999 /Length 3 >>\nstream\n1 0\nendstream endobj"},
+        {"character map with endless overlapping ranges",
+         [] {
+             std::string cmap =
+                 "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange 4000 beginbfrange\n";
+             for (int i = 0; i < 4000; ++i)
+                 cmap += "<0000> <FFFF> <0000>\n";
+             cmap += "endbfrange endcmap";
+             return "1 0 obj << /Font << /F1 2 0 R >> >> endobj 2 0 obj << /Type /Font /Subtype /Type0 "
+                    "/ToUnicode 3 0 R "
+                    ">> endobj 3 0 obj << /Length " +
+                    std::to_string(cmap.size()) + " >>\nstream\n" + cmap +
+                    "\nendstream endobj 4 0 obj << >>\nstream\nBT /F1 12 Tf <0041> Tj ET\nendstream endobj";
+         }()},
         {"huge object number", "99999999999999999999 0 obj << /Type /Page >> endobj"},
         {"many q without Q", "1 0 obj << >>\nstream\n" +
                                  [] {
@@ -307,6 +320,7 @@ TEST(PdfText, MalformedInputReturns) {
         Text(pdf);
     }
     EXPECT_EQ(Text(hostile[4].second), "x");
+    EXPECT_EQ(Text(hostile[10].second), "A");
 }
 
 TEST(PdfText, StopCodeEndsTheExtraction) {
