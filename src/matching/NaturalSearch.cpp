@@ -62,6 +62,10 @@ std::u16string StripSpecialChars(std::u16string_view s) {
     return r;
 }
 
+// One code unit in, one out, as the US-ASCII best-fit round trip on Windows gives: each half of a
+// surrogate pair and each combining mark becomes "?". The table folds every Latin letter that
+// decomposes to an ASCII base (Vietnamese, Romanian comma-below letters...), more than the Windows
+// best fit, and leaves punctuation such as dashes and curly quotes at "?", which the best fit maps.
 std::u16string FoldAccents(std::u16string_view s) {
     std::u16string r(s.size(), u'\0');
     for (std::size_t i = 0; i < s.size(); ++i)
