@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <algorithm>
 #include <string>
 #include <thread>
@@ -98,6 +100,7 @@ std::vector<std::string> Rows(const std::string& Out) {
             if (t == std::string::npos) break;
             p = t + 1;
         }
+        if (f[0] == "ItemTypeStr") continue; // the column header
         if (f.size() < 4)
             rows.push_back("?" + line);
         else if (f[0].rfind("Registry entry", 0) == 0)
@@ -274,6 +277,27 @@ TEST_F(RegistryCli, NumbersAndExpandedStrings) {
     EXPECT_EQ(Search(L"\"%SystemRoot%\\notepad\" /E " + FFrom),
               std::vector<std::string>{Entry("REG_EXPAND_SZ", "", "Editor", "%SystemRoot%\\notepad.exe")});
     EXPECT_TRUE(Search(L"\"nothing-like-this\" /KE " + FFrom, 1).empty());
+}
+
+// HKEY_USERS is searched like the other hives: the current user's tree is reached through its SID.
+TEST_F(RegistryCli, UsersHiveIsSearched) {
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    BYTE buf[256];
+    DWORD len = 0;
+    BOOL ok = GetTokenInformation(token, TokenUser, buf, sizeof buf, &len);
+    CloseHandle(token);
+    ASSERT_TRUE(ok);
+    wchar_t* sid = nullptr;
+    ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf)->User.Sid, &sid));
+    const std::wstring users = L"HKEY_USERS\\" + std::wstring(sid) + L"\\Software\\" + FKey.Name;
+    LocalFree(sid);
+    HKEY probe = nullptr;
+    if (RegOpenKeyExW(HKEY_USERS, users.substr(11).c_str(), 0, KEY_READ, &probe) != ERROR_SUCCESS)
+        GTEST_SKIP() << "the current user's key is not visible below HKEY_USERS here";
+    RegCloseKey(probe);
+    EXPECT_EQ(Search(L"\"kwq\" /K /From:" + users),
+              std::vector<std::string>{"Registry key|" + Lower(U8(users)) + "\\sub kwq|"});
 }
 
 TEST_F(RegistryCli, IgnoreTermSkipsAKeyAndItsSubtree) {
