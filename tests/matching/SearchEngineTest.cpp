@@ -212,6 +212,32 @@ TEST(SearchEngine, PatternFormsAndSubjects) {
     EXPECT_FALSE(re.Matches(u"x.zip", u""));
 }
 
+// Proximity confirms a positive answer on the normalised string, or on its lemma form when lemma
+// terms exist.
+TEST(SearchEngine, ProximityConfirmsMatches) {
+    struct Case {
+        const char* Label;
+        TList Pos;
+        bool IgnoreSpecialChars, Lemmatize;
+        std::u16string Item;
+        TMatchKind Expected;
+    } cases[] = {
+        {"adjacent", {u"cat", u"dog"}, false, false, u"cat dog", Match_Search},
+        {"one word between", {u"cat", u"dog"}, false, false, u"cat big dog", Match_Search},
+        {"two words between", {u"cat", u"dog"}, false, false, u"cat big brown dog", Match_None},
+        {"same word", {u"cat", u"dog"}, false, false, u"catdog", Match_None},
+        {"underscore joins words", {u"cat", u"dog"}, false, false, u"cat_dog", Match_None},
+        {"special chars ignored", {u"cat", u"dog"}, true, false, u"cat_dog", Match_Search},
+        {"lemma forms close", {u"mouse", u"cat"}, false, true, u"mice big cats.txt", Match_Search},
+        {"lemma forms far", {u"mouse", u"cat"}, false, true, u"mice big brown cats.txt", Match_None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        TSearchEngine engine(c.Pos, {}, false, 1, c.IgnoreSpecialChars, false, c.Lemmatize);
+        EXPECT_EQ(engine.Query(c.Item), c.Expected);
+    }
+}
+
 // A backtracking blow-up inside the expression engine counts as no match; Query never throws.
 TEST(SearchEngine, RunawayRegexIsNoMatch) {
     TSearchEngine engine({u"/(a+)+$/"}, {}, true, 0, false, false, false);
