@@ -208,6 +208,9 @@ TEST_F(RegistryWin32, EveryDataTypeFromTheRealRegistry) {
               std::vector<std::string>{Entry(6, "", "Max", "4294967295")});
     EXPECT_EQ(Run({u"windows\\notepad"}, TSearchObjects{soData, soEntry_REG_EXPAND_SZ}),
               std::vector<std::string>{Entry(8, "", "Editor", notepad)});
+    // Only the chosen data types are considered, by name and by data alike.
+    EXPECT_EQ(Run({u"kwq"}, TSearchObjects{soEntry, soData, soEntry_REG_MULTI_SZ, soEntry_REG_BINARY}),
+              (std::vector<std::string>{Entry(5, "", "BinKwq", ""), Entry(9, "", "Multi", "third kwq")}));
     // Keys only: entries are neither read nor reported.
     EXPECT_EQ(Run({u"kwq"}, TSearchObjects{soKey}), std::vector<std::string>{"2|" + FUpper + "Sub kwq\\"});
 }
