@@ -1,7 +1,8 @@
 // Content extraction throughput against the command-line tools people would otherwise use:
 // .docx text (MB/s of .docx files) against docx2txt, zip and rar listings (entries/s) against
 // bsdtar -tf, all on the same files generated at start. The reference tools run as
-// subprocesses in the same run; compare the rates of each pair.
+// subprocesses in the same run; compare the rates of each pair. Rates are per wall-clock second,
+// since a child process's time is not the benchmark's CPU time.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -215,13 +216,13 @@ void BM_Rar5List_bsdtar(benchmark::State& s) {
 
 } // namespace
 
-BENCHMARK(BM_DocxText_Kwensa)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DocxText_docx2txt)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZipList_Kwensa)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZipList_bsdtar)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rar4List_Kwensa)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rar4List_bsdtar)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rar5List_Kwensa)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rar5List_bsdtar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocxText_Kwensa)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DocxText_docx2txt)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZipList_Kwensa)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZipList_bsdtar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rar4List_Kwensa)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rar4List_bsdtar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rar5List_Kwensa)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rar5List_bsdtar)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
