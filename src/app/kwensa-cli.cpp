@@ -69,7 +69,7 @@ std::u16string PlainText(std::u16string s) {
     for (const char16_t* tag : {u"<br>", u"<BR>", u"<Br>", u"<bR>"}) {
         std::size_t pos;
         while ((pos = s.find(tag)) != std::u16string::npos)
-            s.replace(pos, 4, u"\n");
+            s.replace(pos, 4, 1, u'\n');
     }
     std::size_t pos;
     while ((pos = s.find(u"\r\n")) != std::u16string::npos)
@@ -113,13 +113,20 @@ public:
         std::u16string row;
         if (FTsv) {
             const std::string size = std::to_string(R.FileSize);
-            row = OneLine(R.ItemTypeStr) + u"\t" + OneLine(R.Name) + u"\t" + OneLine(R.Path) + u"\t" +
-                  OneLine(R.EntryValue) + u"\t" + std::u16string(size.begin(), size.end());
+            for (const std::u16string& field : {R.ItemTypeStr, R.Name, R.Path, R.EntryValue}) {
+                row += OneLine(field);
+                row.push_back(u'\t');
+            }
+            row.append(size.begin(), size.end());
         } else {
             row = OneLine(ResultFullPath(R));
-            if (ShowValue) row += u"\t" + OneLine(R.EntryValue);
+            if (ShowValue) {
+                row.push_back(u'\t');
+                row += OneLine(R.EntryValue);
+            }
         }
-        WriteOut(stdout, row + u"\n");
+        row.push_back(u'\n');
+        WriteOut(stdout, row);
     }
 
 private:

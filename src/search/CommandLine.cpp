@@ -83,7 +83,9 @@ void TakeQuotedList(std::u16string& Rest, TStringList& Lines) {
 
 void TakeOption(std::u16string& Rest, std::u16string_view Name, std::u16string& Value) {
     Value.clear();
-    const std::size_t i = FindText(u"/" + std::u16string(Name), Rest);
+    std::u16string option(1, u'/');
+    option.append(Name);
+    const std::size_t i = FindText(option, Rest);
     if (i == std::u16string::npos) return;
     const std::size_t from = std::min(Rest.size(), i + Name.size() + 2);
     Value = Trim(std::u16string_view(Rest).substr(from));
@@ -101,8 +103,11 @@ void TakeOption(std::u16string& Rest, std::u16string_view Name, std::u16string& 
 bool TakeFlag(std::u16string& Rest, std::u16string_view Name, std::u16string_view OtherName) {
     const std::u16string padded = Rest + u" ";
     for (std::u16string_view n : {OtherName, Name}) {
-        const std::u16string flag = u"/" + std::u16string(n);
-        const std::size_t i = FindText(flag + u" ", padded);
+        std::u16string flag(1, u'/');
+        flag.append(n);
+        std::u16string spaced = flag;
+        spaced.push_back(u' ');
+        const std::size_t i = FindText(spaced, padded);
         if (i != std::u16string::npos) {
             Rest.erase(i, std::min(Rest.size() - i, flag.size()));
             return true;

@@ -68,7 +68,7 @@ std::optional<long long> ReadInt(std::u16string_view Text) {
 std::u16string Thousands(std::uint64_t v) {
     std::u16string digits = IntToText(static_cast<long long>(v));
     for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(static_cast<std::size_t>(i), u",");
+        digits.insert(static_cast<std::size_t>(i), 1, u',');
     return digits;
 }
 

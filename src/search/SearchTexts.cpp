@@ -28,7 +28,9 @@ std::u16string FormatText(std::u16string_view Text, std::initializer_list<std::u
     std::u16string out(Text);
     int n = 1;
     for (auto a : Args) {
-        const std::u16string tag = u"{" + IntToText(n++) + u"}";
+        std::u16string tag(1, u'{');
+        tag += IntToText(n++);
+        tag.push_back(u'}');
         std::size_t pos = 0;
         while ((pos = out.find(tag, pos)) != std::u16string::npos) {
             out.replace(pos, tag.size(), a);
