@@ -173,7 +173,12 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             auto it = r.counters.find("ns_per_name");
-            if (it != r.counters.end()) FNs[r.benchmark_name()] = it->second.value;
+            if (it == r.counters.end()) continue;
+            // The counter arrives as seconds per name; the pairing key drops the iteration count,
+            // which differs between the engine and its reference.
+            std::string key = r.benchmark_name();
+            key = key.substr(0, key.find("/iterations:"));
+            FNs[key] = it->second.value * 1e9;
         }
         ConsoleReporter::ReportRuns(runs);
     }
