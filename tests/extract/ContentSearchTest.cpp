@@ -273,6 +273,12 @@ TEST(ContentServices, ReadTextFile) {
         WriteFile(p, c.Bytes);
         EXPECT_EQ(ReadTextFile(p.u16string()), c.Text);
     }
+#ifdef _WIN32
+    // Paths that do not start with a drive letter are read too (the \\?\ form stands in for
+    // a network share, which the test machine does not have).
+    WriteFile(tmp.Path() / "unc.txt", "via prefix");
+    EXPECT_EQ(ReadTextFile(u"\\\\?\\" + fs::absolute(tmp.Path() / "unc.txt").u16string()), u"via prefix");
+#endif
     EXPECT_EQ(ReadTextFile((tmp.Path() / "missing.txt").u16string()), u"");
     EXPECT_EQ(ReadTextFile(u""), u"");
     EXPECT_EQ(ReadTextFile(tmp.Path().u16string()), u""); // a folder
