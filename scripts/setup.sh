@@ -20,7 +20,7 @@ if ((${#missing[@]})); then
 fi
 
 build() { # preset [target]
-  [ -f "build/$1/build.ninja" ] || cmake --preset "$1" >/dev/null
+  cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" ${2:+--target "$2"}
 }
 case "${1:-all}" in

@@ -47,6 +47,10 @@ const char* const HelpText =
     "  --max-doc-size=SIZE     largest document searched by content (\"30MB\")\n"
     "  --max-zip-size=SIZE     largest archive listed (\"600MB\")\n"
     "  --hide-write-protected  hide registry results the current user cannot change\n"
+    "  --entry-match=LIST      registry entries matched by name, value or both (\"name,value\")\n"
+    "  --entry-types=LIST      only registry entries of these data types (\"REG_SZ,REG_DWORD\"; also\n"
+    "                          REG_BINARY, REG_QWORD, REG_EXPAND_SZ, REG_MULTI_SZ, REG_LINK, REG_NONE,\n"
+    "                          which stands for every other type too)\n"
     "\n"
     "Output: one row per line in UTF-8 (the full path; registry entries: path : name, TAB, value); the\n"
     "search log on standard error. Exit status: 0 rows found, 1 no rows, 2 request refused, 3 stopped by\n"
@@ -203,6 +207,64 @@ std::u16string QuoteBareTerms(const std::u16string& Rest) {
     return u"\"" + terms + u"\"" + Rest.substr(end);
 }
 
+// The words of a comma- or bar-separated list, trimmed and upper-cased.
+std::vector<std::u16string> ListWords(const std::u16string& Text) {
+    std::vector<std::u16string> out;
+    std::u16string word;
+    for (std::size_t i = 0; i <= Text.size(); ++i) {
+        if (i == Text.size() || Text[i] == u',' || Text[i] == u'|') {
+            const auto b = word.find_first_not_of(u" \t");
+            if (b != std::u16string::npos)
+                out.push_back(UpperCase(word.substr(b, word.find_last_not_of(u" \t") - b + 1)));
+            word.clear();
+        } else {
+            word += Text[i];
+        }
+    }
+    return out;
+}
+
+// The data-type check boxes of the registry entry options. An empty choice is left to Start,
+// which refuses it with the window's own message.
+bool SetEntryTypes(TSearchForm& Form, const std::u16string& Text) {
+    const struct {
+        const char16_t* Name;
+        bool TSearchForm::*Box;
+    } types[] = {
+        {u"REG_BINARY", &TSearchForm::chkEntryTypeRegBin},
+        {u"REG_DWORD", &TSearchForm::chkEntryTypeRegDwr},
+        {u"REG_QWORD", &TSearchForm::chkEntryTypeRegQwr},
+        {u"REG_EXPAND_SZ", &TSearchForm::chkEntryTypeRegSez},
+        {u"REG_MULTI_SZ", &TSearchForm::chkEntryTypeRegSmz},
+        {u"REG_SZ", &TSearchForm::chkEntryTypeRegStr},
+        {u"REG_LINK", &TSearchForm::chkEntryTypeRegLnk},
+        {u"REG_NONE", &TSearchForm::chkEntryTypeRegNon},
+    };
+    Form.chkEntryType = true;
+    for (const auto& t : types)
+        Form.*t.Box = false;
+    for (const std::u16string& word : ListWords(Text)) {
+        bool known = false;
+        for (const auto& t : types)
+            if (word == t.Name) known = Form.*t.Box = true;
+        if (!known) return false;
+    }
+    return true;
+}
+
+bool SetEntryMatch(TSearchForm& Form, const std::u16string& Text) {
+    Form.chkEntryName = Form.chkEntryValue = false;
+    for (const std::u16string& word : ListWords(Text)) {
+        if (word == u"NAME")
+            Form.chkEntryName = true;
+        else if (word == u"VALUE")
+            Form.chkEntryValue = true;
+        else
+            return false;
+    }
+    return true;
+}
+
 int Refuse(const std::u16string& Message) {
     WriteOut(stderr, Message + u"\n");
     return 2;
@@ -283,6 +345,11 @@ int wmain(int, wchar_t**) {
             form.edtMaxSizeZip = value;
         } else if (name == u"hide-write-protected") {
             form.chkHideBadRegHits = true;
+        } else if (name == u"entry-types") {
+            if (!SetEntryTypes(form, value)) return Refuse(u"Unknown registry data type in: " + value);
+        } else if (name == u"entry-match") {
+            if (!SetEntryMatch(form, value))
+                return Refuse(u"--entry-match takes name, value or both: " + value);
         } else {
             return Refuse(u"Unknown switch: --" + name + u" (see --help)");
         }

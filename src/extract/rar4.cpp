@@ -25,7 +25,7 @@ constexpr std::uint16_t FileUnicode = 0x0200;
 constexpr std::uint16_t FileDirMask = 0x00E0; // dictionary bits all set: a folder
 constexpr std::uint64_t WalkMillis = 5000;
 
-// Folders: the spec of the attribute letters (exact 10 hex or 4000 hex) plus what the hosts
+// Folders: the rule of the attribute letters (exact 10 hex or 4000 hex) plus what the hosts
 // actually write: the directory bit on DOS, OS/2 and Windows, S_IFDIR on Unix and BeOS.
 bool IsFolder(std::uint16_t Flags, std::uint8_t HostOS, std::uint32_t Attr) {
     if ((Flags & FileDirMask) == FileDirMask || Attr == 0x10 || Attr == 0x4000) return true;

@@ -264,6 +264,33 @@ TEST_F(RegistryCli, KeysAndEntriesOfEveryType) {
     }
 }
 
+TEST_F(RegistryCli, EntryMatchAndDataTypeChoices) {
+    const std::string multi = Entry("REG_MULTI_SZ", "", "Multi", "third kwq");
+    const std::string bin = Entry("REG_BINARY", "", "BinKwq", "");
+    const std::string deflt = Entry("REG_SZ", "", "@", "default value kwq");
+    const std::string lng = Entry("REG_SZ", "", "Long", "kwq" + std::string(125, 'L') + "...");
+    const std::string deep = Entry("REG_SZ", "Sub kwq\\Inner\\", "Deep", "kwq deep");
+    struct {
+        const char* Label;
+        std::wstring Switches;
+        std::vector<std::string> Want;
+    } rows[] = {
+        {"names only", L"--entry-match=name", {bin}},
+        {"values only", L"--entry-match=value", {deflt, lng, multi, deep}},
+        {"one type", L"--entry-types=REG_MULTI_SZ", {multi}},
+        {"two types, any case", L"--entry-types=reg_binary,REG_MULTI_SZ", {bin, multi}},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.Label);
+        std::sort(r.Want.begin(), r.Want.end());
+        EXPECT_EQ(Search(r.Switches + L" \"kwq\" /E " + FFrom), r.Want);
+    }
+    // The window's own refusals: no entry mode, no data type.
+    Search(L"--entry-match= \"kwq\" /E " + FFrom, 2);
+    Search(L"--entry-types= \"kwq\" /E " + FFrom, 2);
+    Search(L"--entry-types=REG_TEXT \"kwq\" /E " + FFrom, 2);
+}
+
 TEST_F(RegistryCli, NumbersAndExpandedStrings) {
     EXPECT_EQ(Search(L"\"4294967295\" /E " + FFrom),
               std::vector<std::string>{Entry("REG_DWORD", "", "Max", "4294967295")});

@@ -193,11 +193,11 @@ TEST_F(ContentSearch, DocumentsAndTheNoHitCache) {
     const std::string hit = BuildZip({{"word/document.xml", "<w:t>the report is here.</w:t>", false}});
     ASSERT_EQ(miss.size(), hit.size());
     TFakeHost host({u"report"}, {}, AllKinds);
-    EXPECT_FALSE(SearchFileContent(host, Put("one/spec.docx", miss), u"docx"));
+    EXPECT_FALSE(SearchFileContent(host, Put("one/report.docx", miss), u"docx"));
     EXPECT_EQ(host.NoHit,
-              std::vector<std::u16string>{Utf8ToUtf16(std::to_string(miss.size()) + ":spec.docx")});
+              std::vector<std::u16string>{Utf8ToUtf16(std::to_string(miss.size()) + ":report.docx")});
     // Same name and size elsewhere: taken for the same document and not extracted again.
-    EXPECT_FALSE(SearchFileContent(host, Put("two/SPEC.docx", hit), u"docx"));
+    EXPECT_FALSE(SearchFileContent(host, Put("two/REPORT.docx", hit), u"docx"));
     // Another name is extracted.
     EXPECT_TRUE(SearchFileContent(host, Put("two/other.docx", hit), u"docx"));
     EXPECT_TRUE(SearchFileContent(
