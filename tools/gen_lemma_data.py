@@ -26,11 +26,9 @@ Output encoding, to keep the committed file small: entries "form:code," where co
 digit k followed by a text s (the base is the form without its last k characters, plus s) or
 "=" followed by the whole base. Groups are separated by "|".
 
-The file also carries the code-unit ranges of letters (categories L*) and decimal digits (Nd)
-from UnicodeData.txt, which decide where the lemmatizer's words end. The text is UTF-8.
+The text is UTF-8. Where a word ends is decided by the natural-search letter/digit table.
 
-Usage: tools/gen_lemma_data.py [/usr/share/hunspell] [/usr/share/wordnet]
-           [/usr/share/unicode/UnicodeData.txt] > src/matching/KW.LemmatizeData.inc
+Usage: tools/gen_lemma_data.py [/usr/share/hunspell] [/usr/share/wordnet] > src/matching/KW.LemmatizeData.inc
 """
 import re
 import sys
@@ -159,38 +157,9 @@ def keep(form, base):
             and WORD.match(form) and WORD.match(base))
 
 
-def word_char_ranges(path):
-    codes = []
-    first = None
-    with open(path, encoding="ascii") as f:
-        for line in f:
-            fields = line.split(";")
-            code, name, cat = int(fields[0], 16), fields[1], fields[2]
-            if code > 0xFFFF:
-                break
-            if not (cat.startswith("L") or cat == "Nd"):
-                continue
-            if name.endswith(", First>"):
-                first = code
-            elif name.endswith(", Last>"):
-                codes.extend(range(first, code + 1))
-            else:
-                codes.append(code)
-    ranges = []
-    for c in sorted(set(codes)):
-        if 0xD800 <= c <= 0xDFFF:
-            continue
-        if ranges and ranges[-1][1] == c - 1:
-            ranges[-1][1] = c
-        else:
-            ranges.append([c, c])
-    return ranges
-
-
 def main():
     hunspell = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/hunspell"
     wordnet = sys.argv[2] if len(sys.argv) > 2 else "/usr/share/wordnet"
-    unicode_data = sys.argv[3] if len(sys.argv) > 3 else "/usr/share/unicode/UnicodeData.txt"
     inflections = regular_pairs(hunspell, wordnet)
     inflections.update(exception_pairs(wordnet))
     inflections.update(ACCENTED)
@@ -237,14 +206,7 @@ def main():
         if g + 1 < len(groups):
             line += "|"
         out.write(f'    "{line}"\n')
-    out.write("    ;\n\n")
-    out.write("// Code-unit ranges of letters and decimal digits.\n")
-    out.write("inline constexpr TLemmaCharRange kLemmaWordCharRanges[] = {\n")
-    ranges = word_char_ranges(unicode_data)
-    for i in range(0, len(ranges), 6):
-        row = ", ".join(f"{{0x{a:04X}, 0x{b:04X}}}" for a, b in ranges[i:i + 6])
-        out.write(f"    {row},\n")
-    out.write("};\n")
+    out.write("    ;\n")
 
 
 if __name__ == "__main__":

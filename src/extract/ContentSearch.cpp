@@ -1,6 +1,7 @@
 // Services around content extraction: text files, extension lists, temporary names and their
 // clean-up.
 #include "extract/ContentSearch.h"
+#include "matching/FastStringSearchUtils.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -27,14 +28,6 @@ std::u16string GTempDir;
 
 bool IsBlank(char16_t c) {
     return c <= u' ';
-}
-
-std::u16string_view TrimView(std::u16string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
 }
 
 bool IsSeparator(char16_t c) {
@@ -105,13 +98,13 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
             const std::uint64_t size = Host.FileSize(Path);
             if (size == 0 || size > MaxSizeZip) return false;
             const std::vector<std::u16string> names = zip ? ZipEntryNames(Path) : RarEntryNames(Path);
-            const std::u16string prefix = std::u16string(TrimView(Path)) + u" => ";
+            const std::u16string prefix = std::u16string(TrimBlanks(Path)) + u" => ";
             for (const auto& name : names) {
                 if (SearchStopped()) break;
                 if (engine.Query(name) != Match_Search) continue;
                 if (MaxSearchSeconds < 0 || secondsSince(Host.StartTime()) > MaxSearchSeconds) break;
                 if (secondsSince(fileStart) > MaxSecondsPerFile) break;
-                Host.PostResult(soFile, prefix + std::u16string(TrimView(name)));
+                Host.PostResult(soFile, prefix + std::u16string(TrimBlanks(name)));
             }
         } else if (kinds.Contains(sifText) && ListContainsText(Host.SearchInsideFilesExts(), Ext)) {
             const std::uint64_t size = Host.FileSize(Path);
@@ -145,7 +138,7 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
 std::u16string NoHitKey(std::uint64_t Size, std::u16string_view Path) {
     size_t slash = Path.find_last_of(u"\\/");
     std::u16string_view name = slash == std::u16string_view::npos ? Path : Path.substr(slash + 1);
-    return Decimal(Size) + u":" + LowerCase(TrimView(name));
+    return Decimal(Size) + u":" + LowerCase(TrimBlanks(name));
 }
 
 std::u16string ReadTextFile(const std::u16string& Path) {
@@ -168,10 +161,10 @@ std::u16string ReadTextFile(const std::u16string& Path) {
 
 std::vector<std::u16string> ParseExtensionList(std::u16string_view Text) {
     std::vector<std::u16string> r;
-    Text = TrimView(Text);
+    Text = TrimBlanks(Text);
     Text = Text.substr(0, std::min<size_t>(Text.size(), 666));
     auto add = [&r](std::u16string_view piece) {
-        piece = TrimView(piece);
+        piece = TrimBlanks(piece);
         while (!piece.empty() && (piece.front() == u'*' || piece.front() == u'.'))
             piece.remove_prefix(1);
         if (!piece.empty()) r.emplace_back(piece);

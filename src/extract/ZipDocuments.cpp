@@ -2,6 +2,7 @@
 // The document parts are decompressed in memory: no temporary files to leave behind or to lose
 // to a full disk, and nothing for another process to lock.
 #include "extract/ZipDocuments.h"
+#include "matching/FastStringSearchUtils.h"
 
 #include <algorithm>
 
@@ -22,14 +23,6 @@ bool IsBlank(char16_t c) {
 // Decoded once each, "&amp;" last, so "&amp;lt;" stays "&lt;". Numeric references stay as they are.
 constexpr std::pair<std::u16string_view, char16_t> Entities[] = {
     {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}, {u"&amp;", u'&'}};
-
-std::u16string_view TrimView(std::u16string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 // Position of an ASCII lower-case needle in s, ignoring case; npos when absent.
 size_t FindNoCase(std::u16string_view s, std::u16string_view needle, size_t from = 0) {
@@ -265,7 +258,7 @@ std::u16string DecodeAndCollapse(std::u16string_view w) {
         d.assign(w);
     std::u16string r;
     r.reserve(d.size());
-    for (char16_t c : TrimView(d))
+    for (char16_t c : TrimBlanks(d))
         if (!(IsBlank(c) && !r.empty() && IsBlank(r.back()))) r += c;
     return r;
 }
@@ -280,7 +273,7 @@ std::u16string StripTags(std::u16string_view s) {
     // Alternates between a text run (up to a "<" that opens a tag) and a tag (up to a ">"
     // that follows a non-blank); runs go out decoded and collapsed, tags are dropped.
     for (size_t step = 1; i < n; ++step) {
-        if (step % 200 == 0 && clock.Expired()) return std::u16string(TrimView(out));
+        if (step % 200 == 0 && clock.Expired()) return std::u16string(TrimBlanks(out));
         size_t open = i;
         while ((open = s.find(u'<', open)) != std::u16string_view::npos &&
                (open + 1 >= n || IsBlank(s[open + 1])))
@@ -296,7 +289,7 @@ std::u16string StripTags(std::u16string_view s) {
         if (close == std::u16string_view::npos) break;
         i = close + 1;
     }
-    return std::u16string(TrimView(out));
+    return std::u16string(TrimBlanks(out));
 }
 
 std::u16string ElementText(std::u16string_view s) {
@@ -324,12 +317,12 @@ std::u16string ElementText(std::u16string_view s) {
         const std::u16string w = DecodeAndCollapse(piece);
         if (!w.empty()) {
             out += u' ';
-            out += TrimView(w);
+            out += TrimBlanks(w);
         }
         if (close >= s.size()) break;
         pos = close + 2;
     }
-    return std::u16string(TrimView(out));
+    return std::u16string(TrimBlanks(out));
 }
 
 std::u16string MarkupToText(std::u16string_view Markup) {
@@ -370,7 +363,7 @@ std::u16string EpubTextFromZip(TZipReader& Zip) {
         result += u' ';
         result += MarkupToText(markup);
     }
-    return std::u16string(TrimView(result));
+    return std::u16string(TrimBlanks(result));
 }
 
 std::u16string DocxText(const std::u16string& Path) {

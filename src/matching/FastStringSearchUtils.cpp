@@ -83,6 +83,14 @@ bool IsWhiteSpaceChar(char16_t c) {
     }
 }
 
+std::u16string_view TrimBlanks(std::u16string_view s) {
+    while (!s.empty() && s.front() <= u' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() <= u' ')
+        s.remove_suffix(1);
+    return s;
+}
+
 std::u16string TrimLower(std::u16string_view s) {
     return TrimMapped(s, LowerCaseTable);
 }

@@ -14,6 +14,9 @@ bool IsWhiteSpaceChar(char16_t c);
 
 // s without leading and trailing white space (and anything whose lower-case form is a control
 // code or blank), the rest lower- or upper-cased.
+// s without leading and trailing characters with codes of 32 or below (blanks and controls).
+std::u16string_view TrimBlanks(std::u16string_view s);
+
 std::u16string TrimLower(std::u16string_view s);
 std::u16string TrimUpper(std::u16string_view s);
 

@@ -2,31 +2,12 @@
 #include "matching/KW.LemmatizeData.h"
 
 #include "matching/FastStringCaseUtils.h"
+#include "matching/NaturalSearch.h"
 
 namespace kw {
 namespace {
 
-struct TLemmaCharRange {
-    char16_t First;
-    char16_t Last;
-};
-
 #include "matching/KW.LemmatizeData.inc"
-
-struct TWordCharSet {
-    std::uint64_t Bits[65536 / 64];
-    constexpr bool Has(char16_t c) const { return (Bits[c >> 6] >> (c & 63)) & 1; }
-};
-
-constexpr TWordCharSet BuildWordCharSet() {
-    TWordCharSet set{};
-    for (const TLemmaCharRange& r : kLemmaWordCharRanges)
-        for (std::uint32_t c = r.First; c <= r.Last; ++c)
-            set.Bits[c >> 6] |= std::uint64_t{1} << (c & 63);
-    return set;
-}
-
-constinit const TWordCharSet WordChars = BuildWordCharSet();
 
 std::uint32_t HashOf(std::u16string_view s) {
     std::uint32_t h = 2166136261u;
@@ -56,7 +37,7 @@ TLemmaPair DecodeEntry(std::string_view entry) {
 } // namespace
 
 bool IsLemmaWordChar(char16_t c) {
-    return WordChars.Has(c);
+    return IsWordChar(c);
 }
 
 std::vector<TLemmaPair> BuiltinLemmaPairs() {

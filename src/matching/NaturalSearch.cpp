@@ -50,6 +50,10 @@ constinit const TFoldTable FoldTable = BuildFoldTable();
 
 } // namespace
 
+bool IsWordChar(char16_t c) {
+    return WordChars.Has(c);
+}
+
 std::u16string StripSpecialChars(std::u16string_view s) {
     std::u16string r;
     r.reserve(s.size());

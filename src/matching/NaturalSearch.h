@@ -7,6 +7,9 @@
 
 namespace kw {
 
+// Letters (Lu, Ll, Lt, Lm, Lo) and decimal digits (Nd), by code unit; surrogate halves are neither.
+bool IsWordChar(char16_t c);
+
 // Runs of characters that are not letters or decimal digits become one blank.
 std::u16string StripSpecialChars(std::u16string_view s);
 

@@ -1,5 +1,6 @@
 // Hive names, registry path splitting and the buffer-growing reads shared by every registry user.
 #include "walkers/RegistryAccess.h"
+#include "matching/FastStringSearchUtils.h"
 
 #include "matching/FastStringCaseUtils.h"
 
@@ -26,14 +27,6 @@ bool SameTextCI(std::u16string_view a, std::u16string_view b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (LowerChar(a[i]) != LowerChar(b[i])) return false;
     return true;
-}
-
-std::u16string_view TrimView(std::u16string_view s) {
-    while (!s.empty() && s.front() <= u' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() <= u' ')
-        s.remove_suffix(1);
-    return s;
 }
 
 // Longest value names and subkey names the registry allows are 16,383 characters.
@@ -103,13 +96,13 @@ TRegStatus ReadSubkeyNameGrowing(TRegKey& Key, std::uint32_t Index, std::vector<
 }
 
 bool SplitRegistryPath(std::u16string_view Path, TRegRoot& Root, std::u16string& KeyPath) {
-    Path = TrimView(Path);
+    Path = TrimBlanks(Path);
     std::size_t slash = Path.find(u'\\');
-    Root = RegRootFromName(TrimView(Path.substr(0, slash)));
+    Root = RegRootFromName(TrimBlanks(Path.substr(0, slash)));
     KeyPath.clear();
     if (Root == TRegRoot::rrNone) return false;
     if (slash != std::u16string_view::npos) {
-        KeyPath = TrimView(Path.substr(slash + 1));
+        KeyPath = TrimBlanks(Path.substr(slash + 1));
         if (!KeyPath.empty() && KeyPath.back() != u'\\') KeyPath += u'\\';
     }
     return true;
@@ -122,7 +115,7 @@ std::vector<std::u16string> ListSubkeys(TRegistry& Registry, std::u16string_view
     if (!SplitRegistryPath(Path, root, keyPath)) return list;
     std::unique_ptr<TRegKey> key = Registry.OpenRead(root, keyPath);
     if (!key) return list;
-    std::u16string base(TrimView(Path));
+    std::u16string base(TrimBlanks(Path));
     if (base.empty() || base.back() != u'\\') base += u'\\';
     TRegKeyInfo info;
     TRegStatus st = key->QueryInfo(info);

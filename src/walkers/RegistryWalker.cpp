@@ -1,5 +1,6 @@
 // The registry walker and the data-to-text rules of registry entries.
 #include "walkers/RegistryWalker.h"
+#include "matching/FastStringSearchUtils.h"
 
 #include "matching/FastStringCaseUtils.h"
 #include "matching/KW.SearchEngine.h"
@@ -12,14 +13,6 @@ namespace kw {
 namespace {
 
 constexpr std::size_t MaxValueText = 128;
-
-std::u16string_view TrimView(std::u16string_view s) {
-    while (!s.empty() && s.front() <= u' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() <= u' ')
-        s.remove_suffix(1);
-    return s;
-}
 
 bool IsControlChar(char16_t c) {
     return c < 32 || (c >= 0x7F && c <= 0x9F);
@@ -56,7 +49,7 @@ std::uint8_t RegTypeToKind(std::uint32_t DataType) {
 }
 
 std::u16string CleanValueText(std::u16string_view Text) {
-    Text = TrimView(Text);
+    Text = TrimBlanks(Text);
     std::u16string out;
     out.reserve(std::min(Text.size(), MaxValueText + 3));
     for (char16_t c : Text)
@@ -254,7 +247,7 @@ void TSearchThreadReg::SearchRegKey(TRegKey* Parent, TRegRoot Root, const std::u
                     continue;
                 }
                 std::u16string name(FSubkeyName.data(), len);
-                if (TrimView(name).empty()) continue;
+                if (TrimBlanks(name).empty()) continue;
                 std::u16string sub = full + name + u'\\';
                 if (FSearchFor.Contains(soKey)) {
                     TMatchKind k = FQuery(name);

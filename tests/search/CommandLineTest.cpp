@@ -92,7 +92,9 @@ TEST(CommandLine, Examples) {
         const TCommandLineResult res = ParseCommandLine(r.Line, f, Defaults);
         EXPECT_TRUE(res.Filled);
         // "a" "b" /A has no kind letters left after the flag: all kinds, started.
-        if (std::string(r.Label) != "ignore terms and AND") EXPECT_EQ(res.AutoStart, r.AutoStart);
+        if (std::string(r.Label) != "ignore terms and AND") {
+            EXPECT_EQ(res.AutoStart, r.AutoStart);
+        }
         EXPECT_EQ(f.memSearch, r.Search);
         EXPECT_EQ(f.memIgnore, r.Ignore);
         EXPECT_EQ(f.memSources, r.From);

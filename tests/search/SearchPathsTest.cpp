@@ -36,7 +36,9 @@ TEST(ParseSizeText, Table) {
         bool err = false;
         const std::uint64_t v = ParseSizeText(r.Text, err);
         EXPECT_EQ(err, r.Error);
-        if (!r.Error) EXPECT_EQ(v, r.Value);
+        if (!r.Error) {
+            EXPECT_EQ(v, r.Value);
+        }
     }
 }
 
