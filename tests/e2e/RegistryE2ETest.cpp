@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/TestRegistryKey.h"
+
 #include <windows.h>
 
 #include <sddl.h>
@@ -112,90 +114,7 @@ std::vector<std::string> Rows(const std::string& Out) {
     return rows;
 }
 
-// HKEY_CURRENT_USER\Software\<unique name>, deleted with its whole tree when the test ends, after
-// giving back full access to any key the test locked.
-class TTestKey {
-public:
-    TTestKey() {
-        Name =
-            L"KwensaE2E_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount64());
-        Path = L"Software\\" + Name;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, Path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
-                            nullptr, &FKey, nullptr) != ERROR_SUCCESS)
-            FKey = nullptr;
-    }
-    ~TTestKey() {
-        for (const std::wstring& sub : FLocked) {
-            HKEY k = nullptr;
-            if (RegOpenKeyExW(FKey, sub.c_str(), 0, WRITE_DAC | KEY_WOW64_64KEY, &k) == ERROR_SUCCESS) {
-                SECURITY_DESCRIPTOR sd;
-                InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
-                SetSecurityDescriptorDacl(&sd, TRUE, nullptr, FALSE);
-                RegSetKeySecurity(k, DACL_SECURITY_INFORMATION, &sd);
-                RegCloseKey(k);
-            }
-        }
-        if (FKey) {
-            RegCloseKey(FKey);
-            RegDeleteTreeW(HKEY_CURRENT_USER, Path.c_str());
-        }
-    }
-    TTestKey(const TTestKey&) = delete;
-    TTestKey& operator=(const TTestKey&) = delete;
-
-    bool Ok() const { return FKey != nullptr; }
-
-    void Set(const std::wstring& Sub, const std::wstring& Value, DWORD Type, const void* Data, DWORD Size) {
-        HKEY k = FKey;
-        if (!Sub.empty() &&
-            RegCreateKeyExW(FKey, Sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &k,
-                            nullptr) != ERROR_SUCCESS)
-            return;
-        if (!Value.empty() || Data)
-            RegSetValueExW(k, Value.empty() ? nullptr : Value.c_str(), 0, Type,
-                           static_cast<const BYTE*>(Data), Size);
-        if (k != FKey) RegCloseKey(k);
-    }
-    void SetString(const std::wstring& Sub, const std::wstring& Value, const std::wstring& Text,
-                   DWORD Type = REG_SZ) {
-        Set(Sub, Value, Type, Text.c_str(), static_cast<DWORD>((Text.size() + 1) * sizeof(wchar_t)));
-    }
-
-    // Denies setting values to everyone; true when the system then refuses a full-access open.
-    bool Lock(const std::wstring& Sub) {
-        Set(Sub, L"", REG_NONE, nullptr, 0);
-        HKEY k = nullptr;
-        if (RegOpenKeyExW(FKey, Sub.c_str(), 0, WRITE_DAC | KEY_WOW64_64KEY, &k) != ERROR_SUCCESS)
-            return false;
-        FLocked.push_back(Sub);
-        BYTE sid[SECURITY_MAX_SID_SIZE];
-        DWORD sidSize = sizeof sid;
-        CreateWellKnownSid(WinWorldSid, nullptr, sid, &sidSize);
-        BYTE aclBuf[512];
-        ACL* acl = reinterpret_cast<ACL*>(aclBuf);
-        InitializeAcl(acl, sizeof aclBuf, ACL_REVISION);
-        AddAccessDeniedAce(acl, ACL_REVISION, KEY_SET_VALUE, sid);
-        AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ | WRITE_DAC | DELETE, sid);
-        SECURITY_DESCRIPTOR sd;
-        InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
-        SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE);
-        LONG st = RegSetKeySecurity(k, DACL_SECURITY_INFORMATION, &sd);
-        RegCloseKey(k);
-        HKEY probe = nullptr;
-        if (st != ERROR_SUCCESS ||
-            RegOpenKeyExW(FKey, Sub.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &probe) == ERROR_SUCCESS) {
-            if (probe) RegCloseKey(probe);
-            return false;
-        }
-        return true;
-    }
-
-    std::wstring Name, Path;
-
-private:
-    HKEY FKey = nullptr;
-    std::vector<std::wstring> FLocked;
-};
+using TTestKey = kw::test::TTestKey;
 
 class RegistryCli : public ::testing::Test {
 protected:
@@ -230,7 +149,7 @@ protected:
     }
     std::string Key(const std::string& Sub) { return "Registry key|" + FBase + Lower(Sub) + "|"; }
 
-    TTestKey FKey;
+    TTestKey FKey{L"KwensaE2E_"};
     std::string FBase;
     std::wstring FFrom;
 };
