@@ -8,5 +8,5 @@ scripts/setup.sh all
 status=0
 scripts/fuzz.sh "${KW_FUZZ_SECONDS:-10}" || status=1
 ctest --preset native || status=1
-xvfb-run -a ctest --preset windows || status=1
+xvfb-run -a scripts/wine-tests.sh || status=1
 exit $status

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs the Windows tests under Wine; called inside xvfb-run by test.sh.
+# Wine starts its background processes (services, the desktop's explorer) from the first program
+# that needs them, and they inherit that program's output pipes. Started from a test, they would
+# keep ctest (or a test reading a child's output) waiting for an end of file that never comes, so
+# they are started here first, with no pipes attached, and stopped at the end.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver -p </dev/null >/dev/null 2>&1
+wine build/windows/kwensa-cli.exe /NOSTART x </dev/null >/dev/null 2>&1
+ctest --preset windows
+status=$?
+wineserver -k </dev/null >/dev/null 2>&1
+exit $status
