@@ -8,7 +8,10 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver -p </dev/null >/dev/null 2>&1
-wine build/windows/kwensa-cli.exe /NOSTART x </dev/null >/dev/null 2>&1
+wineboot </dev/null >/dev/null 2>&1
+# The desktop process runs until the wineserver stops.
+wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+for _ in $(seq 50); do pgrep -f 'explorer.exe /desktop' >/dev/null && break; sleep 0.2; done
 ctest --preset windows
 status=$?
 wineserver -k </dev/null >/dev/null 2>&1
