@@ -9,9 +9,12 @@ cd "$(dirname "$0")/.."
 export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot </dev/null >/dev/null 2>&1
-# The desktop process runs until the wineserver stops.
-wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
-for _ in $(seq 50); do pgrep -f 'explorer.exe /desktop' >/dev/null && break; sleep 0.2; done
+# A short real search makes Wine start the desktop process, with no pipes attached; it then runs
+# until the wineserver stops.
+warm=$(mktemp -d)
+wine build/windows/kwensa-cli.exe kwensa /F "/From:Z:${warm//\//\\}" </dev/null >/dev/null 2>&1
+rm -rf "$warm"
+for _ in $(seq 50); do pgrep -f 'system32.explorer.exe' >/dev/null && break; sleep 0.2; done
 ctest --preset windows
 status=$?
 wineserver -k </dev/null >/dev/null 2>&1
