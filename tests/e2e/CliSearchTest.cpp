@@ -1,6 +1,7 @@
 // Whole-program tests: kwensa-cli.exe started with exact command lines on a folder tree the test
 // creates in a unique temporary folder and removes afterwards.
 #include "matching/FastStringCaseUtils.h"
+#include "../support/ChildProcess.h"
 
 #include <windows.h>
 
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -53,58 +53,15 @@ struct TRun {
     }
 };
 
-class TPipe {
-public:
-    TPipe() {
-        SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-        ::CreatePipe(&Read, &Write, &sa, 0);
-        ::SetHandleInformation(Read, HANDLE_FLAG_INHERIT, 0);
-    }
-    ~TPipe() {
-        CloseWrite();
-        if (Read) ::CloseHandle(Read);
-    }
-    void CloseWrite() {
-        if (Write) ::CloseHandle(Write);
-        Write = nullptr;
-    }
-    std::string ReadAll() {
-        std::string s;
-        char buf[4096];
-        DWORD n = 0;
-        while (::ReadFile(Read, buf, sizeof(buf), &n, nullptr) && n > 0)
-            s.append(buf, n);
-        return s;
-    }
-    HANDLE Read = nullptr, Write = nullptr;
-};
-
-// Starts the program with Args after its quoted path; OnStarted runs while it runs.
-TRun RunCli(const std::wstring& Args, DWORD Flags = 0, const std::function<void(DWORD Pid)>& OnStarted = {}) {
-    TPipe out, err;
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out.Write;
-    si.hStdError = err.Write;
-    PROCESS_INFORMATION pi{};
-    std::wstring cmd = L"\"" + CliPath() + L"\" " + Args;
+// Runs the program with exactly Args after its quoted path (no shell, no quoting rewritten).
+TRun RunCli(const std::wstring& Args) {
+    const auto child = kw::test::RunChild(L"\"" + CliPath() + L"\" " + Args);
+    if (!child.Started) ADD_FAILURE() << "cannot start " << Narrow(CliPath());
+    if (child.TimedOut) ADD_FAILURE() << "kwensa-cli did not end; it printed:\n" << child.Out << child.Err;
     TRun run;
-    if (!::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, Flags, nullptr, nullptr, &si, &pi)) {
-        ADD_FAILURE() << "cannot start " << Narrow(CliPath());
-        return run;
-    }
-    out.CloseWrite();
-    err.CloseWrite();
-    std::thread errReader([&] { run.Err = err.ReadAll(); });
-    if (OnStarted) OnStarted(pi.dwProcessId);
-    run.Out = out.ReadAll();
-    errReader.join();
-    if (::WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) ::TerminateProcess(pi.hProcess, 999);
-    ::GetExitCodeProcess(pi.hProcess, &run.Exit);
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
+    run.Exit = child.Exit;
+    run.Out = child.Out;
+    run.Err = child.Err;
     return run;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/ChildProcess.h"
 #include "../support/TestRegistryKey.h"
 
 #include <windows.h>
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -36,15 +36,6 @@ std::wstring CliPath() {
     return std::wstring(p.begin(), p.end());
 }
 
-std::string ReadAll(HANDLE h) {
-    std::string out;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0)
-        out.append(buf, got);
-    return out;
-}
-
 struct TRun {
     DWORD Exit = 0xFFFFFFFF;
     std::string Out, Err;
@@ -52,35 +43,10 @@ struct TRun {
 
 // Runs the program with exactly this command line (no shell, no quoting rewritten on the way).
 TRun RunCli(const std::wstring& Args) {
-    TRun r;
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE outRead, outWrite, errRead, errWrite;
-    if (!CreatePipe(&outRead, &outWrite, &sa, 0) || !CreatePipe(&errRead, &errWrite, &sa, 0)) return r;
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = outWrite;
-    si.hStdError = errWrite;
-    PROCESS_INFORMATION pi{};
-    std::wstring cmd = L"\"" + CliPath() + L"\" " + Args;
-    BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(outWrite);
-    CloseHandle(errWrite);
-    if (ok) {
-        std::thread errReader([&] { r.Err = ReadAll(errRead); });
-        r.Out = ReadAll(outRead);
-        errReader.join();
-        if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
-        GetExitCodeProcess(pi.hProcess, &r.Exit);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-    }
-    CloseHandle(outRead);
-    CloseHandle(errRead);
-    return r;
+    const auto child = kw::test::RunChild(L"\"" + CliPath() + L"\" " + Args);
+    if (!child.Started) ADD_FAILURE() << "cannot start kwensa-cli";
+    if (child.TimedOut) ADD_FAILURE() << "kwensa-cli did not end; it printed:\n" << child.Out << child.Err;
+    return {child.Exit, child.Out, child.Err};
 }
 
 // Rows of --tsv output as "type|path and name, lower-cased|value", sorted.
