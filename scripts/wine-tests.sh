@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
 # Runs the Windows tests under Wine; called inside xvfb-run by test.sh.
-# Wine starts its background processes (services, the desktop's explorer) from the first program
-# that needs them, and they inherit that program's output pipes. Started from a test, they would
-# keep ctest (or a test reading a child's output) waiting for an end of file that never comes, so
-# they are started here first, with no pipes attached, and stopped at the end.
+#
+# Wine starts its background processes (services, and explorer.exe for the desktop) from the first
+# program that needs them, and they inherit that program's output. Started from a test, they keep
+# ctest waiting for an end of file that never comes. So they are started here first with no output
+# attached, and a do-nothing process holds the desktop for the whole run: the desktop process ends
+# shortly after its last user, and would otherwise be started again from inside a test.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot </dev/null >/dev/null 2>&1
-# A short real search makes Wine start the desktop process, with no pipes attached; it then runs
-# until the wineserver stops.
-warm=$(mktemp -d)
-wine build/windows/kwensa-cli.exe kwensa /F "/From:Z:${warm//\//\\}" </dev/null >/dev/null 2>&1
-rm -rf "$warm"
+
+hold=$(mktemp -d)
+mkfifo "$hold/input"
+wine cmd.exe /c pause <"$hold/input" >/dev/null 2>&1 &
+exec 3>"$hold/input"  # keeps the pause waiting until this script closes it
+
+# wineboot normally starts the desktop; a short real search does when it did not.
+if ! pgrep -f 'system32.explorer.exe' >/dev/null; then
+  wine build/windows/kwensa-cli.exe kwensa /F "/From:Z:${hold//\//\\}" </dev/null >/dev/null 2>&1 3>&-
+fi
 for _ in $(seq 50); do pgrep -f 'system32.explorer.exe' >/dev/null && break; sleep 0.2; done
-ctest --preset windows
+
+ctest --preset windows 3>&-
 status=$?
+exec 3>&-
 wineserver -k </dev/null >/dev/null 2>&1
+wait
+rm -rf "$hold"
 exit $status
