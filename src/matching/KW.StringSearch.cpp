@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <stdexcept>
 
 namespace kw {
 
@@ -101,22 +102,27 @@ TMatchKind TQuickPosSearch::Match(std::u16string_view Str) {
 
 TSearchStateMachine::TSearchStateMachine(const std::vector<std::u16string>& positiveList,
                                          const std::vector<std::u16string>& negativeList, bool LogicModeOR) {
+    for (const std::u16string& t : positiveList)
+        if (!t.empty()) termsPositive.push_back(LowerCase(t));
+    for (const std::u16string& t : negativeList)
+        if (!t.empty()) termsNegative.push_back(LowerCase(t));
+    // Only the low bytes that occur in some term get a column of their own; every other byte
+    // shares column 0, which always leads back to the root. A few terms thus need a few dozen
+    // columns instead of 256, and the tables stay in the fastest cache.
+    classOf.fill(0);
+    for (const auto* list : {&termsPositive, &termsNegative})
+        for (const std::u16string& t : *list)
+            for (char16_t ch : t)
+                if (classOf[ch & 0xFF] == 0) classOf[ch & 0xFF] = static_cast<std::uint16_t>(width++);
     // Index 0 of both arrays is reserved and means "none"; node 1, the root, owns table 1.
-    links.emplace_back();
-    links.back().fill(0);
+    NewLinkTable();
     nodes.emplace_back();
     nodes.emplace_back();
     nodes[1].table = NewLinkTable();
-    for (const std::u16string& t : positiveList)
-        if (!t.empty()) {
-            termsPositive.push_back(LowerCase(t));
-            InsertTerm(termsPositive.back(), static_cast<std::uint32_t>(termsPositive.size() - 1), false);
-        }
-    for (const std::u16string& t : negativeList)
-        if (!t.empty()) {
-            termsNegative.push_back(LowerCase(t));
-            InsertTerm(termsNegative.back(), static_cast<std::uint32_t>(termsNegative.size() - 1), true);
-        }
+    for (std::uint32_t i = 0; i < termsPositive.size(); ++i)
+        InsertTerm(termsPositive[i], i, false);
+    for (std::uint32_t i = 0; i < termsNegative.size(); ++i)
+        InsertTerm(termsNegative[i], i, true);
     BuildSuffixLinks();
     hasNegative = !termsNegative.empty();
     FAndMode = !LogicModeOR && !termsPositive.empty();
@@ -124,15 +130,17 @@ TSearchStateMachine::TSearchStateMachine(const std::vector<std::u16string>& posi
 }
 
 std::uint32_t TSearchStateMachine::NewLinkTable() {
-    links.emplace_back();
-    links.back().fill(0);
-    return static_cast<std::uint32_t>(links.size() - 1);
+    const std::size_t table = links.size() / width;
+    // Entries hold table starts below the hit flag.
+    if (links.size() + width > kHitFlag) throw std::length_error("too many search terms");
+    links.resize(links.size() + width, 0);
+    return static_cast<std::uint32_t>(table);
 }
 
 std::uint32_t TSearchStateMachine::AddTransition(std::uint32_t node, char16_t ch) {
     if (ch >= 256) asciiMode = false;
-    const unsigned slot = ch & 0xFF;
-    std::uint32_t child = links[nodes[node].table][slot];
+    const std::size_t slot = Slot(nodes[node].table, ch);
+    std::uint32_t child = links[slot];
     if (child == 0) {
         TNode n;
         n.parent = node;
@@ -140,7 +148,7 @@ std::uint32_t TSearchStateMachine::AddTransition(std::uint32_t node, char16_t ch
         n.table = NewLinkTable();
         nodes.push_back(n);
         child = static_cast<std::uint32_t>(nodes.size() - 1);
-        links[nodes[node].table][slot] = child;
+        links[slot] = child;
     }
     return child;
 }
@@ -164,11 +172,11 @@ void TSearchStateMachine::InsertTerm(const std::u16string& term, std::uint32_t i
 // complete transition table. A trie child is told from such a borrowed entry by its parent.
 void TSearchStateMachine::BuildSuffixLinks() {
     std::deque<std::uint32_t> queue;
-    TLinks& rootLinks = links[nodes[1].table];
-    for (unsigned slot = 0; slot < 256; ++slot) {
-        const std::uint32_t v = rootLinks[slot];
+    const std::size_t root = std::size_t(nodes[1].table) * width;
+    for (std::size_t col = 0; col < width; ++col) {
+        const std::uint32_t v = links[root + col];
         if (v == 0) {
-            rootLinks[slot] = 1;
+            links[root + col] = 1;
             continue;
         }
         nodes[v].suffixLink = 1;
@@ -179,20 +187,25 @@ void TSearchStateMachine::BuildSuffixLinks() {
     while (!queue.empty()) {
         const std::uint32_t u = queue.front();
         queue.pop_front();
-        TLinks& own = links[nodes[u].table];
-        const TLinks& fallback = links[nodes[nodes[u].suffixLink].table];
-        for (unsigned slot = 0; slot < 256; ++slot) {
-            const std::uint32_t v = own[slot];
+        const std::size_t own = std::size_t(nodes[u].table) * width;
+        const std::size_t fallback = std::size_t(nodes[nodes[u].suffixLink].table) * width;
+        for (std::size_t col = 0; col < width; ++col) {
+            const std::uint32_t v = links[own + col];
             if (v == 0 || nodes[v].parent != u) {
-                own[slot] = fallback[slot];
+                links[own + col] = links[fallback + col];
                 continue;
             }
-            const std::uint32_t link = fallback[slot];
+            const std::uint32_t link = links[fallback + col];
             nodes[v].suffixLink = link;
             nodes[v].outputLink = nodes[link].mode != Node ? link : nodes[link].outputLink;
             nodes[v].firstHit = nodes[v].mode != Node ? v : nodes[v].outputLink;
             queue.push_back(v);
         }
+    }
+    // Entries become the start of the target's table, so that a step needs no multiplication.
+    for (std::size_t i = width; i < links.size(); ++i) {
+        const std::uint32_t v = links[i];
+        links[i] = v * width | (nodes[v].firstHit != 0 ? kHitFlag : 0);
     }
 }
 
@@ -208,17 +221,20 @@ TMatchKind TSearchStateMachine::Match(std::u16string_view Str) {
     std::size_t remaining = termsPositive.size();
     const std::uint32_t call = FAndMode ? NextCall(matchItems, callNo) : 0;
     TMatchKind result = Match_None;
-    std::uint32_t node = 1;
+    std::uint32_t at = width; // the root's table
     unsigned bits = 0;
+    const std::uint32_t* const table = links.data();
     for (std::size_t i = 0; i < Str.size(); ++i) {
         // Walking the folded input (rather than linking both cases into the tables) also
         // serves characters whose lower case is not their own slot, such as the Kelvin sign.
         const char16_t c = LowerCaseTable[Str[i]];
         bits |= c;
-        // Table index equals node index, which saves a dependent read per character.
-        node = links[node][c & 0xFF];
-        if (nodes[node].firstHit == 0) continue;
-        for (std::uint32_t n = nodes[node].firstHit; n != 0; n = nodes[n].outputLink) {
+        // The entry holds where the next table starts and whether a term ends there, so the
+        // common step costs one dependent read.
+        const std::uint32_t next = table[at + classOf[c & 0xFF]];
+        at = next & ~kHitFlag;
+        if ((next & kHitFlag) == 0) continue;
+        for (std::uint32_t n = nodes[at / width].firstHit; n != 0; n = nodes[n].outputLink) {
             const bool trusted = bits < 256 && asciiMode;
             for (std::uint32_t e = nodes[n].firstTerm; e != 0; e = ends[e - 1].next) {
                 const TTermEnd& te = ends[e - 1];

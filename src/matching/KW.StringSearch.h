@@ -62,7 +62,7 @@ private:
 
 // Keyword automaton over the low byte of each folded character; hits are verified against the
 // folded input whenever a character at or above U+0100 is involved. Once built, every node's link
-// table holds the complete transition for all 256 slots (failure steps folded in), so matching
+// table holds the complete transition for every low byte (failure steps folded in), so matching
 // costs one table read per character whatever the number of terms. Indices are 32-bit: a large
 // term list may need far more than 65,535 nodes.
 class TSearchStateMachine final : public TSearchMachine {
@@ -85,7 +85,8 @@ private:
         std::uint32_t parent = 0;
         char16_t lastChar = 0; // folded character of the edge into this node
     };
-    using TLinks = std::array<std::uint32_t, 256>;
+    // Set in a link entry whose target node has a term ending on it or on its output chain.
+    static constexpr std::uint32_t kHitFlag = 0x80000000u;
     struct TTermEnd {
         std::uint32_t term; // index into termsPositive / termsNegative
         std::uint32_t next; // next entry of the same node (1-based); 0 = end
@@ -95,6 +96,9 @@ private:
     void InsertTerm(const std::u16string& term, std::uint32_t idx, bool negative);
     std::uint32_t AddTransition(std::uint32_t node, char16_t ch);
     std::uint32_t NewLinkTable();
+    std::size_t Slot(std::uint32_t table, char16_t ch) const {
+        return std::size_t(table) * width + classOf[ch & 0xFF];
+    }
     void BuildSuffixLinks();
     static bool VerifyTerm(std::u16string_view Str, std::size_t end, const std::u16string& term);
 
@@ -102,7 +106,10 @@ private:
     bool hasNegative = false;
     bool asciiMode = true;
     std::vector<TNode> nodes;
-    std::vector<TLinks> links;
+    // One table of `width` entries per node, all in one block; column classOf[low byte].
+    std::vector<std::uint32_t> links;
+    std::array<std::uint16_t, 256> classOf{};
+    std::uint32_t width = 1;
     std::vector<TTermEnd> ends;
     std::vector<std::u16string> termsPositive;
     std::vector<std::u16string> termsNegative;
