@@ -294,6 +294,12 @@ bool TSearchSession::btnStartXClick() {
                                  {e.Term(), Utf8ToUtf16(e.what())}),
                       spSearch);
             return false;
+        } catch (const std::exception& e) {
+            // A term list too large to hold: refused like a bad term rather than ending the program.
+            ShowError(FormatText(Translate(u"Invalid search term: {1}<BR>{2}", "Kwensa.error-invalid-term"),
+                                 {u"", Utf8ToUtf16(e.what())}),
+                      spSearch);
+            return false;
         }
     }
 
