@@ -3,6 +3,7 @@
 // on standard error.
 #include "extract/ContentSearch.h"
 #include "matching/FastStringCaseUtils.h"
+#include "matching/FastStringSearchUtils.h"
 #include "platform/win32/Win32Search.h"
 #include "search/CommandLine.h"
 #include "search/SearchSession.h"
@@ -213,9 +214,7 @@ std::vector<std::u16string> ListWords(const std::u16string& Text) {
     std::u16string word;
     for (std::size_t i = 0; i <= Text.size(); ++i) {
         if (i == Text.size() || Text[i] == u',' || Text[i] == u'|') {
-            const auto b = word.find_first_not_of(u" \t");
-            if (b != std::u16string::npos)
-                out.push_back(UpperCase(word.substr(b, word.find_last_not_of(u" \t") - b + 1)));
+            if (const std::u16string_view w = TrimBlanks(word); !w.empty()) out.push_back(UpperCase(w));
             word.clear();
         } else {
             word += Text[i];

@@ -1,7 +1,6 @@
 // Services around content extraction: text files, extension lists, temporary names and their
 // clean-up.
 #include "extract/ContentSearch.h"
-#include "matching/FastStringSearchUtils.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "extract/doc.h"
 #include "extract/rarReader.h"
 #include "matching/FastStringCaseUtils.h"
+#include "matching/FastStringSearchUtils.h"
 #include "matching/KW.SearchEngine.h"
 
 namespace kw {

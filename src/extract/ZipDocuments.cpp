@@ -2,7 +2,6 @@
 // The document parts are decompressed in memory: no temporary files to leave behind or to lose
 // to a full disk, and nothing for another process to lock.
 #include "extract/ZipDocuments.h"
-#include "matching/FastStringSearchUtils.h"
 
 #include <algorithm>
 
@@ -10,6 +9,7 @@
 #include "extract/TextDecode.h"
 #include "extract/ZipReader.h"
 #include "matching/FastStringCaseUtils.h"
+#include "matching/FastStringSearchUtils.h"
 #include "search/KW.AppGlobals.h"
 
 namespace kw {
@@ -20,9 +20,19 @@ bool IsBlank(char16_t c) {
     return c <= u' ';
 }
 
-// Decoded once each, "&amp;" last, so "&amp;lt;" stays "&lt;". Numeric references stay as they are.
-constexpr std::pair<std::u16string_view, char16_t> Entities[] = {
-    {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}, {u"&amp;", u'&'}};
+// s[i], or the entity starting there decoded, with i left on the entity's last character. Each
+// entity is decoded once, so "&amp;lt;" gives "&lt;"; numeric references stay as they are.
+char16_t CharOrEntity(std::u16string_view s, size_t& i) {
+    static constexpr std::pair<std::u16string_view, char16_t> Entities[] = {
+        {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}, {u"&amp;", u'&'}};
+    if (s[i] == u'&')
+        for (const auto& [name, ch] : Entities)
+            if (s.substr(i, name.size()) == name) {
+                i += name.size() - 1;
+                return ch;
+            }
+    return s[i];
+}
 
 // Position of an ASCII lower-case needle in s, ignoring case; npos when absent.
 size_t FindNoCase(std::u16string_view s, std::u16string_view needle, size_t from = 0) {
@@ -212,18 +222,11 @@ std::vector<int> EpubChapters(TZipReader& Zip) {
 void AppendRun(std::u16string_view Run, std::u16string& Out) {
     bool any = false, pendingSpace = false;
     for (size_t i = 0; i < Run.size(); ++i) {
-        char16_t c = Run[i];
-        if (IsBlank(c)) {
+        if (IsBlank(Run[i])) {
             pendingSpace = any;
             continue;
         }
-        if (c == u'&')
-            for (const auto& [name, ch] : Entities)
-                if (Run.substr(i, name.size()) == name) {
-                    c = ch;
-                    i += name.size() - 1;
-                    break;
-                }
+        const char16_t c = CharOrEntity(Run, i);
         if (!any) {
             Out += u' ';
             any = true;
@@ -239,23 +242,8 @@ void AppendRun(std::u16string_view Run, std::u16string& Out) {
 std::u16string DecodeAndCollapse(std::u16string_view w) {
     std::u16string d;
     d.reserve(w.size());
-    if (w.find(u'&') != std::u16string_view::npos) {
-        for (size_t i = 0; i < w.size(); ++i) {
-            if (w[i] == u'&') {
-                bool hit = false;
-                for (const auto& [name, ch] : Entities)
-                    if (w.substr(i, name.size()) == name) {
-                        d += ch;
-                        i += name.size() - 1;
-                        hit = true;
-                        break;
-                    }
-                if (hit) continue;
-            }
-            d += w[i];
-        }
-    } else
-        d.assign(w);
+    for (size_t i = 0; i < w.size(); ++i)
+        d += CharOrEntity(w, i);
     std::u16string r;
     r.reserve(d.size());
     for (char16_t c : TrimBlanks(d))

@@ -109,16 +109,13 @@ TSearchStateMachine::TSearchStateMachine(const std::vector<std::u16string>& posi
     // Only the low bytes that occur in some term get a column of their own; every other byte
     // shares column 0, which always leads back to the root. A few terms thus need a few dozen
     // columns instead of 256, and the tables stay in the fastest cache.
-    classOf.fill(0);
     for (const auto* list : {&termsPositive, &termsNegative})
         for (const std::u16string& t : *list)
             for (char16_t ch : t)
                 if (classOf[ch & 0xFF] == 0) classOf[ch & 0xFF] = static_cast<std::uint16_t>(width++);
-    // Index 0 of both arrays is reserved and means "none"; node 1, the root, owns table 1.
-    NewLinkTable();
-    nodes.emplace_back();
-    nodes.emplace_back();
-    nodes[1].table = NewLinkTable();
+    // Node 0 and its table are reserved and mean "none"; node 1 is the root.
+    AddNode(0);
+    AddNode(0);
     for (std::uint32_t i = 0; i < termsPositive.size(); ++i)
         InsertTerm(termsPositive[i], i, false);
     for (std::uint32_t i = 0; i < termsNegative.size(); ++i)
@@ -129,28 +126,23 @@ TSearchStateMachine::TSearchStateMachine(const std::vector<std::u16string>& posi
     if (FAndMode) matchItems.assign(termsPositive.size(), 0);
 }
 
-std::uint32_t TSearchStateMachine::NewLinkTable() {
-    const std::size_t table = links.size() / width;
+std::uint32_t TSearchStateMachine::AddNode(std::uint32_t parent) {
     // Entries hold table starts below the hit flag.
     if (links.size() + width > kHitFlag) throw std::length_error("too many search terms");
     links.resize(links.size() + width, 0);
-    return static_cast<std::uint32_t>(table);
+    nodes.emplace_back();
+    nodes.back().parent = parent;
+    return static_cast<std::uint32_t>(nodes.size() - 1);
 }
 
 std::uint32_t TSearchStateMachine::AddTransition(std::uint32_t node, char16_t ch) {
     if (ch >= 256) asciiMode = false;
-    const std::size_t slot = Slot(nodes[node].table, ch);
-    std::uint32_t child = links[slot];
-    if (child == 0) {
-        TNode n;
-        n.parent = node;
-        n.lastChar = ch;
-        n.table = NewLinkTable();
-        nodes.push_back(n);
-        child = static_cast<std::uint32_t>(nodes.size() - 1);
+    const std::size_t slot = Slot(node, ch);
+    if (links[slot] == 0) {
+        const std::uint32_t child = AddNode(node);
         links[slot] = child;
     }
-    return child;
+    return links[slot];
 }
 
 // Characters that share their low byte ("a" and "š") share a path, and so may terms; every term
@@ -172,7 +164,7 @@ void TSearchStateMachine::InsertTerm(const std::u16string& term, std::uint32_t i
 // complete transition table. A trie child is told from such a borrowed entry by its parent.
 void TSearchStateMachine::BuildSuffixLinks() {
     std::deque<std::uint32_t> queue;
-    const std::size_t root = std::size_t(nodes[1].table) * width;
+    const std::size_t root = width; // node 1's table
     for (std::size_t col = 0; col < width; ++col) {
         const std::uint32_t v = links[root + col];
         if (v == 0) {
@@ -187,8 +179,8 @@ void TSearchStateMachine::BuildSuffixLinks() {
     while (!queue.empty()) {
         const std::uint32_t u = queue.front();
         queue.pop_front();
-        const std::size_t own = std::size_t(nodes[u].table) * width;
-        const std::size_t fallback = std::size_t(nodes[nodes[u].suffixLink].table) * width;
+        const std::size_t own = std::size_t{u} * width;
+        const std::size_t fallback = std::size_t{nodes[u].suffixLink} * width;
         for (std::size_t col = 0; col < width; ++col) {
             const std::uint32_t v = links[own + col];
             if (v == 0 || nodes[v].parent != u) {

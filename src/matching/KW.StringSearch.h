@@ -76,14 +76,12 @@ public:
 private:
     enum TNodeType : std::uint8_t { Node, PositiveMatch, NegativeMatch };
     struct TNode {
-        std::uint32_t table = 0;      // index into links; equal to the node's own index
         TNodeType mode = Node;        // whether at least one term ends here
         std::uint32_t firstTerm = 0;  // first entry in ends (1-based); 0 = none
         std::uint32_t suffixLink = 1; // longest proper suffix that is a trie path
         std::uint32_t outputLink = 0; // nearest node on the suffix chain where a term ends
         std::uint32_t firstHit = 0;   // this node when a term ends here, else outputLink
         std::uint32_t parent = 0;
-        char16_t lastChar = 0; // folded character of the edge into this node
     };
     // Set in a link entry whose target node has a term ending on it or on its output chain.
     static constexpr std::uint32_t kHitFlag = 0x80000000u;
@@ -95,9 +93,11 @@ private:
 
     void InsertTerm(const std::u16string& term, std::uint32_t idx, bool negative);
     std::uint32_t AddTransition(std::uint32_t node, char16_t ch);
-    std::uint32_t NewLinkTable();
-    std::size_t Slot(std::uint32_t table, char16_t ch) const {
-        return std::size_t(table) * width + classOf[ch & 0xFF];
+    // A node with an empty table of its own.
+    std::uint32_t AddNode(std::uint32_t parent);
+    // Node n owns the n-th table.
+    std::size_t Slot(std::uint32_t node, char16_t ch) const {
+        return std::size_t(node) * width + classOf[ch & 0xFF];
     }
     void BuildSuffixLinks();
     static bool VerifyTerm(std::u16string_view Str, std::size_t end, const std::u16string& term);

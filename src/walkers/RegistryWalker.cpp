@@ -1,8 +1,8 @@
 // The registry walker and the data-to-text rules of registry entries.
 #include "walkers/RegistryWalker.h"
-#include "matching/FastStringSearchUtils.h"
 
 #include "matching/FastStringCaseUtils.h"
+#include "matching/FastStringSearchUtils.h"
 #include "matching/KW.SearchEngine.h"
 
 #include <cstdio>

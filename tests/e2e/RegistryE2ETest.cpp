@@ -88,17 +88,7 @@ protected:
         ASSERT_TRUE(FKey.Ok());
         ASSERT_NE(GetFileAttributesW(CliPath().c_str()), INVALID_FILE_ATTRIBUTES)
             << "kwensa-cli.exe is not built";
-        FKey.SetString(L"", L"", L"default value kwq");
-        FKey.SetString(L"", L"Long", L"kwq" + std::wstring(197, L'L'));
-        FKey.SetString(L"", L"Editor", L"%SystemRoot%\\notepad.exe", REG_EXPAND_SZ);
-        const wchar_t multi[] = L"one\0two\0third kwq\0";
-        FKey.Set(L"", L"Multi", REG_MULTI_SZ, multi, sizeof multi);
-        DWORD max = 4294967295u;
-        FKey.Set(L"", L"Max", REG_DWORD, &max, sizeof max);
-        const BYTE bin[] = {'k', 0, 'w', 0, 'q', 0};
-        FKey.Set(L"", L"BinKwq", REG_BINARY, bin, sizeof bin);
-        FKey.SetString(L"Sub kwq\\Inner", L"Deep", L"kwq deep");
-        FKey.SetString(L"Plain", L"Nothing", L"nothing");
+        FKey.AddSampleTree();
         FBase = Lower("HKEY_CURRENT_USER\\Software\\" + U8(FKey.Name) + "\\");
         FFrom = L"/From:HKEY_CURRENT_USER\\Software\\" + FKey.Name;
     }

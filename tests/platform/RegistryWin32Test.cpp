@@ -5,6 +5,8 @@
 #include "walkers/RegistryResults.h"
 #include "walkers/RegistryWalker.h"
 
+#include "../walkers/MemoryTree.h"
+
 #include <gtest/gtest.h>
 
 // After the program headers: it brings <windows.h>, whose macros (Yield) they must not meet.
@@ -15,7 +17,6 @@
 #include <aclapi.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 
 namespace kw {
@@ -30,21 +31,6 @@ std::string U8(std::wstring_view s) {
     return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(s.data()), s.size()));
 }
 
-class TCollectingHost : public ISearchThreadHost {
-public:
-    bool PostSearchMessage(TSearchMessage Message) override {
-        std::lock_guard lock(FMutex);
-        Messages.push_back(std::move(Message));
-        return true;
-    }
-    std::uint64_t TickCount() override { return GetTickCount64(); }
-    void Sleep(unsigned) override {}
-    std::vector<TSearchMessage> Messages;
-
-private:
-    std::mutex FMutex;
-};
-
 const TSearchObjects AllTypes{soEntry_REG_BINARY,    soEntry_REG_DWORD,    soEntry_REG_QWORD,
                               soEntry_REG_EXPAND_SZ, soEntry_REG_MULTI_SZ, soEntry_REG_SZ,
                               soEntry_REG_LINK,      soEntry_REG_NONE};
@@ -55,17 +41,7 @@ protected:
         ASSERT_TRUE(FKey.Ok());
         SearchStopCode = 0;
         MaxSearchSeconds = 120;
-        FKey.SetString(L"", L"", L"default value kwq");
-        FKey.SetString(L"", L"Long", L"kwq" + std::wstring(197, L'L'));
-        FKey.SetString(L"", L"Editor", L"%SystemRoot%\\notepad.exe", REG_EXPAND_SZ);
-        const wchar_t multi[] = L"one\0two\0third kwq\0";
-        FKey.Set(L"", L"Multi", REG_MULTI_SZ, multi, sizeof multi);
-        DWORD max = 4294967295u;
-        FKey.Set(L"", L"Max", REG_DWORD, &max, sizeof max);
-        const BYTE bin[] = {'k', 0, 'w', 0, 'q', 0};
-        FKey.Set(L"", L"BinKwq", REG_BINARY, bin, sizeof bin);
-        FKey.SetString(L"Sub kwq\\Inner", L"Deep", L"kwq deep");
-        FKey.SetString(L"Plain", L"Nothing", L"nothing");
+        FKey.AddSampleTree();
         FUnit =
             u"hkey_current_user\\software\\" + LowerCase(std::u16string(FKey.Name.begin(), FKey.Name.end()));
         FUpper = "HKEY_CURRENT_USER\\SOFTWARE\\" +
@@ -77,15 +53,11 @@ protected:
         p.Path = FUnit + u"\\";
         p.Target = Target;
         p.SearchPatterns = std::move(Terms);
-        TCollectingHost host;
+        test::TRecordingHost host;
         TSearchThreadReg walker(host, Win32Registry(), p);
         walker.RunHere();
         FKeys = walker.SearchKeyCount();
-        std::vector<std::string> out;
-        for (const TSearchMessage& m : host.Messages)
-            if (m.Msg == WM_SEARCH_RESULT) out.push_back(std::to_string(m.Kind) + "|" + U8(m.Text));
-        std::sort(out.begin(), out.end());
-        return out;
+        return host.ResultRows();
     }
 
     std::string Entry(int Kind, const std::string& Sub, const std::string& Name, const std::string& Data) {

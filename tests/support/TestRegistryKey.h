@@ -59,6 +59,22 @@ public:
         Set(Sub, Value, Type, Text.c_str(), static_cast<DWORD>((Text.size() + 1) * sizeof(wchar_t)));
     }
 
+    // The tree both registry searches look at: every data type, "kwq" in names and data, a
+    // 200-character value, and subkeys with and without a hit.
+    void AddSampleTree() {
+        SetString(L"", L"", L"default value kwq");
+        SetString(L"", L"Long", L"kwq" + std::wstring(197, L'L'));
+        SetString(L"", L"Editor", L"%SystemRoot%\\notepad.exe", REG_EXPAND_SZ);
+        const wchar_t multi[] = L"one\0two\0third kwq\0";
+        Set(L"", L"Multi", REG_MULTI_SZ, multi, sizeof multi);
+        DWORD max = 4294967295u;
+        Set(L"", L"Max", REG_DWORD, &max, sizeof max);
+        const BYTE bin[] = {'k', 0, 'w', 0, 'q', 0};
+        Set(L"", L"BinKwq", REG_BINARY, bin, sizeof bin);
+        SetString(L"Sub kwq\\Inner", L"Deep", L"kwq deep");
+        SetString(L"Plain", L"Nothing", L"nothing");
+    }
+
     // Denies setting values to everyone; true when the system then refuses a full-access open.
     bool Lock(const std::wstring& Sub) {
         HKEY k = Create(Sub);

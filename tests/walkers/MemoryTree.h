@@ -6,6 +6,7 @@
 #include "walkers/DirectoryLister.h"
 #include "walkers/KW.SearchThreads.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -73,6 +74,14 @@ public:
         std::vector<std::u16string> out;
         for (const auto& m : Messages)
             if (m.Msg == Msg) out.push_back(m.Text);
+        return out;
+    }
+    // "kind|text" of every result, sorted, to compare with a table of expected rows.
+    std::vector<std::string> ResultRows() const {
+        std::vector<std::string> out;
+        for (const auto& m : Messages)
+            if (m.Msg == WM_SEARCH_RESULT) out.push_back(std::to_string(m.Kind) + "|" + Utf16ToUtf8(m.Text));
+        std::sort(out.begin(), out.end());
         return out;
     }
     std::uint64_t Count(std::uint32_t Msg) const {

@@ -5,10 +5,11 @@
 #include "matching/FastStringCaseUtils.h"
 #include "walkers/RegistryMemory.h"
 
+#include "MemoryTree.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace kw {
 namespace {
@@ -16,23 +17,6 @@ namespace {
 std::string U8(std::u16string_view s) {
     return Utf16ToUtf8(s);
 }
-
-class TCollectingHost : public ISearchThreadHost {
-public:
-    bool PostSearchMessage(TSearchMessage Message) override {
-        std::lock_guard lock(FMutex);
-        Messages.push_back(std::move(Message));
-        return true;
-    }
-    std::uint64_t TickCount() override { return Now; }
-    void Sleep(unsigned) override {}
-
-    std::vector<TSearchMessage> Messages;
-    std::uint64_t Now = 1000;
-
-private:
-    std::mutex FMutex;
-};
 
 const TSearchObjects AllTypes{soEntry_REG_BINARY,    soEntry_REG_DWORD,    soEntry_REG_QWORD,
                               soEntry_REG_EXPAND_SZ, soEntry_REG_MULTI_SZ, soEntry_REG_SZ,
@@ -84,11 +68,7 @@ protected:
         TSearchThreadReg walker(FHost, FReg, p);
         walker.RunHere();
         FKeyCount = walker.SearchKeyCount();
-        std::vector<std::string> out;
-        for (const TSearchMessage& m : FHost.Messages)
-            if (m.Msg == WM_SEARCH_RESULT) out.push_back(std::to_string(m.Kind) + "|" + U8(m.Text));
-        std::sort(out.begin(), out.end());
-        return out;
+        return FHost.ResultRows();
     }
 
     std::vector<std::string> Logs() const {
@@ -99,7 +79,7 @@ protected:
     }
 
     TMemoryRegistry FReg;
-    TCollectingHost FHost;
+    test::TRecordingHost FHost;
     std::uint64_t FKeyCount = 0;
 };
 
