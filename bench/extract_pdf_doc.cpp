@@ -5,7 +5,7 @@
 // tests/extract/fixtures and every *.doc under $KW_BENCH_DOC_DIR when set. Page counts come from
 // pdfinfo. The ratios are printed after the benchmark table.
 #include "extract/ConvertTools.h"
-#include "extract/doc.h"
+#include "extract/WordText.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,7 +14,7 @@
 
 #include "../tests/extract/ExtractTestSupport.h"
 #include "extract/ZipDocuments.h"
-#include "extract/rarReader.h"
+#include "extract/RarReader.h"
 
 using namespace kw;
 using namespace kw::test;

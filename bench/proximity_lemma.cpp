@@ -4,10 +4,10 @@
 //
 // The documents are the licence texts under /usr/share/common-licenses (English prose with line
 // breaks), repeated to 1 MB and to 8 MB of UTF-16 text.
-#include "matching/FastStringCaseUtils.h"
-#include "matching/KW.Lemmatize.h"
-#include "matching/KW.LemmatizeData.h"
-#include "matching/KW.SearchEngine.h"
+#include "core/CaseFolding.h"
+#include "matching/Lemmatizer.h"
+#include "matching/LemmaData.h"
+#include "matching/SearchEngine.h"
 #include "matching/ProximitySearch.h"
 
 #include <benchmark/benchmark.h>

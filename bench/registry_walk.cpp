@@ -4,7 +4,7 @@
 // bench/registry_wine.sh and run under Wine over the real registry, where it reports keys per
 // second for both and their ratio. The walker's fixed pauses (500 ms before and after a unit) are
 // not slept here but counted and reported apart.
-#include "matching/KW.SearchEngine.h"
+#include "matching/SearchEngine.h"
 #include "walkers/RegistryWalker.h"
 
 #include <atomic>

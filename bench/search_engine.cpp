@@ -5,8 +5,8 @@
 //
 // The names are every path component of every file list under /var/lib/dpkg/info (repeats kept,
 // as a walk meets them), repeated until there are at least a million.
-#include "matching/FastStringCaseUtils.h"
-#include "matching/KW.SearchEngine.h"
+#include "core/CaseFolding.h"
+#include "matching/SearchEngine.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 //
 // The names are the path components of every file list under /var/lib/dpkg/info, deduplicated,
 // topped up to 100,000 with "folder\name" pairs from the same lists when a machine has fewer.
-#include "matching/FastStringCaseUtils.h"
-#include "matching/FastStringSearchUtils.h"
+#include "core/CaseFolding.h"
+#include "core/TextCompare.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,11 @@
 # Helpers that turn the folder layout into targets: one library per subsystem folder, one test
-# program per test folder. Sources are globbed, so adding a file needs no edit here.
+# program per test folder. Sources are globbed, so adding a file needs no edit here; a subsystem's
+# subfolders (extract/pdf) belong to its library.
 
 # kw_library(<name> <folder under src/> DEPS <targets>...)
 function(kw_library name dir)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC kw_options ${A_DEPS})

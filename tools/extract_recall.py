@@ -21,8 +21,8 @@ def words(text):
 
 def build(outdir):
     exe = os.path.join(outdir, 'extract_text')
-    srcs = ['tools/extract_text.cpp', 'src/extract/Parser.cpp', 'src/extract/ConvertTools.cpp',
-            'src/extract/cfb.cpp', 'src/extract/doc.cpp', 'src/matching/FastStringCaseUtils.cpp']
+    srcs = ['tools/extract_text.cpp', 'src/core/CaseFolding.cpp', 'src/extract/ConvertTools.cpp',
+            'src/extract/CfbReader.cpp', 'src/extract/WordText.cpp', 'src/extract/Parser.cpp']
     subprocess.run(['g++', '-std=c++20', '-O2', '-Isrc', '-o', exe] + srcs + ['-lz'], cwd=ROOT, check=True)
     return exe
 

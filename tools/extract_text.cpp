@@ -1,8 +1,8 @@
 // Prints the text the PDF or Word extractor finds in each file named on the command line, as
 // UTF-8, one file after another separated by a form feed. Used by tools/extract_recall.py.
 #include "extract/ConvertTools.h"
-#include "extract/doc.h"
-#include "matching/FastStringCaseUtils.h"
+#include "extract/WordText.h"
+#include "core/CaseFolding.h"
 
 #include <cstdio>
 #include <string>

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Generates src/matching/CaseTablesData.inc from Unicode's UnicodeData.txt.
+"""Generates src/core/CaseTablesData.inc from Unicode's UnicodeData.txt.
 
 Each UTF-16 code unit maps to its simple lower- and upper-case form (fields 13 and 12). Only the
 code units whose mapping differs from themselves are listed; surrogate halves and mappings that
 leave the 16-bit range keep their own value. The output is committed, so matching never depends
 on the machine's locale or on the build machine's Unicode version.
 
-Usage: tools/gen_case_tables.py [/usr/share/unicode/UnicodeData.txt] > src/matching/CaseTablesData.inc
+Usage: tools/gen_case_tables.py [/usr/share/unicode/UnicodeData.txt] > src/core/CaseTablesData.inc
 """
 import sys
 

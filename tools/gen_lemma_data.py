@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates src/matching/KW.LemmatizeData.inc, the lemmatizer's built-in word list.
+"""Generates src/matching/LemmaData.inc, the lemmatizer's built-in word list.
 
 The list maps inflected English word forms to their base forms, in three groups that are kept in
 this order (a later form replaces an earlier one when the dictionary is built):
@@ -28,7 +28,7 @@ digit k followed by a text s (the base is the form without its last k characters
 
 The text is UTF-8. Where a word ends is decided by the natural-search letter/digit table.
 
-Usage: tools/gen_lemma_data.py [/usr/share/hunspell] [/usr/share/wordnet] > src/matching/KW.LemmatizeData.inc
+Usage: tools/gen_lemma_data.py [/usr/share/hunspell] [/usr/share/wordnet] > src/matching/LemmaData.inc
 """
 import re
 import sys

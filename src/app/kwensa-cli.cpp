@@ -2,8 +2,8 @@
 // session, timers and limits as the window, prints the rows on standard output and the search log
 // on standard error.
 #include "extract/ContentSearch.h"
-#include "matching/FastStringCaseUtils.h"
-#include "matching/FastStringSearchUtils.h"
+#include "core/CaseFolding.h"
+#include "core/TextCompare.h"
 #include "platform/win32/Win32Search.h"
 #include "search/CommandLine.h"
 #include "search/SearchSession.h"

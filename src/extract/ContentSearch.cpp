@@ -12,11 +12,11 @@
 #include "extract/ConvertTools.h"
 #include "extract/TextDecode.h"
 #include "extract/ZipDocuments.h"
-#include "extract/doc.h"
-#include "extract/rarReader.h"
-#include "matching/FastStringCaseUtils.h"
-#include "matching/FastStringSearchUtils.h"
-#include "matching/KW.SearchEngine.h"
+#include "extract/WordText.h"
+#include "extract/RarReader.h"
+#include "core/CaseFolding.h"
+#include "core/TextCompare.h"
+#include "matching/SearchEngine.h"
 
 namespace kw {
 

@@ -3,8 +3,8 @@
 // stream decodes on its own, so one corrupt stream costs only its own text.
 #include "extract/Parser.h"
 
-#include "matching/FastStringCaseUtils.h"
-#include "search/KW.AppGlobals.h"
+#include "core/CaseFolding.h"
+#include "core/SearchTypes.h"
 
 #include <algorithm>
 #include <array>

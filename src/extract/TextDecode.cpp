@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 namespace kw {
 

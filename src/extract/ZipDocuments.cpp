@@ -8,9 +8,9 @@
 #include "extract/ContentSearch.h"
 #include "extract/TextDecode.h"
 #include "extract/ZipReader.h"
-#include "matching/FastStringCaseUtils.h"
-#include "matching/FastStringSearchUtils.h"
-#include "search/KW.AppGlobals.h"
+#include "core/CaseFolding.h"
+#include "core/TextCompare.h"
+#include "core/SearchTypes.h"
 
 namespace kw {
 

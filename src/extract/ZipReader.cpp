@@ -11,7 +11,7 @@
 
 #include "extract/ByteSource.h"
 #include "extract/TextDecode.h"
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 namespace kw {
 

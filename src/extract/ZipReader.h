@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search/KW.AppGlobals.h"
+#include "core/SearchTypes.h"
 
 namespace kw {
 

@@ -11,7 +11,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 namespace kw {
 namespace {

@@ -1,8 +1,8 @@
 // Command-line parsing into the search form.
 #include "search/CommandLine.h"
 
-#include "matching/FastStringCaseUtils.h"
-#include "matching/FastStringSearchUtils.h"
+#include "core/CaseFolding.h"
+#include "core/TextCompare.h"
 
 namespace kw {
 

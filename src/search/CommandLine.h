@@ -2,7 +2,7 @@
 // /In:, /A or /AND, /timeout:, /max:, /NOSTART. It fills the search form; the caller runs Start.
 #pragma once
 
-#include "search/SearchForm.h"
+#include "core/SearchForm.h"
 #include "search/SearchPaths.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 // Display rules of result rows.
 #include "search/ResultQueue.h"
 
-#include "matching/FastStringCaseUtils.h"
-#include "matching/FastStringSearchUtils.h"
+#include "core/CaseFolding.h"
+#include "core/TextCompare.h"
 
 namespace kw {
 

@@ -2,7 +2,7 @@
 // turn a result text into name, path, value and type.
 #pragma once
 
-#include "search/KW.AppGlobals.h"
+#include "core/SearchTypes.h"
 
 #include <cstdint>
 #include <functional>

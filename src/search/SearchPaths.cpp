@@ -1,9 +1,9 @@
 // Size texts, term lists, path lists and path syntax of a search request.
 #include "search/SearchPaths.h"
 
-#include "matching/FastStringCaseUtils.h"
-#include "matching/FastStringSearchUtils.h"
-#include "matching/KW.StringSearch.h"
+#include "core/CaseFolding.h"
+#include "core/TextCompare.h"
+#include "matching/TermMatchers.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // The search session on the main thread.
 #include "search/SearchSession.h"
 
-#include "matching/FastStringCaseUtils.h"
-#include "matching/FastStringSearchUtils.h"
-#include "matching/KW.SearchEngine.h"
+#include "core/CaseFolding.h"
+#include "core/TextCompare.h"
+#include "matching/SearchEngine.h"
 #include "search/SearchTexts.h"
 #include "walkers/ResponsivePump.h"
 
@@ -336,7 +336,7 @@ bool TSearchSession::btnStartXClick() {
     r.Target = AssembleTarget();
     FLock_tmrQueueProcess = false;
     D.Loop.SetTimer(tmrQueueProcess, 100);
-    D.Loop.SetTimer(tmrUpdateProgerss, 700);
+    D.Loop.SetTimer(tmrUpdateProgress, 700);
 
     auto v = ReadInt(f.edtMaxSeconds);
     MaxSearchSeconds = v ? static_cast<int>(std::clamp<long long>(*v, -1, 100000000)) : 120;
@@ -550,7 +550,7 @@ bool TSearchSession::Search_Completed_IsFinished() {
 void TSearchSession::Search_Finish() {
     D.Loop.KillTimer(tmrSearch);
     D.Loop.KillTimer(tmrQueueProcess);
-    D.Loop.KillTimer(tmrUpdateProgerss);
+    D.Loop.KillTimer(tmrUpdateProgress);
     if (FSearchFinished) return;
     FSearchFinished = true;
     FRuntime = (D.Loop.TickCount() - FStartTime) / 1000;
@@ -610,8 +610,8 @@ void TSearchSession::ReceiveTimer(int TimerID) {
     case tmrQueueProcess:
         tmrQueueProcessTimer();
         break;
-    case tmrUpdateProgerss:
-        tmrUpdateProgerssTimer();
+    case tmrUpdateProgress:
+        tmrUpdateProgressTimer();
         break;
     default:
         break;
@@ -732,7 +732,7 @@ void TSearchSession::Search_ProcessIncomingQueue() {
 
 // ---- Progress -------------------------------------------------------------------------------------
 
-void TSearchSession::tmrUpdateProgerssTimer() {
+void TSearchSession::tmrUpdateProgressTimer() {
     if (FLock_tmrUpdSeaProg) return;
     FLock_tmrUpdSeaProg = true;
     if (FAppState == asSearching) {

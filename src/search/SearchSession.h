@@ -4,10 +4,10 @@
 #pragma once
 
 #include "search/ResultQueue.h"
-#include "search/SearchForm.h"
+#include "core/SearchForm.h"
 #include "search/SearchPaths.h"
 #include "search/WorkUnits.h"
-#include "walkers/KW.SearchThreads.h"
+#include "walkers/SearchThread.h"
 
 #include <cstdint>
 #include <deque>
@@ -25,7 +25,7 @@ enum TSearchPage : std::uint8_t { spSearch, spIgnore, spResults, spLog };
 // Timers of the session on its event loop.
 inline constexpr int tmrSearch = 1;
 inline constexpr int tmrQueueProcess = 2;
-inline constexpr int tmrUpdateProgerss = 3;
+inline constexpr int tmrUpdateProgress = 3;
 
 // The results list as the session sees it.
 class ISearchResultsList {
@@ -129,7 +129,7 @@ public:
     void ReceiveTimer(int TimerID) override;
     void tmrSearchTimer();
     void tmrQueueProcessTimer();
-    void tmrUpdateProgerssTimer();
+    void tmrUpdateProgressTimer();
     bool Search_Completed_IsFinished();
     void Search_Finish();
     void Search_ProcessIncomingQueue();

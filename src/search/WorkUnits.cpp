@@ -1,9 +1,9 @@
 // Planning of the work units of one search.
 #include "search/WorkUnits.h"
 
-#include "matching/FastStringCaseUtils.h"
-#include "matching/FastStringSearchUtils.h"
-#include "matching/KW.StringSearch.h"
+#include "core/CaseFolding.h"
+#include "core/TextCompare.h"
+#include "matching/TermMatchers.h"
 
 #include <algorithm>
 

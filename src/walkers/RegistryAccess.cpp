@@ -1,8 +1,8 @@
 // Hive names, registry path splitting and the buffer-growing reads shared by every registry user.
 #include "walkers/RegistryAccess.h"
 
-#include "matching/FastStringCaseUtils.h"
-#include "matching/FastStringSearchUtils.h"
+#include "core/CaseFolding.h"
+#include "core/TextCompare.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The in-memory registry of the tests and benchmarks.
 #include "walkers/RegistryMemory.h"
 
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Registry result parsing and the write-protection filter of the result queue.
 #include "walkers/RegistryResults.h"
 
-#include "search/KW.AppGlobals.h"
+#include "core/SearchTypes.h"
 
 namespace kw {
 

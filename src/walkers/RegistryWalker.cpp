@@ -1,9 +1,9 @@
 // The registry walker and the data-to-text rules of registry entries.
 #include "walkers/RegistryWalker.h"
 
-#include "matching/FastStringCaseUtils.h"
-#include "matching/FastStringSearchUtils.h"
-#include "matching/KW.SearchEngine.h"
+#include "core/CaseFolding.h"
+#include "core/TextCompare.h"
+#include "matching/SearchEngine.h"
 
 #include <cstdio>
 #include <exception>

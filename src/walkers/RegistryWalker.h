@@ -4,8 +4,8 @@
 // on the tests' in-memory one.
 #pragma once
 
-#include "matching/KW.StringSearch.h"
-#include "walkers/KW.SearchThreads.h"
+#include "matching/TermMatchers.h"
+#include "walkers/SearchThread.h"
 #include "walkers/RegistryAccess.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 // Whole-program tests: kwensa-cli.exe started with exact command lines on a folder tree the test
 // creates in a unique temporary folder and removes afterwards.
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 #include "../support/ChildProcess.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 // kwensa-cli.exe searching the real registry: a unique key under HKEY_CURRENT_USER\Software with
 // values of every type and a few subkeys, searched with /K, /E and both, rows compared, the key
 // removed whatever happens.
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // such as Z:\tmp\kwbench_tree\). Compares, in the same process and run, a plain recursive
 // FindFirstFileExW loop with the file-system walker matching every name, the walker's fixed pauses
 // counted apart; then times whole kwensa-cli.exe searches of the same tree.
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 #include "platform/win32/Win32Search.h"
-#include "search/KW.AppGlobals.h"
-#include "walkers/KW.SearchThreads.h"
+#include "core/SearchTypes.h"
+#include "walkers/SearchThread.h"
 
 #include <windows.h>
 

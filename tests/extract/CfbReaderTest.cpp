@@ -1,6 +1,6 @@
 // Compound file reader: streams from the FAT and the mini stream, the name lookup, and damaged
 // headers and chains, which must give partial data or none but always return.
-#include "extract/cfb.h"
+#include "extract/CfbReader.h"
 
 #include "CfbTestWriter.h"
 

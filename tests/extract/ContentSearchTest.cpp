@@ -5,8 +5,8 @@
 
 #include "ExtractTestSupport.h"
 #include "extract/ContentSearch.h"
-#include "matching/FastStringCaseUtils.h"
-#include "matching/KW.SearchEngine.h"
+#include "core/CaseFolding.h"
+#include "matching/SearchEngine.h"
 
 using namespace kw;
 using namespace kw::test;

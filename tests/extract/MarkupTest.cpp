@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/ZipDocuments.h"
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 using namespace kw;
 

@@ -2,8 +2,8 @@
 // document structure, and damaged or hostile files.
 #include "extract/ConvertTools.h"
 #include "extract/Parser.h"
-#include "matching/FastStringCaseUtils.h"
-#include "search/KW.AppGlobals.h"
+#include "core/CaseFolding.h"
+#include "core/SearchTypes.h"
 
 #include "PdfTestWriter.h"
 

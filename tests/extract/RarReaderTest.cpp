@@ -4,9 +4,9 @@
 
 #include "ExtractTestSupport.h"
 #include "extract/ByteSource.h"
-#include "extract/rar4.h"
-#include "extract/rarReader.h"
-#include "matching/FastStringCaseUtils.h"
+#include "extract/Rar4Headers.h"
+#include "extract/RarReader.h"
+#include "core/CaseFolding.h"
 
 using namespace kw;
 using namespace kw::test;

@@ -3,8 +3,8 @@
 
 #include "ExtractTestSupport.h"
 #include "extract/ZipDocuments.h"
-#include "matching/FastStringCaseUtils.h"
-#include "search/KW.AppGlobals.h"
+#include "core/CaseFolding.h"
+#include "core/SearchTypes.h"
 
 using namespace kw;
 using namespace kw::test;

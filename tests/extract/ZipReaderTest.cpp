@@ -5,7 +5,7 @@
 
 #include "ExtractTestSupport.h"
 #include "extract/ZipReader.h"
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 using namespace kw;
 using namespace kw::test;

@@ -1,6 +1,6 @@
 // libFuzzer harness: the compound-file reader parses arbitrary bytes and reads every stream of
 // the directory it finds.
-#include "extract/cfb.h"
+#include "extract/CfbReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // libFuzzer harness: Word text extraction over arbitrary bytes. Inputs that are not compound files
 // are wrapped as the WordDocument stream of a minimal one, so the piece-table code is reached too.
-#include "extract/doc.h"
+#include "extract/WordText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "extract/ByteSource.h"
-#include "extract/rar4.h"
-#include "extract/rarReader.h"
+#include "extract/Rar4Headers.h"
+#include "extract/RarReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kw::TMemorySource src(std::span<const std::uint8_t>(data, size));

@@ -8,7 +8,7 @@
 
 #include "extract/ZipDocuments.h"
 #include "extract/ZipReader.h"
-#include "search/KW.AppGlobals.h"
+#include "core/SearchTypes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kw::MaxSizeDoc = 1 << 20;

@@ -1,7 +1,7 @@
 // Readable TMatchKind values in test failure messages.
 #pragma once
 
-#include "matching/KW.StringSearch.h"
+#include "matching/TermMatchers.h"
 
 #include <ostream>
 

@@ -1,10 +1,10 @@
 // Proximity and word forms through the whole engine: AND terms near each other in the item
 // string or in its lemma form.
-#include "matching/KW.SearchEngine.h"
+#include "matching/SearchEngine.h"
 
 #include <gtest/gtest.h>
 
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 namespace kw {
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 namespace kw {
 namespace {

@@ -1,9 +1,9 @@
 // The search engine: term classification, patterns, AND/OR with ignore terms, the name part that
 // masks see, the natural-search switches and the errors that name the offending term.
-#include "matching/KW.SearchEngine.h"
+#include "matching/SearchEngine.h"
 
 #include "MatchKindPrint.h"
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The registry walker and the write-protection filter on the real registry (Wine or Windows): a
 // unique key under HKEY_CURRENT_USER\Software with values of every type, removed whatever happens.
 #include "platform/win32/RegistryWin32.h"
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 #include "walkers/RegistryResults.h"
 #include "walkers/RegistryWalker.h"
 

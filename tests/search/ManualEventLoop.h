@@ -2,7 +2,7 @@
 // clock, and sleeping that only moves the clock.
 #pragma once
 
-#include "walkers/KW.SearchThreads.h"
+#include "walkers/SearchThread.h"
 
 #include <deque>
 #include <map>

@@ -1,8 +1,8 @@
 // The file-system walker over an in-memory tree: what it reports, what it enters, and when it stops.
 #include "MemoryTree.h"
 
-#include "search/KW.AppGlobals.h"
-#include "walkers/KW.SearchThreads.h"
+#include "core/SearchTypes.h"
+#include "walkers/SearchThread.h"
 
 #include <gtest/gtest.h>
 

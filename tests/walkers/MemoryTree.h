@@ -2,9 +2,9 @@
 // every posted message and runs a manual clock, so that walks are tested without disk or sleeping.
 #pragma once
 
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 #include "walkers/DirectoryLister.h"
-#include "walkers/KW.SearchThreads.h"
+#include "walkers/SearchThread.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
 // Registry entry data as text, result texts taken apart, the write-protection filter and the
 // buffer-growing reads, on the in-memory registry.
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 #include "walkers/RegistryMemory.h"
 #include "walkers/RegistryResults.h"
 #include "walkers/RegistryWalker.h"

@@ -2,7 +2,7 @@
 // type, the data-type and kind choices, skip lists, depth, ignore terms, failures and the messages
 // around the walk.
 #include "walkers/RegistryWalker.h"
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 #include "walkers/RegistryMemory.h"
 
 #include "MemoryTree.h"

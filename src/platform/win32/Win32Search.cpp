@@ -1,7 +1,7 @@
 // Win32 folder listing, event loop, default paths and worker factory.
 #include "platform/win32/Win32Search.h"
 
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 #include "platform/win32/RegistryWin32.h"
 #include "walkers/RegistryAccess.h"
 #include "walkers/RegistryResults.h"

@@ -5,7 +5,7 @@
 
 #include "search/SearchSession.h"
 #include "walkers/DirectoryLister.h"
-#include "walkers/KW.SearchThreads.h"
+#include "walkers/SearchThread.h"
 #include "walkers/ResponsivePump.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 // piece table of a compound file.
 #pragma once
 
-#include "extract/cfb.h"
+#include "extract/CfbReader.h"
 
 #include <cstdint>
 #include <span>

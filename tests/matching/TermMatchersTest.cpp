@@ -1,10 +1,10 @@
 // The multi-term matchers: the contract cases through both machines, the cases where folding
 // and shared link slots used to go wrong, a term list beyond 65,535 automaton nodes, and a
 // seeded differential test of both machines against a naive reference.
-#include "matching/KW.StringSearch.h"
+#include "matching/TermMatchers.h"
 
 #include "MatchKindPrint.h"
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 #include <gtest/gtest.h>
 

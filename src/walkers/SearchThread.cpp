@@ -1,10 +1,10 @@
 // The worker base (construction, posting, progress, admission) and the file-system walker.
-#include "walkers/KW.SearchThreads.h"
+#include "walkers/SearchThread.h"
 
 #include "extract/ContentSearch.h"
-#include "matching/FastStringCaseUtils.h"
-#include "matching/FastStringSearchUtils.h"
-#include "matching/KW.SearchEngine.h"
+#include "core/CaseFolding.h"
+#include "core/TextCompare.h"
+#include "matching/SearchEngine.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,7 +1,7 @@
 // Compound File Binary reader.
-#include "extract/cfb.h"
+#include "extract/CfbReader.h"
 
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The recent-path ring: fixed slots in arrival order, a chained hash over 2048 buckets once the ring
 // is larger than 16, and a per-length count that answers most misses without hashing.
-#include "walkers/FastRingBuffer.h"
+#include "walkers/RingBuffer.h"
 
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 namespace kw {
 

@@ -1,5 +1,5 @@
 // Text form of the search form, for the console program's /NOSTART.
-#include "search/SearchForm.h"
+#include "core/SearchForm.h"
 
 namespace kw {
 

@@ -1,5 +1,5 @@
 // The case tables and the UTF conversions at the program's edges.
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // natural-search transforms. One engine per worker thread.
 #pragma once
 
-#include "matching/KW.StringSearch.h"
+#include "matching/TermMatchers.h"
 
 #include <memory>
 #include <stdexcept>

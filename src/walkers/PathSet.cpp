@@ -1,7 +1,7 @@
 // The skip-path set: a hash bit table in front of one balanced search tree per string length.
-#include "walkers/FastStringTree.h"
+#include "walkers/PathSet.h"
 
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 #include <algorithm>
 

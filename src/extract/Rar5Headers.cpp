@@ -1,14 +1,14 @@
 // RAR 5 block walk: each block is a CRC32, a vint header size, then the header (type, flags,
 // optional extra and data sizes, type-specific fields) and the data that is jumped over.
-#include "extract/rar5.h"
+#include "extract/Rar5Headers.h"
 
 #include <cstdint>
 
 #include "extract/ByteSource.h"
 #include "extract/ContentSearch.h"
-#include "extract/rarReader.h"
-#include "matching/FastStringCaseUtils.h"
-#include "search/KW.AppGlobals.h"
+#include "extract/RarReader.h"
+#include "core/CaseFolding.h"
+#include "core/SearchTypes.h"
 
 namespace kw {
 

@@ -1,5 +1,5 @@
 // Reduces a text to its lemma form word by word, through the built-in English word list.
-#include "matching/KW.Lemmatize.h"
+#include "matching/Lemmatizer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -7,8 +7,8 @@
 #include <iterator>
 #include <unordered_set>
 
-#include "matching/FastStringCaseUtils.h"
-#include "matching/KW.LemmatizeData.h"
+#include "core/CaseFolding.h"
+#include "matching/LemmaData.h"
 
 namespace kw {
 

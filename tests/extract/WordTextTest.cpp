@@ -1,9 +1,9 @@
 // Word 97-2003 text: 8- and 16-bit pieces, marks, sub-documents, table stream choice, the files
 // LibreOffice writes, and damaged documents.
-#include "extract/doc.h"
+#include "extract/WordText.h"
 
-#include "matching/FastStringCaseUtils.h"
-#include "search/KW.AppGlobals.h"
+#include "core/CaseFolding.h"
+#include "core/SearchTypes.h"
 
 #include "CfbTestWriter.h"
 

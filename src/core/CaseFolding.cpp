@@ -1,5 +1,5 @@
 // Builds the case tables at compile time from the committed mapping list.
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 namespace kw {
 namespace {
@@ -9,7 +9,7 @@ struct CasePair {
     char16_t To;
 };
 
-#include "matching/CaseTablesData.inc"
+#include "core/CaseTablesData.inc"
 
 template <std::size_t N> constexpr TCaseTable BuildTable(const CasePair (&pairs)[N]) {
     TCaseTable t{};

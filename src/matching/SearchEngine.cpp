@@ -1,8 +1,8 @@
 // The search engine and its mask and regular-expression patterns.
-#include "matching/KW.SearchEngine.h"
+#include "matching/SearchEngine.h"
 
-#include "matching/FastStringCaseUtils.h"
-#include "matching/KW.Lemmatize.h"
+#include "core/CaseFolding.h"
+#include "matching/Lemmatizer.h"
 #include "matching/Mask.h"
 #include "matching/NaturalSearch.h"
 #include "matching/ProximitySearch.h"

@@ -1,7 +1,7 @@
 // Word 97-2003 text extraction through the piece table.
-#include "extract/doc.h"
+#include "extract/WordText.h"
 
-#include "search/KW.AppGlobals.h"
+#include "core/SearchTypes.h"
 
 #include <chrono>
 

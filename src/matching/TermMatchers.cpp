@@ -1,7 +1,7 @@
 // The two multi-term matchers and their facade.
-#include "matching/KW.StringSearch.h"
+#include "matching/TermMatchers.h"
 
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 #include <algorithm>
 #include <deque>

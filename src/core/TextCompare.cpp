@@ -1,8 +1,8 @@
 // Case-insensitive text operations used across the program instead of locale services: every
 // comparison maps both sides through LowerCaseTable, one code unit at a time, without copies.
-#include "matching/FastStringSearchUtils.h"
+#include "core/TextCompare.h"
 
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 
 #include <array>
 #include <cstdint>

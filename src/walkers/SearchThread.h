@@ -7,10 +7,10 @@
 // folder tree and the registry walker derives from the same base.
 #pragma once
 
-#include "search/KW.AppGlobals.h"
+#include "core/SearchTypes.h"
 #include "walkers/DirectoryLister.h"
-#include "walkers/FastRingBuffer.h"
-#include "walkers/FastStringTree.h"
+#include "walkers/RingBuffer.h"
+#include "walkers/PathSet.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // RAR signature test, dispatch to the RAR 4 and RAR 5 header walks, and their byte helpers.
-#include "extract/rarReader.h"
+#include "extract/RarReader.h"
 
 #include <algorithm>
 
 #include "extract/ByteSource.h"
-#include "extract/rar4.h"
-#include "extract/rar5.h"
+#include "extract/Rar4Headers.h"
+#include "extract/Rar5Headers.h"
 
 namespace kw {
 

@@ -1,5 +1,5 @@
 // The lemmatizer: word splitting, the built-in word list, and the maintenance conversion.
-#include "matching/KW.Lemmatize.h"
+#include "matching/Lemmatizer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <set>
 #include <thread>
 
-#include "matching/FastStringCaseUtils.h"
-#include "matching/KW.LemmatizeData.h"
+#include "core/CaseFolding.h"
+#include "matching/LemmaData.h"
 
 namespace kw {
 namespace {

@@ -1,15 +1,15 @@
 // RAR 1.5-4.x block walk: the marker, the main archive header, then blocks that each announce
 // their header size and, for file headers and blocks with the long-data flag, the size of the
 // data that follows and is jumped over.
-#include "extract/rar4.h"
+#include "extract/Rar4Headers.h"
 
 #include <cstdint>
 
 #include "extract/ByteSource.h"
 #include "extract/ContentSearch.h"
-#include "extract/rarReader.h"
-#include "matching/FastStringCaseUtils.h"
-#include "search/KW.AppGlobals.h"
+#include "extract/RarReader.h"
+#include "core/CaseFolding.h"
+#include "core/SearchTypes.h"
 
 namespace kw {
 

@@ -1,13 +1,13 @@
 // Decodes the built-in word list and builds the lemma dictionary from it.
-#include "matching/KW.LemmatizeData.h"
+#include "matching/LemmaData.h"
 
-#include "matching/FastStringCaseUtils.h"
+#include "core/CaseFolding.h"
 #include "matching/NaturalSearch.h"
 
 namespace kw {
 namespace {
 
-#include "matching/KW.LemmatizeData.inc"
+#include "matching/LemmaData.inc"
 
 std::uint32_t HashOf(std::u16string_view s) {
     std::uint32_t h = 2166136261u;
