@@ -52,6 +52,16 @@ private:
 
 using TSearchObjects = TEnumSet<TSearchObject, std::uint16_t>;
 
+// One result as a worker reports it; the session turns it into a row. Nothing is packed into
+// text that the receiver would have to take apart again.
+struct TFoundItem {
+    TSearchObject Kind = soFile;  // soFile, soFolder, soKey, or the entry's kind
+    std::u16string Path;          // file or folder (folder ending with ""), or the registry key
+    std::u16string EntryName;     // registry entries: the entry's name
+    std::u16string EntryValue;    // registry entries: the data as text
+    std::u16string InnerName;     // archive hits: the name inside the archive
+};
+
 enum TListItemType : std::uint8_t { itNone, itFile, itFolder, itKey, itEntry };
 
 enum TFileSizeSearchMode : std::uint8_t { fsmNone, fsmOnlyBigger, fsmOnlySmaller, fsmOnlyEqual };

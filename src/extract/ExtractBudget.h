@@ -6,6 +6,9 @@
 
 #include "core/SearchContext.h"
 
+#include <string>
+#include <vector>
+
 namespace kw {
 
 // Why an extraction gave the text or names it gave. One convention for every extractor.
@@ -20,6 +23,16 @@ enum TExtractStatus : std::uint8_t {
     esUnreadable,    // the file could not be opened or read
 };
 
+
+// The text of a document, or the names inside an archive, with the reason the extractor stopped.
+struct TExtractText {
+    std::u16string Text;
+    TExtractStatus Status = esOk;
+};
+struct TExtractNames {
+    std::vector<std::u16string> Names;
+    TExtractStatus Status = esOk;
+};
 
 class TExtractBudget {
 public:
