@@ -79,7 +79,7 @@ void BM_ProximityHasMatch(benchmark::State& state) {
 // the words occur, but never within three words of each other.
 void BM_QueryProximityLemma(benchmark::State& state) {
     const std::u16string& doc = Document(static_cast<std::size_t>(state.range(0)));
-    kw::TSearchEngine engine({u"licensed", u"xylophones"}, {}, false, 3, false, false, true);
+    kw::TSearchEngine engine({u"licensed", u"xylophones"}, {}, kw::TMatchOptions{false, 3, false, false, true});
     std::u16string text = doc;
     text += u" xylophone";
     for (auto _ : state)

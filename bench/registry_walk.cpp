@@ -22,7 +22,7 @@ public:
         if (Message.Msg == WM_SEARCH_RESULT) ++Results;
         return true;
     }
-    std::uint64_t TickCount() override {
+    std::uint64_t TickCount() const override {
         return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                               std::chrono::steady_clock::now().time_since_epoch())
                                               .count());
@@ -287,7 +287,7 @@ int wmain() {
 
 #else
 
-#include "walkers/RegistryMemory.h"
+#include "../tests/support/MemoryRegistry.h"
 
 #include <benchmark/benchmark.h>
 

@@ -111,7 +111,7 @@ void SetNsPerName(benchmark::State& state, std::size_t names) {
 }
 
 void RunEngine(benchmark::State& state, const TCase& c, const TList& names) {
-    kw::TSearchEngine engine(c.Pos, c.Neg, c.Or, 0, false, false, false);
+    kw::TSearchEngine engine(c.Pos, c.Neg, kw::TMatchOptions{c.Or, 0, false, false, false});
     for (auto _ : state) {
         std::size_t hits = 0;
         for (const auto& n : names)

@@ -11,6 +11,9 @@ elseif(KW_FUZZ)
   # Coverage for our libraries too, so the fuzzers steer into the parsers and not only the harness.
   target_compile_options(kw_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
   target_link_options(kw_options INTERFACE -fsanitize=address,undefined)
+elseif(KW_TSAN)
+  target_compile_options(kw_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(kw_options INTERFACE -fsanitize=thread)
 elseif(KW_SANITIZE)
   target_compile_options(kw_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                               -fno-sanitize-recover=undefined)

@@ -26,7 +26,8 @@ build() { # preset [target]
 case "${1:-all}" in
   windows) build windows "${2:-}" ;;
   native) build native "${2:-}" ;;
-  all) build native; build windows ;;
+  tsan) build tsan "${2:-}" ;;
+  all) build native; build tsan; build windows ;;
 esac
 
 # The prefix is created once; later runs find it.

@@ -386,21 +386,20 @@ int wmain(int, wchar_t**) {
             loop.WaitAndProcess(100);
         if (userStop || GCtrlC)
             status = 130;
-        else if (SearchStopCode >= 1 && SearchStopCode <= 3)
+        else if (session.StopCode() >= scTimeLimit && session.StopCode() <= scResultLimitQueued)
             status = 3;
         else
             status = list.Count() > 0 ? 0 : 1;
     }
     std::fflush(stdout);
 
-    // Workers of a stopped search end on their own within moments; the program waits for them so
-    // that none is cut off while it still holds a file.
-    if (LiveWorkerCount > 0) {
-        int expected = 0;
-        SearchStopCode.compare_exchange_strong(expected, 99);
-        for (int i = 0; i < 100 && LiveWorkerCount > 0; ++i)
-            loop.WaitAndProcess(50);
-    }
+    // Workers of a stopped search end on their own within moments, but one may sit in a call that
+    // blocks (a slow share, a file another program holds). The program waits for every one while it
+    // keeps serving their messages, so that none is cut off holding a file and none outlives the
+    // loop, lister and session it uses.
+    session.StopAllWorkers(scWindowClosing);
+    while (session.WorkersRunning())
+        loop.WaitAndProcess(50);
     ::SetConsoleCtrlHandler(&CtrlHandler, FALSE);
     GLoop = nullptr;
     SetResponsivePumpHost(nullptr, 0);

@@ -21,7 +21,7 @@ enum TStopCode : int {
     scTimeLimit = 1,
     scResultLimit = 2,
     scResultLimitQueued = 3,
-    scUser = 4,
+    scUser = 10,
     scWindowClosing = 99,
     scProgramExit = 666,
 };

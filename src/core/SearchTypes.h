@@ -1,13 +1,9 @@
-// Types shared by the session, the workers, the extractors and the results list, and the
-// process-wide search state. Header-only on purpose: the extractors and walkers read the stop
-// code and the limits without linking the session.
+// Types shared by the session, the workers, the extractors and the results list.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
-#include <map>
-#include <mutex>
 #include <string>
 
 namespace kw {
@@ -71,50 +67,13 @@ using TSearchInsideFiles = TEnumSet<TSearchInsideFile, std::uint8_t>;
 
 enum TThreadStatus : std::uint8_t { tsCreated, tsRunning, tsCompleted };
 
-// Process-wide search state. The stop code is written on the main thread and polled by every
-// worker and extractor loop; the limits are written by Start before any worker exists and only
-// read afterwards.
+// Limits the extractors still read directly while they move to their per-file budget; nothing
+// writes them any more, so they hold the defaults.
 inline std::atomic<int> SearchStopCode{0};
-inline std::atomic<std::uint8_t> SearchLaunchState{0};
-inline std::atomic<int> RunningThreadCount{0};
-
-inline bool SearchLogicOR = true;
 inline int MaxSearchSeconds = 120;
-inline int MaxSearchResults = 999;
 inline int MaxSecondsPerFile = 9;
 inline std::uint64_t MaxSizeDoc = 31457280;  // 30 MiB
 inline std::uint64_t MaxSizeZip = 629145600; // 600 MiB
-
-// Folders and keys each work unit entered in its last complete walk, keyed by the unit's path
-// (lower-case, ending with "\"); the progress estimate of a later search of the same path reads it.
-// Written by workers as they end, read by the session before and after a search. The lock is held
-// only for one map operation, so no worker's count is ever dropped.
-class TPathCountTable {
-public:
-    void Set(const std::u16string& Key, std::uint64_t Count) {
-        std::lock_guard<std::mutex> guard(FLock);
-        FCounts[Key] = Count;
-    }
-    bool Find(const std::u16string& Key, std::uint64_t& Count) const {
-        std::lock_guard<std::mutex> guard(FLock);
-        auto it = FCounts.find(Key);
-        if (it == FCounts.end())
-            return false;
-        Count = it->second;
-        return true;
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> guard(FLock);
-        FCounts.clear();
-    }
-
-private:
-    mutable std::mutex FLock;
-    std::map<std::u16string, std::uint64_t> FCounts;
-};
-
-inline TPathCountTable PathCountTable;
-
 inline bool SearchStopped() { return SearchStopCode.load(std::memory_order_relaxed) != 0; }
 
 } // namespace kw

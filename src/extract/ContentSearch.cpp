@@ -82,12 +82,8 @@ const TDocumentKind DocumentKinds[] = {
 
 bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, const std::u16string& Ext) {
     try {
-        if (SearchStopped()) return false;
-        const std::uint64_t fileStart = Host.TickCount();
-        auto secondsSince = [&Host](std::uint64_t t) {
-            const std::uint64_t now = Host.TickCount();
-            return now > t ? static_cast<std::int64_t>((now - t) / 1000) : 0;
-        };
+        const TExtractBudget budget = Host.FileBudget();
+        if (budget.Stopped()) return false;
         const TSearchInsideFiles kinds = Host.SearchInsideFiles();
         TSearchEngine& engine = Host.SearchEngine();
         bool answer = false;
@@ -96,19 +92,21 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
         const bool rar = kinds.Contains(sifRar) && Ext == u"rar";
         if (zip || rar) {
             const std::uint64_t size = Host.FileSize(Path);
-            if (size == 0 || size > MaxSizeZip) return false;
+            if (size == 0 || size > budget.MaxSizeZip()) return false;
             const std::vector<std::u16string> names = zip ? ZipEntryNames(Path) : RarEntryNames(Path);
-            const std::u16string prefix = std::u16string(TrimBlanks(Path)) + u" => ";
+            TFoundItem hit;
+            hit.Kind = soFile;
+            hit.Path = std::u16string(TrimBlanks(Path));
             for (const auto& name : names) {
-                if (SearchStopped()) break;
+                if (budget.Stopped()) break;
                 if (engine.Query(name) != Match_Search) continue;
-                if (MaxSearchSeconds < 0 || secondsSince(Host.StartTime()) > MaxSearchSeconds) break;
-                if (secondsSince(fileStart) > MaxSecondsPerFile) break;
-                Host.PostResult(soFile, prefix + std::u16string(TrimBlanks(name)));
+                if (budget.Exhausted()) break;
+                hit.InnerName = std::u16string(TrimBlanks(name));
+                Host.PostResult(hit);
             }
         } else if (kinds.Contains(sifText) && ListContainsText(Host.SearchInsideFilesExts(), Ext)) {
             const std::uint64_t size = Host.FileSize(Path);
-            if (size == 0 || size > MaxSizeDoc) return false;
+            if (size == 0 || size > budget.MaxSizeDoc()) return false;
             answer = engine.Query(ReadTextFile(Path)) == Match_Search;
         } else {
             const TDocumentKind* doc = nullptr;
@@ -119,7 +117,7 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
                 }
             if (doc) {
                 const std::uint64_t size = Host.FileSize(Path);
-                if (size == 0 || size > MaxSizeDoc) return false;
+                if (size == 0 || size > budget.MaxSizeDoc()) return false;
                 std::vector<std::u16string>& noHit = Host.NoHitSearchContent();
                 const std::u16string key = NoHitKey(size, Path);
                 auto at = std::lower_bound(noHit.begin(), noHit.end(), key);
@@ -128,7 +126,7 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
                 if (!answer) noHit.insert(at, key);
             }
         }
-        if (secondsSince(fileStart) > 1) Host.FlushProgress();
+        if (budget.FileSeconds() > 1) Host.FlushProgress();
         return answer;
     } catch (...) {
         return false;

@@ -9,19 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Clock.h"
 #include "core/SearchTypes.h"
+#include "extract/ExtractBudget.h"
 
 namespace kw {
 
 class TSearchEngine;
-
-// Milliseconds of a monotonic clock; the worker's start tick must come from the same clock
-// unless the host overrides TickCount().
-inline std::uint64_t SteadyTickMs() {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
-}
 
 // What the file-system worker lends to the content search. Everything is called on the
 // worker's own thread.
@@ -36,16 +30,14 @@ public:
     // Documents already extracted without a hit: "size:name" keys, lower-case, kept sorted here.
     virtual std::vector<std::u16string>& NoHitSearchContent() = 0;
 
-    // Tick of the worker's construction and the current tick, in milliseconds.
-    virtual std::uint64_t StartTime() const = 0;
-    virtual std::uint64_t TickCount() const { return SteadyTickMs(); }
+    // What analysing one file may spend; its per-file clock starts at the call.
+    virtual TExtractBudget FileBudget() = 0;
 
     // Size as the directory listing reports it; 0 when the file cannot be found.
     virtual std::uint64_t FileSize(const std::u16string& Path) = 0;
 
-    // Posts a result (kind = TSearchObject ordinal, 0 = file) unless the worker is stopping or
-    // its search time is up.
-    virtual void PostResult(std::uint8_t Kind, const std::u16string& Text) = 0;
+    // Posts a result unless the worker is stopping or its search time is up.
+    virtual void PostResult(const TFoundItem& Item) = 0;
     // Posts the pending folder and key counts at once.
     virtual void FlushProgress() = 0;
 };

@@ -65,6 +65,8 @@ public:
         return esOk;
     }
     bool Exhausted() const { return Check() != esOk; }
+    // Whole seconds this file's analysis has taken so far.
+    std::uint64_t FileSeconds() const { return WholeSecondsSince(FFileStart, FClock->TickCount()); }
     bool Stopped() const { return FStop->Requested(); }
 
 private:

@@ -175,10 +175,10 @@ bool TPattern::Matches(std::u16string_view Str, std::u16string_view StrNoPath) c
 // ---- TSearchEngine ------------------------------------------------------------------------------
 
 TSearchEngine::TSearchEngine(const std::vector<std::u16string>& PosSearchTerms,
-                             const std::vector<std::u16string>& NegSearchTerms, bool LogicMode_OR,
-                             int ProximitySearch, bool IgnoreSpecialChars, bool IgnoreAccents, bool Lemmatize)
-    : FLogicMode_OR(LogicMode_OR), FProximitySearchMode(ProximitySearch),
-      FIgnoreSpecialChars(IgnoreSpecialChars), FIgnoreAccents(IgnoreAccents), FLemmatize(Lemmatize) {
+                             const std::vector<std::u16string>& NegSearchTerms, const TMatchOptions& Options)
+    : FLogicMode_OR(Options.LogicOR), FProximitySearchMode(Options.ProximitySearch),
+      FIgnoreSpecialChars(Options.IgnoreSpecialChars), FIgnoreAccents(Options.IgnoreAccents),
+      FLemmatize(Options.Lemmatize) {
     if (FLemmatize) FLemmatizer = std::make_unique<TLemmatizer>();
 
     TTermList pos, neg, posLem, negLem;

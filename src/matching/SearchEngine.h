@@ -3,6 +3,7 @@
 // natural-search transforms. One engine per worker thread.
 #pragma once
 
+#include "core/SearchContext.h"
 #include "matching/TermMatchers.h"
 
 #include <memory>
@@ -60,8 +61,7 @@ class TSearchEngine {
 public:
     // Throws EPatternError when a mask or regular-expression term is invalid.
     TSearchEngine(const std::vector<std::u16string>& PosSearchTerms,
-                  const std::vector<std::u16string>& NegSearchTerms, bool LogicMode_OR, int ProximitySearch,
-                  bool IgnoreSpecialChars, bool IgnoreAccents, bool Lemmatize);
+                  const std::vector<std::u16string>& NegSearchTerms, const TMatchOptions& Options);
     ~TSearchEngine();
     TSearchEngine(const TSearchEngine&) = delete;
     TSearchEngine& operator=(const TSearchEngine&) = delete;

@@ -75,46 +75,45 @@ std::u16string ExtensionOf(std::u16string_view Text) {
 
 } // namespace
 
-TSearchResult MakeSearchResult(std::uint8_t Kind, std::u16string_view Text, const TResultTypeNames& Names,
+TSearchResult MakeSearchResult(const TFoundItem& Item, const TResultTypeNames& Names,
                                const std::function<std::uint64_t(std::u16string_view)>& FileSize) {
     static const char16_t* const regTypes[] = {u": REG_BINARY",    u": REG_DWORD",    u": REG_QWORD",
                                                u": REG_EXPAND_SZ", u": REG_MULTI_SZ", u": REG_SZ",
                                                u": REG_LINK",      u": REG_NONE"};
+    const std::uint8_t Kind = Item.Kind;
     TSearchResult r;
     r.IconIndex = Kind <= 2 ? Kind : 3;
     if (Kind == soFile) {
+        // An archive hit shows as "archive => inner name", its name being the inner name's last part.
+        const std::u16string text = Item.InnerName.empty() ? Item.Path : Item.Path + u" => " + Item.InnerName;
         r.ItemTypeStr = Names.File;
-        const std::u16string ext = ExtensionOf(Text);
+        const std::u16string ext = ExtensionOf(text);
         if (!ext.empty()) r.ItemTypeStr += u": " + ext;
-        const auto cut = Text.find_last_of(u"\\:");
-        if (cut == std::u16string_view::npos) {
-            r.Name = std::u16string(Text);
+        const auto cut = text.find_last_of(u"\\:");
+        if (cut == std::u16string::npos) {
+            r.Name = text;
         } else {
-            r.Name = std::u16string(Text.substr(cut + 1));
-            r.Path = DisplayPath(Text.substr(0, cut + 1));
+            r.Name = text.substr(cut + 1);
+            r.Path = DisplayPath(std::u16string_view(text).substr(0, cut + 1));
         }
         r.ItemType = itFile;
-        r.FileSize = FileSize ? FileSize(Text) : 0;
+        r.FileSize = FileSize ? FileSize(text) : 0;
     } else if (Kind == soFolder || Kind == soKey) {
         r.ItemTypeStr = Kind == soFolder ? Names.Folder : Names.Key;
-        r.Name = DisplayPath(LastPathName(Text));
-        r.Path = DisplayPath(ParentPath(Text));
+        r.Name = DisplayPath(LastPathName(Item.Path));
+        r.Path = DisplayPath(ParentPath(Item.Path));
         r.ItemType = Kind == soFolder ? itFolder : itKey;
     } else {
         r.ItemTypeStr = Names.Entry;
         if (Kind >= soEntry_REG_BINARY && Kind <= soEntry_REG_NONE)
             r.ItemTypeStr += regTypes[Kind - soEntry_REG_BINARY];
-        const auto p = Text.find(u"\\ :");
-        if (p != std::u16string_view::npos) {
-            const std::size_t nameStart = std::min(p + 4, Text.size());
-            const auto q = Text.find(u'\t', nameStart);
-            r.Name = std::u16string(
-                Text.substr(nameStart, q == std::u16string_view::npos ? Text.npos : q - nameStart));
-            r.Path = DisplayPath(Text.substr(0, p + 1));
-            if (q != std::u16string_view::npos) r.EntryValue = std::u16string(Text.substr(q + 1));
-        } else {
-            r.Name = std::u16string(Text);
+        r.Name = Item.EntryName;
+        if (!Item.Path.empty()) {
+            std::u16string key = Item.Path;
+            if (key.back() != u'\\') key += u'\\';
+            r.Path = DisplayPath(key);
         }
+        r.EntryValue = Item.EntryValue;
         r.ItemType = itEntry;
     }
     return r;

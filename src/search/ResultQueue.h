@@ -1,5 +1,5 @@
 // One result on its way from a worker's message to the results list, and the display rules that
-// turn a result text into name, path, value and type.
+// turn a reported item into name, path, value and type.
 #pragma once
 
 #include "core/SearchTypes.h"
@@ -33,8 +33,8 @@ std::u16string DisplayPath(std::u16string_view p);
 std::u16string ParentPath(std::u16string_view p);
 std::u16string LastPathName(std::u16string_view p);
 
-// Builds the record for a result message. FileSize reads the size of a file result.
-TSearchResult MakeSearchResult(std::uint8_t Kind, std::u16string_view Text, const TResultTypeNames& Names,
+// Builds the row record for a result a worker reported. FileSize reads the size of a file result.
+TSearchResult MakeSearchResult(const TFoundItem& Item, const TResultTypeNames& Names,
                                const std::function<std::uint64_t(std::u16string_view)>& FileSize);
 
 // The row's full path as the results list names it: Path + Name, for an entry Path + " : " + Name.

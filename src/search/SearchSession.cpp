@@ -83,7 +83,19 @@ TSearchSession::TSearchSession(TDeps Deps) : D(std::move(Deps)) {
 }
 
 TSearchSession::~TSearchSession() {
+    StopAllWorkers(scProgramExit);
+    FWorkers.JoinAll();
     D.Loop.SetReceiver(nullptr);
+}
+
+bool TSearchSession::WorkersRunning() {
+    return FWorkers.Reap() > 0;
+}
+
+void TSearchSession::StopAllWorkers(int Code) {
+    if (FContext) FContext->Stop().Request(Code);
+    for (const auto& c : FEarlierContexts)
+        c->Stop().Request(Code);
 }
 
 void TSearchSession::SetAppState(TAppState State) {
@@ -273,22 +285,21 @@ bool TSearchSession::btnStartXClick() {
 
     // The logic and the options that the engine is built from, read before anything changes so that
     // an invalid mask or expression is refused here, naming the term, with the window untouched.
-    const bool logicOR = !(f.LogicShown && !f.rdLogicOr);
-    r.ProximitySearch = 0;
+    r.Match.LogicOR = !(f.LogicShown && !f.rdLogicOr);
+    r.Match.ProximitySearch = 0;
     if (f.LogicShown && !f.rdLogicOr && f.ProximityShown && f.chkProximity &&
         !TrimText(f.edtProximity).empty())
-        r.ProximitySearch =
+        r.Match.ProximitySearch =
             static_cast<int>(std::clamp<long long>(ReadInt(f.edtProximity).value_or(0), 0, 1000000));
-    r.IgnoreSpecialChars = f.chkIgnoreSpecialChars;
-    r.IgnoreAccents = f.chkIgnoreAccents;
-    r.Lemmatize = f.chkLemmatize;
+    r.Match.IgnoreSpecialChars = f.chkIgnoreSpecialChars;
+    r.Match.IgnoreAccents = f.chkIgnoreAccents;
+    r.Match.Lemmatize = f.chkLemmatize;
     {
         TStringList pos = r.SearchTerms, neg = r.IgnoreTerms;
         PrepareTermList(pos);
         PrepareTermList(neg);
         try {
-            TSearchEngine probe(pos, neg, logicOR, r.ProximitySearch, r.IgnoreSpecialChars, r.IgnoreAccents,
-                                r.Lemmatize);
+            TSearchEngine probe(pos, neg, r.Match);
         } catch (const EPatternError& e) {
             ShowError(FormatText(Translate(u"Invalid search term: {1}<BR>{2}", "Kwensa.error-invalid-term"),
                                  {e.Term(), Utf8ToUtf16(e.what())}),
@@ -321,7 +332,6 @@ bool TSearchSession::btnStartXClick() {
     FLock_Search_ProcessIncomingQueue = FLock_UI_SetFooterLbl = false;
     FSearch_ProcessIncomingQueueLast = FStartTime;
     FThreadStatusTable.clear();
-    SearchStopCode = 0;
     FProgressValue = 0;
     FResultsQueue.clear();
     D.View.ClearLog();
@@ -338,21 +348,21 @@ bool TSearchSession::btnStartXClick() {
     D.Loop.SetTimer(tmrQueueProcess, 100);
     D.Loop.SetTimer(tmrUpdateProgress, 700);
 
+    TSearchLimits& lim = r.Limits;
     auto v = ReadInt(f.edtMaxSeconds);
-    MaxSearchSeconds = v ? static_cast<int>(std::clamp<long long>(*v, -1, 100000000)) : 120;
-    f.edtMaxSeconds = IntToText(MaxSearchSeconds);
+    lim.MaxSearchSeconds = v ? static_cast<int>(std::clamp<long long>(*v, -1, 100000000)) : 120;
+    f.edtMaxSeconds = IntToText(lim.MaxSearchSeconds);
     v = ReadInt(f.edtMaxResults);
-    MaxSearchResults = v ? static_cast<int>(std::min<long long>(*v, 4999)) : 999;
-    f.edtMaxResults = IntToText(MaxSearchResults);
+    lim.MaxSearchResults = v ? static_cast<int>(std::min<long long>(*v, 4999)) : 999;
+    f.edtMaxResults = IntToText(lim.MaxSearchResults);
     v = ReadInt(f.edtMaxTimePerFile);
-    MaxSecondsPerFile = v ? static_cast<int>(std::clamp<long long>(*v, -1, 100000000)) : 9;
-    f.edtMaxTimePerFile = IntToText(MaxSecondsPerFile);
+    lim.MaxSecondsPerFile = v ? static_cast<int>(std::clamp<long long>(*v, -1, 100000000)) : 9;
+    f.edtMaxTimePerFile = IntToText(lim.MaxSecondsPerFile);
     bool err = false;
     std::uint64_t size = ParseSizeText(f.edtMaxSizeDoc, err);
-    MaxSizeDoc = err ? 31457280 : size;
+    lim.MaxSizeDoc = err ? 31457280 : size;
     size = ParseSizeText(f.edtMaxSizeZip, err);
-    MaxSizeZip = err ? 629145600 : size;
-    SearchLogicOR = logicOR;
+    lim.MaxSizeZip = err ? 629145600 : size;
 
     D.View.SaveSettings();
 
@@ -398,10 +408,20 @@ bool TSearchSession::btnStartXClick() {
 }
 
 void TSearchSession::StartSearchThreads(TSearchRequest Request) {
-    SearchLaunchState = 1;
+    // A new context: workers of an earlier search keep their own, already stopped, token and
+    // generation, so nothing they still do reaches this search.
+    if (FContext) {
+        FContext->Stop().Request(scUser);
+        FEarlierContexts.push_back(FContext);
+    }
+    FWorkers.Reap();
+    FEarlierContexts.erase(std::remove_if(FEarlierContexts.begin(), FEarlierContexts.end(),
+                                          [](const TSearchContextPtr& c) { return c.use_count() == 1; }),
+                           FEarlierContexts.end());
+    FContext = std::make_shared<TSearchContext>(++FGeneration, Request.Limits, Request.Match);
+    FLaunchState = 1;
     FThreadStatusTable.clear();
-    RunningThreadCount = 0;
-    SearchStopCode = 0;
+    FRunningUnits = 0;
     FRequest = Request;
     TSearchRequest& r = FRequest;
     if (r.Sources.empty()) return;
@@ -414,16 +434,13 @@ void TSearchSession::StartSearchThreads(TSearchRequest Request) {
     PruneWorkUnits(units, r.SearchTerms, r.IgnoreTerms);
     for (const auto& unit : units) {
         TSearchThreadParams p;
+        p.Context = FContext;
         p.Path = unit;
         p.Logging = true;
         p.Target = r.Target;
         p.SearchPatterns = r.SearchTerms;
         p.SkipPaths = BuildSkipList(unit, r.Excludes, units);
         p.IgnorePatterns = r.IgnoreTerms;
-        p.IgnoreSpecialChars = r.IgnoreSpecialChars;
-        p.IgnoreAccents = r.IgnoreAccents;
-        p.Lemmatize = r.Lemmatize;
-        p.ProximitySearch = r.ProximitySearch;
         p.SearchDepth = r.SearchDepth;
         p.MetaData = r.MetaData;
         p.FileSearchMode = r.FileSearchMode;
@@ -435,28 +452,29 @@ void TSearchSession::StartSearchThreads(TSearchRequest Request) {
         const std::u16string key = UnitKey(unit);
         FThreadStatusTable[key] = tsCreated;
         try {
-            D.Factory(p, IsRegistryUnit(unit));
+            ++FRunningUnits;
+            FWorkers.Launch(D.Factory(p, IsRegistryUnit(unit)));
         } catch (const std::exception& e) {
             // Start has already tried the terms, so this is a worker that could not be built at all:
             // its unit ends here and the search goes on without it.
             FThreadStatusTable[key] = tsCompleted;
+            --FRunningUnits;
             Log_Add(FormatText(u"Search aborted: {1}", {key}) + u" (" + Utf8ToUtf16(e.what()) + u")", true);
         }
         D.Loop.ProcessPendingMessages();
         D.Loop.Sleep(100);
-        if (RunningThreadCount > 10) D.Loop.Sleep(500);
+        if (FRunningUnits > 10) D.Loop.Sleep(500);
         D.Loop.ProcessPendingMessages();
-        if (SearchStopCode > 0) break;
+        if (StopCode() > 0) break;
     }
     D.Loop.Sleep(500);
-    if (SearchStopCode == 0) SearchLaunchState = 2;
+    if (StopCode() == 0) FLaunchState = 2;
 }
 
 // ---- Stop -----------------------------------------------------------------------------------------
 
-void TSearchSession::UI_StopSearch(const char*, int StopCode) {
-    int expected = 0;
-    SearchStopCode.compare_exchange_strong(expected, StopCode);
+void TSearchSession::UI_StopSearch(const char*, int Code) {
+    if (FContext) FContext->Stop().Request(Code);
     FThreadStatusTable.clear();
 }
 
@@ -483,12 +501,12 @@ void TSearchSession::btnStopXClick() {
     D.Loop.KillTimer(tmrQueueProcess);
     FResultsQueue.clear();
     SetAppState(asResults);
-    const int code = SearchStopCode;
+    const int code = StopCode();
     D.View.SetFooter(code == 1 ? AbortText(1)
                      : code == 2
                          ? AbortText(2)
                          : Translate(u"Search aborted - Stop button clicked!", "Kwensa.log-abort-user"));
-    UI_StopSearch("btnStopClicked", 10);
+    UI_StopSearch("btnStopClicked", scUser);
 }
 
 // ---- Completion -----------------------------------------------------------------------------------
@@ -496,30 +514,32 @@ void TSearchSession::btnStopXClick() {
 void TSearchSession::tmrSearchTimer() {
     if (FLock_tmrSearch) return;
     FLock_tmrSearch = true;
+    FWorkers.Reap();
     if (FAppState == asSearching && Search_Completed_IsFinished()) Search_Finish();
     FLock_tmrSearch = false;
 }
 
 bool TSearchSession::Search_Completed_IsFinished() {
     KeepResponsive("Search_Completed_IsFinished");
-    if (SearchLaunchState == 0 || FStartTime < 10) return false;
+    if (FLaunchState == 0 || FStartTime < 10 || !FContext) return false;
+    const TSearchLimits& lim = FContext->Limits();
     const std::uint64_t now = D.Loop.TickCount();
     if (now - FStartTime < 2000) return false;
     const std::u16string maxResLine =
         u"\r\n" + Translate(u"Maximum search results reached. Stopping search ...", "Kwensa.timeout1");
-    if (SearchStopCode > 0) {
+    if (StopCode() > 0) {
         if (FResultsQueue.empty()) return true;
         D.Loop.SetTimer(tmrQueueProcess, 10);
         return false;
     }
-    if (D.List.Count() >= MaxSearchResults) {
+    if (D.List.Count() >= lim.MaxSearchResults) {
         Log_Add(maxResLine);
         UI_StopSearch("Search_Completed_IsFinished-1", 2);
         btnStopXClick();
         FLogging = false;
         return true;
     }
-    if (MaxSearchSeconds < 0 || (now - FStartTime) / 1000 > static_cast<std::uint64_t>(MaxSearchSeconds)) {
+    if (SearchTimeIsUp(lim, FStartTime, now)) {
         Log_Add(u"\r\n" + Translate(u"Maximum search time reached. Stopping search ...", "Kwensa.timeout2"));
         UI_StopSearch("Search_Completed_IsFinished-2", 1);
         btnStopXClick();
@@ -527,7 +547,7 @@ bool TSearchSession::Search_Completed_IsFinished() {
         return true;
     }
     if (static_cast<long long>(D.List.Count()) + static_cast<long long>(FResultsQueue.size()) >=
-        MaxSearchResults) {
+        lim.MaxSearchResults) {
         Log_Add(maxResLine);
         UI_StopSearch("Search_Completed_IsFinished-1", 3);
         D.Loop.SetTimer(tmrQueueProcess, 10);
@@ -541,7 +561,7 @@ bool TSearchSession::Search_Completed_IsFinished() {
                                                  : 100);
         return false;
     }
-    if (SearchLaunchState < 2) return false;
+    if (FLaunchState < 2) return false;
     for (const auto& [key, status] : FThreadStatusTable)
         if (status != tsCompleted) return false;
     return true;
@@ -619,10 +639,12 @@ void TSearchSession::ReceiveTimer(int TimerID) {
 }
 
 void TSearchSession::ReceiveSearchMessage(TSearchMessage&& m) {
-    switch (m.Msg) {
-    case WM_SEARCH_LOG: {
+    // A worker of an earlier search may still be finishing; none of what it sends belongs here.
+    if (m.Generation != FGeneration) return;
+    switch (m.Kind) {
+    case smLog: {
         const std::u16string line = TrimText(m.Text);
-        if (SearchStopCode > 0 || line.empty() || line[0] != u'<') return;
+        if (StopCode() > 0 || line.empty() || line[0] != u'<') return;
         auto pathAfter = [&](std::size_t n) {
             std::u16string p = TrimText(std::u16string_view(line).substr(std::min(n, line.size())));
             if (p.empty() || p.back() != u'\\') p += u'\\';
@@ -648,30 +670,26 @@ void TSearchSession::ReceiveSearchMessage(TSearchMessage&& m) {
         }
         return;
     }
-    case WM_SEARCH_RESULT:
-        if (SearchStopCode >= 1) return;
-        if (Form.chkHideBadRegHits && D.AccessibleRegistryHit &&
-            !D.AccessibleRegistryHit(static_cast<std::uint8_t>(m.Kind), m.Text))
-            return;
-        QueueSearchResult(static_cast<std::uint8_t>(m.Kind), m.Text);
+    case smResult:
+        if (StopCode() >= 1) return;
+        if (Form.chkHideBadRegHits && D.AccessibleRegistryHit && !D.AccessibleRegistryHit(m.Item)) return;
+        QueueSearchResult(m.Item);
         return;
-    case WM_SEARCH_THREAD_END:
-        RunningThreadCount.fetch_sub(1);
+    case smThreadEnd:
+        if (FRunningUnits > 0) --FRunningUnits;
         FThreadStatusTable[m.Text] = tsCompleted;
         D.Loop.SetTimer(tmrSearch, 1000);
         return;
-    case WM_SEARCH_KEYS_DONE:
-    case WM_SEARCH_DIRS_DONE:
-        if (SearchStopCode > 0 || FSearchFinished) return;
-        (m.Msg == WM_SEARCH_KEYS_DONE ? FSearched_Keys : FSearched_Dirs) += m.Count;
-        return;
-    default:
+    case smKeysDone:
+    case smDirsDone:
+        if (StopCode() > 0 || FSearchFinished) return;
+        (m.Kind == smKeysDone ? FSearched_Keys : FSearched_Dirs) += m.Count;
         return;
     }
 }
 
-void TSearchSession::QueueSearchResult(std::uint8_t Kind, std::u16string_view Text) {
-    FResultsQueue.push_back(MakeSearchResult(Kind, Text, FTypeNames, D.FileSize));
+void TSearchSession::QueueSearchResult(const TFoundItem& Item) {
+    FResultsQueue.push_back(MakeSearchResult(Item, FTypeNames, D.FileSize));
 }
 
 void TSearchSession::tmrQueueProcessTimer() {
@@ -691,13 +709,14 @@ void TSearchSession::Search_ProcessIncomingQueue() {
     if (D.Loop.TickCount() - FSearch_ProcessIncomingQueueLast < interval) return;
     FLock_Search_ProcessIncomingQueue = true;
     const std::uint64_t start = D.Loop.TickCount();
-    if (D.List.Count() >= MaxSearchResults) FResultsQueue.clear();
+    const int maxResults = FContext ? FContext->Limits().MaxSearchResults : 0;
+    if (D.List.Count() >= maxResults) FResultsQueue.clear();
     D.List.BeginUpdate("Search_ProcessIncomingQueue");
     const std::size_t rounds = FResultsQueue.size();
     for (std::size_t i = 0; i < rounds; ++i) {
         KeepResponsive("Search_ProcessIncomingQueue");
         if (FResultsQueue.empty()) break;
-        if (SearchStopCode == 0 && D.Loop.TickCount() - start > 500) break;
+        if (StopCode() == 0 && D.Loop.TickCount() - start > 500) break;
         TSearchResult item = std::move(FResultsQueue.front());
         FResultsQueue.pop_front();
         switch (item.ItemType) {
@@ -719,7 +738,7 @@ void TSearchSession::Search_ProcessIncomingQueue() {
         if (item.ItemType != itEntry) item.EntryValue.clear();
         D.List.Add(item, item.ItemType == itEntry, item.ItemType == itFile);
         KeepResponsive("Search_ProcessIncomingQueue");
-        if (D.List.Count() >= MaxSearchResults) {
+        if (D.List.Count() >= maxResults) {
             FResultsQueue.clear();
             break;
         }
@@ -806,7 +825,7 @@ void TSearchSession::UI_SetFooterLbl() {
             text = FormatText(
                 Translate(u"Searched {1} paths in {2} seconds and found {3} results", "Kwensa.log-footer"),
                 {paths, secs, found});
-        if (SearchStopCode > 0 && FResultsQueue.empty()) text += u" - " + AbortText(SearchStopCode);
+        if (StopCode() > 0 && FResultsQueue.empty()) text += u" - " + AbortText(StopCode());
     }
     if (!text.empty()) D.View.SetFooter(text);
     FLock_UI_SetFooterLbl = false;
@@ -820,14 +839,15 @@ void TSearchSession::StoredPathCounts_Load() {
     for (const auto& line : Form.memSources) {
         const std::u16string p = PathWithSlashLower(line);
         if (p.size() <= 2) continue;
-        std::uint64_t v = 0;
-        if (!PathCountTable.Find(p, v)) {
+        auto known = FKnownPathCounts.find(p);
+        std::uint64_t v = known == FKnownPathCounts.end() ? 0 : known->second;
+        if (v == 0) {
             v = D.Counts.Load(p);
             if (v == 0) {
                 FShowProgress = false;
                 return;
             }
-            PathCountTable.Set(p, v);
+            FKnownPathCounts[p] = v;
         }
         if (p[0] == u'\\' || p[1] == u':')
             FMaxCount_Dirs += v;
@@ -838,7 +858,11 @@ void TSearchSession::StoredPathCounts_Load() {
 }
 
 void TSearchSession::StoredPathCounts_Save() {
-    if (SearchStopCode > 0 || !D.Counts.MaySave()) return;
+    if (!FContext || StopCode() > 0) return;
+    // Counts of complete walks serve the progress estimate of later searches in this run.
+    for (const auto& [key, count] : FContext->PathCounts().Snapshot())
+        FKnownPathCounts[key] = count;
+    if (!D.Counts.MaySave()) return;
     if (Form.memSources.size() == 1) {
         const std::u16string p = PathWithSlashLower(Form.memSources.front());
         if (p.size() > 2) D.Counts.Save(p, static_cast<std::uint32_t>(FSearched_Dirs + FSearched_Keys));
@@ -846,8 +870,8 @@ void TSearchSession::StoredPathCounts_Save() {
     }
     for (const auto& line : Form.memSources) {
         const std::u16string p = PathWithSlashLower(line);
-        std::uint64_t v = 0;
-        if (p.size() > 2 && PathCountTable.Find(p, v)) D.Counts.Save(p, v);
+        auto known = FKnownPathCounts.find(p);
+        if (p.size() > 2 && known != FKnownPathCounts.end()) D.Counts.Save(p, known->second);
     }
 }
 

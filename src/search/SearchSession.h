@@ -7,7 +7,9 @@
 #include "core/SearchForm.h"
 #include "search/SearchPaths.h"
 #include "search/WorkUnits.h"
+#include "core/SearchContext.h"
 #include "walkers/SearchThread.h"
+#include "walkers/WorkerPool.h"
 
 #include <cstdint>
 #include <deque>
@@ -77,17 +79,21 @@ public:
     std::map<std::u16string, std::uint64_t> FCounts;
 };
 
-// Constructs and starts the worker of one unit; throws EPatternError for an invalid term.
-using TWorkerFactory = std::function<void(const TSearchThreadParams& Params, bool Registry)>;
+// Constructs the worker of one unit, not yet running; throws EPatternError for an invalid term.
+// The session runs it on a thread of its pool. A factory that runs the unit some other way (a
+// scripted test) gives null.
+using TWorkerFactory =
+    std::function<std::unique_ptr<TSearchThread>(const TSearchThreadParams& Params, bool Registry)>;
 
 // The request as StartSearchThreads receives it.
 struct TSearchRequest {
     TStringList Sources, Excludes, SearchTerms, IgnoreTerms;
     TSearchObjects Target;
-    bool IgnoreSpecialChars = false, IgnoreAccents = false, Lemmatize = false, MetaData = false;
+    TMatchOptions Match;
+    TSearchLimits Limits;
+    bool MetaData = false;
     TFileSizeSearchMode FileSearchMode = fsmNone;
     std::uint64_t FileSearchSize = 0;
-    int ProximitySearch = 0;
     int SearchDepth = 99;
     bool SearchByFilename = true;
     std::u16string FileExts = u"*";
@@ -107,10 +113,11 @@ public:
         // Size of a file result; none: 0.
         std::function<std::uint64_t(std::u16string_view)> FileSize;
         // The hide-write-protected filter; none: every result is kept.
-        std::function<bool(std::uint8_t, std::u16string_view)> AccessibleRegistryHit;
+        std::function<bool(const TFoundItem&)> AccessibleRegistryHit;
     };
 
     explicit TSearchSession(TDeps Deps);
+    // Stops the running search and joins every worker thread.
     ~TSearchSession() override;
 
     TSearchForm Form;
@@ -133,7 +140,7 @@ public:
     bool Search_Completed_IsFinished();
     void Search_Finish();
     void Search_ProcessIncomingQueue();
-    void QueueSearchResult(std::uint8_t Kind, std::u16string_view Text);
+    void QueueSearchResult(const TFoundItem& Item);
     void UI_UpdateSearchProgress(bool Final);
     void UI_SetFooterLbl();
     void StoredPathCounts_Load();
@@ -144,6 +151,18 @@ public:
     TAppState AppState() const { return FAppState; }
     void SetAppState(TAppState State);
     bool SearchFinished() const { return FSearchFinished; }
+    // Why the current (or last) search stopped; 0 while it runs or when it completed.
+    int StopCode() const { return FContext ? FContext->Stop().Code() : 0; }
+    // The context of the current (or last) search; null before the first Start.
+    const TSearchContext* Context() const { return FContext.get(); }
+    std::uint64_t Generation() const { return FGeneration; }
+    std::uint8_t LaunchState() const { return FLaunchState; }
+    // Units launched and not yet ended, as the session counts them.
+    int RunningUnits() const { return FRunningUnits; }
+    // Joins the worker threads that have ended; true while any thread of any search still runs.
+    bool WorkersRunning();
+    // Tells every search's workers to stop (the program is closing).
+    void StopAllWorkers(int Code);
     std::uint64_t SearchedDirs() const { return FSearched_Dirs; }
     std::uint64_t SearchedKeys() const { return FSearched_Keys; }
     std::uint64_t Runtime() const { return FRuntime; }
@@ -161,6 +180,14 @@ private:
 
     TDeps D;
     TSearchRequest FRequest;
+    TSearchContextPtr FContext;
+    // Stop tokens of earlier searches whose workers may still run, for StopAllWorkers.
+    std::vector<TSearchContextPtr> FEarlierContexts;
+    std::uint64_t FGeneration = 0;
+    std::uint8_t FLaunchState = 0;
+    int FRunningUnits = 0;
+    // Per-path counts known from the settings and from complete walks, reused by later searches.
+    std::map<std::u16string, std::uint64_t> FKnownPathCounts;
     TResultTypeNames FTypeNames;
 
     TAppState FAppState = asPreSearch;
@@ -180,6 +207,8 @@ private:
     std::map<std::u16string, TThreadStatus> FThreadStatusTable;
     bool FLock_tmrSearch = false, FLock_tmrQueueProcess = false, FLock_tmrUpdSeaProg = false;
     bool FLock_Search_ProcessIncomingQueue = false, FLock_UI_SetFooterLbl = false;
+    // Declared last: destroyed first, so its threads are joined while everything they use exists.
+    TWorkerPool FWorkers;
 };
 
 } // namespace kw

@@ -29,20 +29,39 @@ bool ParseRegistryResult(std::u16string_view Text, TRegRoot& Root, std::u16strin
     return true;
 }
 
-bool IsAccessibleRegistryHit(TRegistry& Registry, std::uint8_t Kind, std::u16string_view Text) {
-    if (Kind == soFile || Kind == soFolder) return true;
+namespace {
+
+bool KeyOrEntryWritable(TRegistry& Registry, std::uint8_t Kind, TRegRoot Root, const std::u16string& KeyPath,
+                        const std::u16string& EntryName) {
     try {
-        TRegRoot root;
-        std::u16string keyPath, entryName;
-        if (!ParseRegistryResult(Text, root, keyPath, entryName)) return false;
-        if (Kind == soKey && !entryName.empty()) return false;
-        std::unique_ptr<TRegKey> key = Registry.OpenFullAccess(root, keyPath);
+        std::unique_ptr<TRegKey> key = Registry.OpenFullAccess(Root, KeyPath);
         if (!key) return false;
         if (Kind == soKey) return true;
-        return key->ValueExists(entryName);
+        return key->ValueExists(EntryName);
     } catch (...) {
         return false;
     }
+}
+
+} // namespace
+
+bool IsAccessibleRegistryHit(TRegistry& Registry, std::uint8_t Kind, std::u16string_view Text) {
+    if (Kind == soFile || Kind == soFolder) return true;
+    TRegRoot root;
+    std::u16string keyPath, entryName;
+    if (!ParseRegistryResult(Text, root, keyPath, entryName)) return false;
+    if (Kind == soKey && !entryName.empty()) return false;
+    return KeyOrEntryWritable(Registry, Kind, root, keyPath, entryName);
+}
+
+bool IsAccessibleRegistryHit(TRegistry& Registry, const TFoundItem& Item) {
+    if (Item.Kind == soFile || Item.Kind == soFolder) return true;
+    TRegRoot root;
+    std::u16string keyPath, ignored;
+    if (!ParseRegistryResult(Item.Path, root, keyPath, ignored)) return false;
+    if (!keyPath.empty() && keyPath.back() != u'\\') keyPath += u'\\';
+    const std::u16string entry = Item.EntryName == u"@" ? std::u16string() : Item.EntryName;
+    return KeyOrEntryWritable(Registry, Item.Kind, root, keyPath, entry);
 }
 
 } // namespace kw

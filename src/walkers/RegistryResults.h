@@ -2,6 +2,7 @@
 // search results": a registry result is kept only when the current user could change it.
 #pragma once
 
+#include "core/SearchTypes.h"
 #include "walkers/RegistryAccess.h"
 
 #include <cstdint>
@@ -20,5 +21,7 @@ bool ParseRegistryResult(std::u16string_view Text, TRegRoot& Root, std::u16strin
 // True for files and folders (kinds 0 and 1). A key (kind 2) or entry (kinds 3 to 12) passes when its
 // key opens with full access and, for an entry, the entry still exists. Any failure hides the row.
 bool IsAccessibleRegistryHit(TRegistry& Registry, std::uint8_t Kind, std::u16string_view Text);
+// The same test on a result as a worker reports it.
+bool IsAccessibleRegistryHit(TRegistry& Registry, const TFoundItem& Item);
 
 } // namespace kw

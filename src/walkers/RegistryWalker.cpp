@@ -179,7 +179,6 @@ TSearchThreadReg::TSearchThreadReg(ISearchThreadHost& Host, TRegistry& Registry,
 TSearchThreadReg::~TSearchThreadReg() = default;
 
 void TSearchThreadReg::Execute() {
-    ++RunningThreadCount;
     FSearchKeyCount = 0;
     FSearchKeyCount0 = 0;
     try {
@@ -252,7 +251,7 @@ void TSearchThreadReg::SearchRegKey(TRegKey* Parent, TRegRoot Root, const std::u
                 if (FSearchFor.Contains(soKey)) {
                     TMatchKind k = FQuery(name);
                     if (k == Match_Ignore) continue; // the whole subtree goes with it
-                    if (k == Match_Search) PostResult(soKey, sub);
+                    if (k == Match_Search) PostResult({soKey, sub, {}, {}, {}});
                 }
                 if (CanEnterPath(sub, Depth + 1, false)) SearchRegKey(key.get(), Root, name, Depth + 1, full);
             } catch (const std::exception& e) {
@@ -288,10 +287,10 @@ void TSearchThreadReg::SearchEntries(TRegKey& Key, const std::u16string& Full, c
             TMatchKind m = FSearchFor.Contains(soEntry) ? FQuery(name) : Match_None;
             if (m == Match_Search) {
                 EntryDataText(type, data, text, false, FSearchFor, FQuery, FRegistry);
-                PostResult(kind, Full + u" : " + name + u'\t' + text);
+                PostResult({static_cast<TSearchObject>(kind), Full, name, text, {}});
             } else if (m != Match_Ignore && FSearchFor.Contains(soData)) {
                 if (EntryDataText(type, data, text, true, FSearchFor, FQuery, FRegistry) == Match_Search)
-                    PostResult(kind, Full + u" : " + name + u'\t' + text);
+                    PostResult({static_cast<TSearchObject>(kind), Full, name, text, {}});
             }
         } catch (const std::exception& e) {
             PostRegistryError("enumerating values for", FLastError, Prefix, SubPath);

@@ -1,14 +1,12 @@
-// The worker base (construction, posting, progress, admission) and the file-system walker.
+// The worker base: construction, posting, progress and the admission test for folders and keys.
 #include "walkers/SearchThread.h"
 
-#include "extract/ContentSearch.h"
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
 #include "matching/SearchEngine.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
+#include <stdexcept>
 
 namespace kw {
 
@@ -32,7 +30,8 @@ std::u16string UnitKey(std::u16string_view Path) {
 // ---- TSearchThread --------------------------------------------------------------------------------
 
 TSearchThread::TSearchThread(ISearchThreadHost& Host, const TSearchThreadParams& Params, bool RegistryWalker)
-    : FHost(Host) {
+    : FHost(Host), FContext(Params.Context) {
+    if (!FContext) throw std::invalid_argument("a worker needs the context of its search");
     FLogging = Params.Logging;
     FSearchDepth = Params.SearchDepth;
     FStartTime = FHost.TickCount();
@@ -44,61 +43,43 @@ TSearchThread::TSearchThread(ISearchThreadHost& Host, const TSearchThreadParams&
         FPath = WithSlash(Params.Path);
     }
     FPath_LC = WithSlash(LowerCase(Params.Path));
-    FSearchEngine = std::make_unique<TSearchEngine>(
-        Params.SearchPatterns, Params.IgnorePatterns, SearchLogicOR, Params.ProximitySearch,
-        Params.IgnoreSpecialChars, Params.IgnoreAccents, Params.Lemmatize);
+    FSearchEngine = std::make_unique<TSearchEngine>(Params.SearchPatterns, Params.IgnorePatterns,
+                                                    FContext->Match());
     std::vector<std::u16string> skip;
     for (const auto& p : Params.SkipPaths)
         if (IsRegistryPath(TrimLower(p)) == RegistryWalker) skip.push_back(UnitKey(p));
     FSkipPaths = std::make_unique<TFastStringTree>(skip);
     FSearchFor = Params.Target;
     FDoneRingBuffer = std::make_unique<TFastRingBuffer>(100);
-    LiveWorkerCount.fetch_add(1);
 }
 
-TSearchThread::~TSearchThread() {
-    LiveWorkerCount.fetch_sub(1);
-}
+TSearchThread::~TSearchThread() = default;
 
-void TSearchThread::Launch(std::unique_ptr<TSearchThread> Thread) {
-    TSearchThread* raw = Thread.release();
-    try {
-        std::thread([raw] {
-            std::unique_ptr<TSearchThread> t(raw);
-            t->Execute();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread for this unit: it still has to end as the session sees it.
-        std::unique_ptr<TSearchThread> t(raw);
-        t->PostThreadEnd();
-    }
-}
-
-bool TSearchThread::PostStringMessage(std::uint32_t Msg, std::u16string_view Text, std::int32_t LParam) {
-    TSearchMessage m;
-    m.Msg = Msg;
-    m.Text.assign(Text);
-    m.Kind = LParam;
-    const bool ok = FHost.PostSearchMessage(std::move(m));
+bool TSearchThread::Post(TSearchMessage Message) {
+    Message.Generation = FContext->Generation();
+    const bool ok = FHost.PostSearchMessage(std::move(Message));
     FHost.Sleep(0);
     return ok;
 }
 
 void TSearchThread::PostLog(std::u16string_view Text) {
-    if (FLogging) PostStringMessage(WM_SEARCH_LOG, Text, 0);
+    if (!FLogging) return;
+    TSearchMessage m;
+    m.Kind = smLog;
+    m.Text.assign(Text);
+    Post(std::move(m));
 }
 
 bool TSearchThread::TimeIsUp() {
-    const int limit = MaxSearchSeconds;
-    if (limit < 0) return true;
-    const std::uint64_t now = FHost.TickCount();
-    const std::uint64_t elapsed = now > FStartTime ? (now - FStartTime) / 1000 : 0;
-    return elapsed > static_cast<std::uint64_t>(limit);
+    return SearchTimeIsUp(FContext->Limits(), FStartTime, FHost.TickCount());
 }
 
-void TSearchThread::PostResult(std::uint8_t Kind, std::u16string_view Text) {
+void TSearchThread::PostResult(TFoundItem Item) {
     if (Terminated() || StopRequested() || TimeIsUp()) return;
-    PostStringMessage(WM_SEARCH_RESULT, Text, Kind);
+    TSearchMessage m;
+    m.Kind = smResult;
+    m.Item = std::move(Item);
+    Post(std::move(m));
 }
 
 void TSearchThread::PostProgress(bool Force) {
@@ -116,30 +97,31 @@ void TSearchThread::PostProgress(bool Force) {
     }
     if (FSearchKeyCount0 > 0) {
         TSearchMessage m;
-        m.Msg = WM_SEARCH_KEYS_DONE;
+        m.Kind = smKeysDone;
         m.Count = static_cast<std::uint32_t>(FSearchKeyCount0);
-        FHost.PostSearchMessage(std::move(m));
+        Post(std::move(m));
         FSearchKeyCount0 = 0;
-        Yield();
     }
     if (FSearchDirCount0 > 0) {
         TSearchMessage m;
-        m.Msg = WM_SEARCH_DIRS_DONE;
+        m.Kind = smDirsDone;
         m.Count = static_cast<std::uint32_t>(FSearchDirCount0);
-        FHost.PostSearchMessage(std::move(m));
+        Post(std::move(m));
         FSearchDirCount0 = 0;
-        Yield();
     }
     FLastProgInc = now;
     FIncProgLock = false;
 }
 
 void TSearchThread::PostThreadEnd() {
-    PostStringMessage(WM_SEARCH_THREAD_END, UnitKey(FPath), 0);
+    TSearchMessage m;
+    m.Kind = smThreadEnd;
+    m.Text = UnitKey(FPath);
+    Post(std::move(m));
 }
 
 void TSearchThread::RecordPathCount(std::uint64_t Count) {
-    PathCountTable.Set(UnitKey(FPath), Count);
+    FContext->PathCounts().Set(UnitKey(FPath), Count);
 }
 
 namespace {
@@ -184,157 +166,6 @@ bool TSearchThread::CanEnterPath(std::u16string_view Path, int Depth, bool UseRi
     if (L.compare(0, FPath_LC.size(), FPath_LC) != 0 || FSkipPaths->Exists(L)) return false;
     if (Depth <= 3) return true;
     return PassesRepetitionTest(L);
-}
-
-// ---- TSearchThreadFS ------------------------------------------------------------------------------
-
-// What the content search borrows from this worker, on this worker's thread.
-class TSearchThreadFS::TContentHost final : public IContentSearchHost {
-public:
-    TContentHost(TSearchThreadFS& Owner, const std::u16string& Path, std::uint64_t Size)
-        : FOwner(Owner), FPath(Path), FSize(Size) {}
-    TSearchEngine& SearchEngine() override { return *FOwner.FSearchEngine; }
-    TSearchInsideFiles SearchInsideFiles() const override { return FOwner.FSearchInsideFiles; }
-    const std::vector<std::u16string>& SearchInsideFilesExts() const override {
-        return FOwner.FSearchInsideFilesExts;
-    }
-    std::vector<std::u16string>& NoHitSearchContent() override { return FOwner.FNoHitSearchContent; }
-    std::uint64_t StartTime() const override { return FOwner.FStartTime; }
-    std::uint64_t TickCount() const override { return FOwner.FHost.TickCount(); }
-    std::uint64_t FileSize(const std::u16string& Path) override {
-        return Path == FPath ? FSize : FOwner.FLister.FileSize(Path);
-    }
-    void PostResult(std::uint8_t Kind, const std::u16string& Text) override { FOwner.PostResult(Kind, Text); }
-    void FlushProgress() override { FOwner.PostProgress(true); }
-
-private:
-    TSearchThreadFS& FOwner;
-    const std::u16string& FPath;
-    std::uint64_t FSize;
-};
-
-TSearchThreadFS::TSearchThreadFS(ISearchThreadHost& Host, IDirectoryLister& Lister,
-                                 const TSearchThreadParams& Params)
-    : TSearchThread(Host, Params, false), FLister(Lister) {
-    FFileSearchMode = Params.FileSearchMode;
-    FFileSearchSize = Params.FileSearchSize;
-    FSearchInsideFiles = Params.SearchInsideFiles;
-    FSearchMetaData = Params.MetaData;
-    FSearchByFilename = Params.SearchByFilename;
-    if (Params.SearchInsideFiles.Contains(sifText))
-        FSearchInsideFilesExts = ParseExtensionList(Params.SearchInsideTextFiles);
-    const std::u16string exts = TrimLower(Params.FileExts);
-    if (!exts.empty() && exts != u"*") FFileExts = ParseExtensionList(Params.FileExts);
-}
-
-TSearchThreadFS::~TSearchThreadFS() = default;
-
-bool TSearchThreadFS::MatchesExtFilter(std::u16string_view FileName, std::u16string& Ext) const {
-    Ext.clear();
-    if (StopRequested()) return false;
-    const auto dot = FileName.rfind(u'.');
-    if (dot != std::u16string_view::npos && dot >= 1) Ext = TrimLower(FileName.substr(dot + 1));
-    if (FFileExts.empty()) return true;
-    return SameTextAny(Ext, FFileExts);
-}
-
-bool TSearchThreadFS::MatchesSizeFilter(std::u16string_view, std::uint64_t ListedSize) const {
-    if (StopRequested()) return false;
-    switch (FFileSearchMode) {
-    case fsmOnlyBigger:
-        return ListedSize > FFileSearchSize;
-    case fsmOnlySmaller:
-        return ListedSize < FFileSearchSize;
-    case fsmOnlyEqual:
-        return ListedSize == FFileSearchSize;
-    case fsmNone:
-        break;
-    }
-    return true;
-}
-
-bool TSearchThreadFS::SearchFileContent(const std::u16string& FullPath, const std::u16string& Ext,
-                                        std::uint64_t Size) {
-    TContentHost host(*this, FullPath, Size);
-    return kw::SearchFileContent(host, FullPath, Ext);
-}
-
-void TSearchThreadFS::Execute() {
-    RunningThreadCount.fetch_add(1);
-    FSearchDirCount = 0;
-    FSearchDirCount0 = 0;
-    try {
-        if (FSearchEngine->Query(FPath) != Match_Ignore) {
-            PostLog(u"<start> " + FPath);
-            FHost.Sleep(500);
-            SearchFolder(FPath, 0);
-            FHost.Sleep(500);
-            PostLog(u"<end> " + FPath);
-        }
-        RecordPathCount(FSearchDirCount);
-        PostProgress(true);
-    } catch (...) {
-        // Whatever went wrong stays in this worker; the unit still ends below.
-    }
-    PostThreadEnd();
-}
-
-void TSearchThreadFS::SearchFolder(const std::u16string& Path, int Depth) {
-    Yield();
-    if (!CanEnterPath(Path, Depth, true)) return;
-    ++FSearchDirCount;
-    ++FSearchDirCount0;
-    PostProgress(false);
-    const bool wantFolders = FSearchFor.Contains(soFolder);
-    const bool wantFiles = FSearchFor.Contains(soFile);
-    std::u16string ext;
-    FLister.ListFolder(Path, [&](const TDirEntry& e) -> bool {
-        Yield();
-        if (StopRequested()) return false;
-        if (e.Name.empty() || e.Name == u"." || e.Name == u".." || (e.Attributes & kwAttrReparsePoint))
-            return true;
-        if (TimeIsUp()) return false;
-        if (e.Attributes & kwAttrDirectory) {
-            std::u16string sub = Path + e.Name + u'\\';
-            if (wantFolders) {
-                const TMatchKind k = FSearchEngine->Query(e.Name);
-                if (k == Match_Ignore) return true;
-                if (k == Match_Search) PostResult(soFolder, sub);
-            }
-            if (CanEnterPath(sub, Depth + 1, false)) SearchFolder(sub, Depth + 1);
-            return true;
-        }
-        if (!wantFiles) return true;
-        if (!MatchesExtFilter(e.Name, ext)) return true;
-        TMatchKind k = Match_None;
-        if (FSearchByFilename) k = FSearchEngine->Query(e.Name);
-        if (k == Match_Ignore) return true;
-        const bool s = MatchesSizeFilter(e.Name, e.Size);
-        if (!s) return true;
-        const std::u16string full = Path + e.Name;
-        if (k == Match_Search) {
-            PostResult(soFile, full);
-            return true;
-        }
-        // The metadata search joins here once its extractor exists; until then files are matched
-        // by name and content only.
-        if (!FSearchInsideFiles.Empty() && SearchFileContent(full, ext, e.Size)) PostResult(soFile, full);
-        return true;
-    });
-}
-
-// ---- Listing helpers ------------------------------------------------------------------------------
-
-std::vector<std::u16string> ListSubfolders(IDirectoryLister& Lister, std::u16string_view Folder) {
-    std::u16string base(Folder);
-    if (base.empty() || base.back() != u'\\') base += u'\\';
-    std::vector<std::u16string> out;
-    Lister.ListFolder(base, [&](const TDirEntry& e) {
-        if ((e.Attributes & kwAttrDirectory) && !e.Name.empty() && e.Name != u"." && e.Name != u"..")
-            out.push_back(base + e.Name + u'\\');
-        return true;
-    });
-    return out;
 }
 
 } // namespace kw

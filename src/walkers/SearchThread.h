@@ -3,12 +3,13 @@
 // Workers never touch the session: they post messages (log line, result, progress counts, end of
 // unit) through ISearchThreadHost, which the program backs with real window messages and the tests
 // with a deterministic queue and a manual clock. TSearchThread holds what every walker shares
-// (engine, skip set, recent-path ring, progress counts, admission test); TSearchThreadFS walks a
-// folder tree and the registry walker derives from the same base.
+// (context, engine, skip set, recent-path ring, progress counts, admission test); the file-system
+// and registry walkers derive from it.
 #pragma once
 
+#include "core/Clock.h"
+#include "core/SearchContext.h"
 #include "core/SearchTypes.h"
-#include "walkers/DirectoryLister.h"
 #include "walkers/RingBuffer.h"
 #include "walkers/PathSet.h"
 
@@ -23,29 +24,32 @@ namespace kw {
 
 class TSearchEngine;
 
-// ---- Message protocol (numbers from WM_APP, 0x8000) ----------------------------------------------
+// ---- Message protocol ----------------------------------------------------------------------------
 
-inline constexpr std::uint32_t WM_SEARCH_LOG = 0x8000;        // Text: a log line
-inline constexpr std::uint32_t WM_SEARCH_RESULT = 0x8001;     // Text: the result, Kind: TSearchObject
-inline constexpr std::uint32_t WM_SEARCH_THREAD_END = 0x8002; // Text: the unit's key, the last message
-inline constexpr std::uint32_t WM_SEARCH_KEYS_DONE = 0x8004;  // Count: keys entered since last report
-inline constexpr std::uint32_t WM_SEARCH_DIRS_DONE = 0x8005;  // Count: folders entered since last report
+enum TSearchMessageKind : std::uint8_t {
+    smLog,       // Text: a log line
+    smResult,    // Item: the result
+    smThreadEnd, // Text: the unit's key; the worker's last message
+    smKeysDone,  // Count: keys entered since the last report
+    smDirsDone,  // Count: folders entered since the last report
+};
 
+// Every message names the search it belongs to, so that the session can drop what a worker of an
+// earlier search still sends after Stop and a new Start.
 struct TSearchMessage {
-    std::uint32_t Msg = 0;
+    TSearchMessageKind Kind = smLog;
+    std::uint64_t Generation = 0;
     std::u16string Text;
-    std::uint32_t Count = 0; // WParam of the progress messages
-    std::int32_t Kind = 0;   // LParam: the result kind
+    std::uint32_t Count = 0;
+    TFoundItem Item;
 };
 
 // What a worker needs from its surroundings. PostSearchMessage is called from any thread and keeps
 // the order of one sender's messages; a message the receiver refuses is lost (returns false).
 // Sleep(0) yields the processor.
-class ISearchThreadHost {
+class ISearchThreadHost : public IClock {
 public:
-    virtual ~ISearchThreadHost() = default;
     virtual bool PostSearchMessage(TSearchMessage Message) = 0;
-    virtual std::uint64_t TickCount() = 0;
     virtual void Sleep(unsigned Milliseconds) = 0;
 };
 
@@ -76,17 +80,15 @@ public:
 // ---- Work-unit parameters -------------------------------------------------------------------------
 
 // Everything a worker copies from the request; the registry walker ignores the file-only fields.
+// Context is the search the worker belongs to: its limits, match options and stop token.
 struct TSearchThreadParams {
+    TSearchContextPtr Context;
     std::u16string Path;
     bool Logging = true;
     TSearchObjects Target;
     std::vector<std::u16string> SearchPatterns;
     std::vector<std::u16string> SkipPaths;
     std::vector<std::u16string> IgnorePatterns;
-    bool IgnoreSpecialChars = false;
-    bool IgnoreAccents = false;
-    bool Lemmatize = false;
-    int ProximitySearch = 0;
     int SearchDepth = 99;
     // file-system walker only
     bool MetaData = false;
@@ -97,10 +99,6 @@ struct TSearchThreadParams {
     TSearchInsideFiles SearchInsideFiles;
     std::u16string SearchInsideTextFiles;
 };
-
-// Workers still alive (constructed and not yet destroyed), for a program that must not end while
-// one of them still runs.
-inline std::atomic<int> LiveWorkerCount{0};
 
 // Work-unit key: trimmed, lower-cased, ending with "\".
 std::u16string UnitKey(std::u16string_view Path);
@@ -113,15 +111,17 @@ public:
     TSearchThread(const TSearchThread&) = delete;
     TSearchThread& operator=(const TSearchThread&) = delete;
 
-    // Starts the worker on a thread of its own; the thread owns it and frees it when the body ends.
-    static void Launch(std::unique_ptr<TSearchThread> Thread);
-    // Runs the body on the calling thread (tests, benchmarks); the end message is still posted.
+    // Runs the body on the calling thread (a pool thread, a test, a benchmark); the end message is
+    // posted on every way out.
     void RunHere() { Execute(); }
+    // For a worker that never got a thread: its unit still ends as the session sees it.
+    void EndWithoutRunning() { PostThreadEnd(); }
 
     void Terminate() { FTerminated.store(true, std::memory_order_relaxed); }
     bool Terminated() const { return FTerminated.load(std::memory_order_relaxed); }
 
     const std::u16string& Path() const { return FPath; }
+    const TSearchContext& Context() const { return *FContext; }
     std::uint64_t SearchDirCount() const { return FSearchDirCount; }
     std::uint64_t SearchKeyCount() const { return FSearchKeyCount; }
 
@@ -137,9 +137,9 @@ protected:
     // way out and let nothing escape.
     virtual void Execute() = 0;
 
-    bool PostStringMessage(std::uint32_t Msg, std::u16string_view Text, std::int32_t LParam);
+    bool Post(TSearchMessage Message);
     void PostLog(std::u16string_view Text);
-    void PostResult(std::uint8_t Kind, std::u16string_view Text);
+    void PostResult(TFoundItem Item);
     void PostProgress(bool Force);
     void PostThreadEnd();
     // Stores this unit's count in the per-path count table for the progress estimate of a later search.
@@ -147,9 +147,10 @@ protected:
 
     bool TimeIsUp();
     void Yield() { FHost.Sleep(0); }
-    static bool StopRequested() { return SearchStopCode.load(std::memory_order_relaxed) > 0; }
+    bool StopRequested() const { return FContext->Stop().Requested(); }
 
     ISearchThreadHost& FHost; // FWnd: receiver of every message this worker posts
+    TSearchContextPtr FContext;
     std::u16string FPath;
     std::u16string FPath_LC;
     std::unique_ptr<TSearchEngine> FSearchEngine;
@@ -169,37 +170,6 @@ protected:
 
 private:
     std::atomic<bool> FTerminated{false};
-};
-
-// ---- File-system walker ---------------------------------------------------------------------------
-
-class TSearchThreadFS : public TSearchThread {
-public:
-    TSearchThreadFS(ISearchThreadHost& Host, IDirectoryLister& Lister, const TSearchThreadParams& Params);
-    ~TSearchThreadFS() override;
-
-    bool MatchesExtFilter(std::u16string_view FileName, std::u16string& Ext) const;
-    bool MatchesSizeFilter(std::u16string_view FullPath, std::uint64_t ListedSize) const;
-
-protected:
-    void Execute() override;
-
-private:
-    class TContentHost;
-    friend class TContentHost;
-
-    void SearchFolder(const std::u16string& Path, int Depth);
-    bool SearchFileContent(const std::u16string& FullPath, const std::u16string& Ext, std::uint64_t Size);
-
-    IDirectoryLister& FLister;
-    TFileSizeSearchMode FFileSearchMode = fsmNone;
-    std::uint64_t FFileSearchSize = 0;
-    std::vector<std::u16string> FFileExts;
-    TSearchInsideFiles FSearchInsideFiles;
-    std::vector<std::u16string> FSearchInsideFilesExts;
-    std::vector<std::u16string> FNoHitSearchContent;
-    bool FSearchMetaData = false;
-    bool FSearchByFilename = true;
 };
 
 } // namespace kw

@@ -48,7 +48,7 @@ public:
         if (Message.Msg == WM_SEARCH_RESULT) ++Results;
         return true;
     }
-    std::uint64_t TickCount() override { return ::GetTickCount64(); }
+    std::uint64_t TickCount() const override { return ::GetTickCount64(); }
     void Sleep(unsigned Ms) override {
         if (Ms == 0)
             ::Sleep(0);

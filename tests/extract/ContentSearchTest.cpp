@@ -15,17 +15,26 @@ namespace fs = std::filesystem;
 namespace {
 
 // The worker side: results and flushes are recorded; the clock is manual.
-class TFakeHost : public IContentSearchHost {
+class TFakeHost : public IContentSearchHost, public IClock {
 public:
     TFakeHost(std::vector<std::u16string> Terms, std::vector<std::u16string> Ignore, TSearchInsideFiles Kinds,
               std::vector<std::u16string> TextExts = {u"txt", u"c", u"LOG"})
-        : FEngine(Terms, Ignore, true, 0, false, false, false), FKinds(Kinds), FExts(std::move(TextExts)) {}
+        : FEngine(Terms, Ignore, TMatchOptions{}), FKinds(Kinds), FExts(std::move(TextExts)) {}
 
     TSearchEngine& SearchEngine() override { return FEngine; }
     TSearchInsideFiles SearchInsideFiles() const override { return FKinds; }
     const std::vector<std::u16string>& SearchInsideFilesExts() const override { return FExts; }
     std::vector<std::u16string>& NoHitSearchContent() override { return NoHit; }
-    std::uint64_t StartTime() const override { return 0; }
+    // The limits the fixture set for this file; the worker started at tick 0.
+    TExtractBudget FileBudget() override {
+        if (SearchStopCode != 0) FStop.Request(SearchStopCode);
+        TSearchLimits l;
+        l.MaxSearchSeconds = MaxSearchSeconds;
+        l.MaxSecondsPerFile = MaxSecondsPerFile;
+        l.MaxSizeDoc = MaxSizeDoc;
+        l.MaxSizeZip = MaxSizeZip;
+        return TExtractBudget(FStop, l, *this, 0);
+    }
     std::uint64_t TickCount() const override {
         Now += TickStep;
         return Now;
@@ -36,9 +45,9 @@ public:
         const auto s = fs::file_size(fs::path(Path), ec);
         return ec ? 0 : s;
     }
-    void PostResult(std::uint8_t Kind, const std::u16string& Text) override {
-        EXPECT_EQ(Kind, 0);
-        Results.push_back(Text);
+    void PostResult(const TFoundItem& Item) override {
+        EXPECT_EQ(Item.Kind, soFile);
+        Results.push_back(Item.InnerName.empty() ? Item.Path : Item.Path + u" => " + Item.InnerName);
     }
     void FlushProgress() override { ++Flushes; }
 
@@ -48,6 +57,7 @@ public:
     std::uint64_t TickStep = 0;
 
 private:
+    TStopToken FStop;
     TSearchEngine FEngine;
     TSearchInsideFiles FKinds;
     std::vector<std::u16string> FExts;

@@ -73,15 +73,14 @@ TEST(ProximityEngine, Query) {
         std::vector<std::u16string> terms;
         for (const char* t : c.Terms)
             terms.push_back(Utf8ToUtf16(t));
-        TSearchEngine engine(terms, {}, false, c.Proximity, c.IgnoreSpecialChars, c.IgnoreAccents,
-                             c.Lemmatize);
+        TSearchEngine engine(terms, {}, kw::TMatchOptions{false, c.Proximity, c.IgnoreSpecialChars, c.IgnoreAccents, c.Lemmatize});
         EXPECT_EQ(engine.Query(Utf8ToUtf16(c.Item)), c.Expected);
     }
 }
 
 // Ignore terms stay out of proximity: they still veto, but never need a partner.
 TEST(ProximityEngine, IgnoreTermsTakeNoPart) {
-    TSearchEngine engine({u"cat", u"dog"}, {u"old"}, false, 1, false, false, true);
+    TSearchEngine engine({u"cat", u"dog"}, {u"old"}, kw::TMatchOptions{false, 1, false, false, true});
     EXPECT_EQ(engine.Query(u"cat dog"), Match_Search);
     EXPECT_EQ(engine.Query(u"cat dog far far old"), Match_Ignore);
     EXPECT_EQ(engine.Query(u"cats and dogs"), Match_Search);

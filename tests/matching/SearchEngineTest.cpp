@@ -51,7 +51,7 @@ struct TQueryCase {
 void RunQueryCases(const std::vector<TQueryCase>& cases) {
     for (const TQueryCase& c : cases) {
         SCOPED_TRACE(c.Label);
-        TSearchEngine engine(c.Pos, c.Neg, c.Or, 0, c.IgnoreSpecialChars, c.IgnoreAccents, c.Lemmatize);
+        TSearchEngine engine(c.Pos, c.Neg, kw::TMatchOptions{c.Or, 0, c.IgnoreSpecialChars, c.IgnoreAccents, c.Lemmatize});
         EXPECT_EQ(engine.Query(c.Item), c.Expected);
     }
 }
@@ -167,8 +167,8 @@ TEST(SearchEngine, MatcherChoiceDoesNotChangeAnswers) {
     eight.push_back(u"q7");
     for (bool orMode : {true, false}) {
         SCOPED_TRACE(orMode ? "OR" : "AND");
-        TSearchEngine a(seven, {}, orMode, 0, false, false, false),
-            b(eight, {}, orMode, 0, false, false, false);
+        TSearchEngine a(seven, {}, kw::TMatchOptions{orMode, 0, false, false, false}),
+            b(eight, {}, kw::TMatchOptions{orMode, 0, false, false, false});
         for (const std::u16string s : {u"\u00c9mile.txt", u"q1 q2 q3 q4 q5 q6 q7 \u00c9MILE", u"emile"})
             EXPECT_EQ(a.Query(s), b.Query(s)) << Utf16ToUtf8(s);
     }
@@ -189,7 +189,7 @@ TEST(SearchEngine, InvalidPatternsNameTheTerm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
         try {
-            TSearchEngine engine(c.Pos, c.Neg, true, 0, false, false, false);
+            TSearchEngine engine(c.Pos, c.Neg, kw::TMatchOptions{true, 0, false, false, false});
             ADD_FAILURE() << "no error";
         } catch (const EPatternError& e) {
             EXPECT_EQ(e.Term(), c.Offending);
@@ -233,14 +233,14 @@ TEST(SearchEngine, ProximityConfirmsMatches) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
-        TSearchEngine engine(c.Pos, {}, false, 1, c.IgnoreSpecialChars, false, c.Lemmatize);
+        TSearchEngine engine(c.Pos, {}, kw::TMatchOptions{false, 1, c.IgnoreSpecialChars, false, c.Lemmatize});
         EXPECT_EQ(engine.Query(c.Item), c.Expected);
     }
 }
 
 // A backtracking blow-up inside the expression engine counts as no match; Query never throws.
 TEST(SearchEngine, RunawayRegexIsNoMatch) {
-    TSearchEngine engine({u"/(a+)+$/"}, {}, true, 0, false, false, false);
+    TSearchEngine engine({u"/(a+)+$/"}, {}, kw::TMatchOptions{true, 0, false, false, false});
     EXPECT_EQ(engine.Query(std::u16string(40, u'a') + u"!"), Match_None);
     EXPECT_EQ(engine.Query(u"aaa"), Match_Search);
 }

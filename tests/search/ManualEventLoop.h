@@ -15,7 +15,7 @@ public:
         FQueue.push_back(std::move(Message));
         return true;
     }
-    std::uint64_t TickCount() override { return Now; }
+    std::uint64_t TickCount() const override { return Now; }
     void Sleep(unsigned Ms) override { Now += Ms; }
     void SetReceiver(ISearchMessageReceiver* Receiver) override { FReceiver = Receiver; }
     void SetTimer(int ID, unsigned Interval) override { FTimers[ID] = {true, Interval, Now + Interval}; }

@@ -1,4 +1,4 @@
-// Result texts become rows.
+// Reported items become rows.
 #include "search/ResultQueue.h"
 
 #include <gtest/gtest.h>
@@ -6,32 +6,34 @@
 namespace kw {
 namespace {
 
-TEST(ResultQueue, RecordsFromResultTexts) {
+TEST(ResultQueue, RecordsFromReportedItems) {
     const TResultTypeNames names;
     auto size = [](std::u16string_view) -> std::uint64_t { return 42; };
     struct Row {
         const char* Label;
-        std::uint8_t Kind;
-        std::u16string Text, Name, Path, Value, Type;
+        TFoundItem Item;
+        std::u16string Name, Path, Value, Type;
         int Icon;
         std::uint64_t Size;
     } rows[] = {
-        {"file", 0, u"c:\\dir\\report.txt", u"report.txt", u"C:\\Dir\\", u"", u"File: TXT", 0, 42},
-        {"file without extension", 0, u"c:\\dir\\README", u"README", u"C:\\Dir\\", u"", u"File", 0, 42},
-        {"folder", 1, u"c:\\dir\\sub\\", u"sub", u"C:\\Dir\\", u"", u"Folder", 1, 0},
-        {"folder of two words", 1, u"c:\\program files\\my folder\\", u"my Folder", u"C:\\Program Files\\",
+        {"archive hit", {soFile, u"c:\\dir\\pack.zip", {}, {}, u"docs\\inner.txt"}, u"inner.txt",
+         u"C:\\Dir\\Pack.zip => Docs\\", u"", u"File: TXT", 0, 42},
+        {"file", {soFile, u"c:\\dir\\report.txt"}, u"report.txt", u"C:\\Dir\\", u"", u"File: TXT", 0, 42},
+        {"file without extension", {soFile, u"c:\\dir\\README"}, u"README", u"C:\\Dir\\", u"", u"File", 0, 42},
+        {"folder", {soFolder, u"c:\\dir\\sub\\"}, u"sub", u"C:\\Dir\\", u"", u"Folder", 1, 0},
+        {"folder of two words", {soFolder, u"c:\\program files\\my folder\\"}, u"my Folder", u"C:\\Program Files\\",
          u"", u"Folder", 1, 0},
-        {"key", 2, u"HKEY_CURRENT_USER\\Software\\Sample\\", u"sample", u"HKEY_CURRENT_USER\\Software\\", u"",
+        {"key", {soKey, u"HKEY_CURRENT_USER\\Software\\Sample\\"}, u"sample", u"HKEY_CURRENT_USER\\Software\\", u"",
          u"Registry key", 2, 0},
-        {"typed entry", 10, u"HKEY_CURRENT_USER\\Software\\Sample\\ : Version\t1.2", u"Version",
+        {"typed entry", {soEntry_REG_SZ, u"HKEY_CURRENT_USER\\Software\\Sample\\", u"Version", u"1.2"}, u"Version",
          u"HKEY_CURRENT_USER\\Software\\Sample\\", u"1.2", u"Registry entry: REG_SZ", 3, 0},
-        {"default entry", 6, u"hkey_users\\x\\ : @\t0x1", u"@", u"HKEY_USERS\\X\\", u"0x1",
+        {"default entry", {soEntry_REG_DWORD, u"hkey_users\\x\\", u"@", u"0x1"}, u"@", u"HKEY_USERS\\X\\", u"0x1",
          u"Registry entry: REG_DWORD", 3, 0},
-        {"unsplittable entry", 12, u"garbage", u"garbage", u"", u"", u"Registry entry: REG_NONE", 3, 0},
+        {"entry without a key", {soEntry_REG_NONE, u"", u"garbage"}, u"garbage", u"", u"", u"Registry entry: REG_NONE", 3, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.Label);
-        const TSearchResult res = MakeSearchResult(r.Kind, r.Text, names, size);
+        const TSearchResult res = MakeSearchResult(r.Item, names, size);
         EXPECT_EQ(res.Name, r.Name);
         EXPECT_EQ(res.Path, r.Path);
         EXPECT_EQ(res.EntryValue, r.Value);

@@ -63,33 +63,47 @@ class SearchSession : public ::testing::Test {
 protected:
     SearchSession()
         : Session({Loop, View, List, Lister, Counts,
-                   [this](const TSearchThreadParams& P, bool) { Launch(P); }, nullptr, nullptr}) {
-        SearchStopCode = 0;
-        SearchLaunchState = 0;
-        PathCountTable.Clear();
+                   [this](const TSearchThreadParams& P, bool) -> std::unique_ptr<TSearchThread> {
+                       Launch(P);
+                       return nullptr;
+                   },
+                   nullptr, nullptr}) {
         TSearchForm& f = Session.Form;
         f.memSearch = {u"hit"};
         f.memSources = {u"c:\\data"};
         f.chkKeys = f.chkEntries = false;
     }
-    ~SearchSession() override { SearchStopCode = 0; }
+    // A message as the worker of the given search would post it.
+    static TSearchMessage Msg(TSearchMessageKind Kind, std::uint64_t Generation, std::u16string Text,
+                              std::uint32_t Count = 0) {
+        TSearchMessage m;
+        m.Kind = Kind;
+        m.Generation = Generation;
+        m.Text = std::move(Text);
+        m.Count = Count;
+        return m;
+    }
+    static TSearchMessage Hit(std::uint64_t Generation, std::u16string Path) {
+        TSearchMessage m = Msg(smResult, Generation, {});
+        m.Item.Kind = soFile;
+        m.Item.Path = std::move(Path);
+        return m;
+    }
 
     void Launch(const TSearchThreadParams& P) {
         Launched.push_back(P.Path);
+        LaunchedParams.push_back(P);
         if (OnLaunch) OnLaunch(P);
         const TScript s = Scripts.count(P.Path) ? Scripts[P.Path] : TScript{};
-        RunningThreadCount.fetch_add(1);
-        Loop.PostSearchMessage({WM_SEARCH_LOG, u"<start> " + P.Path, 0, 0});
+        const std::uint64_t g = P.Context->Generation();
+        Loop.PostSearchMessage(Msg(smLog, g, u"<start> " + P.Path));
         for (int i = 0; i < s.Results; ++i)
-            Loop.PostSearchMessage({WM_SEARCH_RESULT,
-                                    P.Path + u"hit" +
-                                        std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
-                                        std::u16string(1, static_cast<char16_t>(u'a' + i / 26)) + u".txt",
-                                    0, soFile});
-        Loop.PostSearchMessage({WM_SEARCH_DIRS_DONE, u"", s.Dirs, 0});
+            Loop.PostSearchMessage(Hit(g, P.Path + u"hit" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                                              std::u16string(1, static_cast<char16_t>(u'a' + i / 26)) + u".txt"));
+        Loop.PostSearchMessage(Msg(smDirsDone, g, u"", s.Dirs));
         if (s.Ends) {
-            Loop.PostSearchMessage({WM_SEARCH_LOG, u"<end> " + P.Path, 0, 0});
-            Loop.PostSearchMessage({WM_SEARCH_THREAD_END, UnitKey(P.Path), 0, 0});
+            Loop.PostSearchMessage(Msg(smLog, g, u"<end> " + P.Path));
+            Loop.PostSearchMessage(Msg(smThreadEnd, g, UnitKey(P.Path)));
         }
     }
 
@@ -108,6 +122,7 @@ protected:
     TMemoryStoredPathCounts Counts;
     std::map<std::u16string, TScript> Scripts;
     std::vector<std::u16string> Launched;
+    std::vector<TSearchThreadParams> LaunchedParams;
     std::function<void(const TSearchThreadParams&)> OnLaunch;
     TSearchSession Session;
 };
@@ -208,7 +223,7 @@ TEST_F(SearchSession, TimeLimitStopsAtTheFirstTickPastIt) {
     const std::uint64_t took = RunToEnd() + 5990;
     EXPECT_EQ(Session.AppState(), asResults);
     EXPECT_LT(took, 7000u);
-    EXPECT_EQ(SearchStopCode, 1);
+    EXPECT_EQ(Session.StopCode(), 1);
     EXPECT_EQ(View.Log.back(), u"\r\nMaximum search time reached. Stopping search ...")
         << "no summary after it";
     EXPECT_FALSE(View.HasLog(u"\r\nSearch completed!\r\n"));
@@ -223,10 +238,10 @@ TEST_F(SearchSession, ResultLimitCapsTheListAndDrainsTheQueue) {
     RunToEnd();
     EXPECT_EQ(List.Items.size(), 10u);
     EXPECT_EQ(Session.QueueSize(), 0u);
-    EXPECT_TRUE(SearchStopCode == 2 || SearchStopCode == 3);
+    EXPECT_TRUE(Session.StopCode() == 2 || Session.StopCode() == 3);
     EXPECT_TRUE(View.HasLog(u"\r\nMaximum search results reached. Stopping search ..."));
     // Results that still arrive are dropped.
-    Loop.PostSearchMessage({WM_SEARCH_RESULT, u"c:\\data\\late hit.txt", 0, soFile});
+    Loop.PostSearchMessage(Hit(Session.Generation(), u"c:\\data\\late hit.txt"));
     Loop.RunFor(1000);
     EXPECT_EQ(List.Items.size(), 10u);
 }
@@ -248,14 +263,14 @@ TEST_F(SearchSession, StopDuringLaunchStartsNoFurtherWorker) {
     ASSERT_TRUE(Session.btnStartXClick());
     EXPECT_EQ(Launched.size(), 1u);
     EXPECT_EQ(Session.AppState(), asResults) << "the search leaves its searching state at once";
-    EXPECT_EQ(SearchStopCode, 10);
-    EXPECT_EQ(SearchLaunchState, 1);
+    EXPECT_EQ(Session.StopCode(), 10);
+    EXPECT_EQ(Session.LaunchState(), 1);
     EXPECT_NE(View.Footer.find(u"Stop button clicked"), std::u16string::npos);
     // An end message after Stop still counts the worker out.
-    const int running = RunningThreadCount;
-    Loop.PostSearchMessage({WM_SEARCH_THREAD_END, u"c:\\a\\", 0, 0});
+    const int running = Session.RunningUnits();
+    Loop.PostSearchMessage(Msg(smThreadEnd, Session.Generation(), u"c:\\a\\"));
     Loop.RunFor(100);
-    EXPECT_EQ(RunningThreadCount, running - 1);
+    EXPECT_EQ(Session.RunningUnits(), running - 1);
 }
 
 TEST_F(SearchSession, FirstStopCodeWins) {
@@ -263,7 +278,7 @@ TEST_F(SearchSession, FirstStopCodeWins) {
     ASSERT_TRUE(Session.btnStartXClick());
     Session.UI_StopSearch("test", 1);
     Session.btnStopXClick();
-    EXPECT_EQ(SearchStopCode, 1);
+    EXPECT_EQ(Session.StopCode(), 1);
     EXPECT_EQ(View.Footer, u"Search aborted - timeout!");
 }
 
@@ -281,6 +296,47 @@ TEST_F(SearchSession, StoredCountsGiveAProgressBarThatNeverShows100WhileSearchin
     ASSERT_TRUE(Session.btnStartXClick());
     EXPECT_FALSE(Session.ShowProgress());
     RunToEnd();
+}
+
+// A worker stopped in its opening pause wakes after the next Start and goes on posting: nothing it
+// sends may reach the new search, neither rows nor counts nor its end, which shares the new unit's key.
+TEST_F(SearchSession, StaleWorkerOfAStoppedSearchNeverReachesTheNextOne) {
+    Scripts[u"c:\\data\\"] = {0, 1, false};
+    ASSERT_TRUE(Session.btnStartXClick());
+    ASSERT_EQ(LaunchedParams.size(), 1u);
+    const TSearchContextPtr old = LaunchedParams[0].Context;
+    Session.btnStopXClick();
+    EXPECT_TRUE(old->Stop().Requested()) << "the stale worker is told to stop";
+
+    Scripts[u"c:\\data\\"] = {2, 3, false};
+    ASSERT_TRUE(Session.btnStartXClick());
+    ASSERT_EQ(LaunchedParams.size(), 2u);
+    EXPECT_NE(LaunchedParams[1].Context, old);
+    EXPECT_TRUE(old->Stop().Requested()) << "a new Start never wakes the old search";
+    EXPECT_FALSE(LaunchedParams[1].Context->Stop().Requested());
+
+    const std::uint64_t g = old->Generation();
+    for (int i = 0; i < 300; ++i)
+        Loop.PostSearchMessage(Hit(g, u"c:\\data\\stale" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u".txt"));
+    Loop.PostSearchMessage(Msg(smDirsDone, g, u"", 1000));
+    Loop.PostSearchMessage(Msg(smLog, g, u"<end> c:\\data\\"));
+    Loop.PostSearchMessage(Msg(smThreadEnd, g, u"c:\\data\\"));
+    Loop.RunFor(5000);
+    EXPECT_EQ(Session.AppState(), asSearching) << "the old unit's end does not complete the new unit";
+    EXPECT_EQ(Session.RunningUnits(), 1) << "the count never goes below the new search's own workers";
+    EXPECT_EQ(Session.SearchedDirs(), 3u);
+    EXPECT_EQ(List.Items.size(), 2u);
+    for (const auto& row : List.Items)
+        EXPECT_EQ(row.Name.rfind(u"stale", 0), std::u16string::npos);
+
+    // The new search's own end completes it.
+    const std::uint64_t g2 = Session.Generation();
+    Loop.PostSearchMessage(Msg(smLog, g2, u"<end> c:\\data\\"));
+    Loop.PostSearchMessage(Msg(smThreadEnd, g2, u"c:\\data\\"));
+    RunToEnd();
+    EXPECT_EQ(Session.AppState(), asResults);
+    EXPECT_EQ(Session.StopCode(), 0);
+    EXPECT_EQ(List.Items.size(), 2u);
 }
 
 } // namespace

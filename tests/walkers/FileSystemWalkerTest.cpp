@@ -2,7 +2,7 @@
 #include "MemoryTree.h"
 
 #include "core/SearchTypes.h"
-#include "walkers/SearchThread.h"
+#include "walkers/FileSystemWalker.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +17,18 @@ using test::TRecordingHost;
 class FileSystemWalker : public ::testing::Test {
 protected:
     void SetUp() override {
-        SearchStopCode = 0;
-        MaxSearchSeconds = 120;
-        SearchLogicOR = true;
+        Params.Context = std::make_shared<TSearchContext>(1, TSearchLimits{}, TMatchOptions{});
         Params.Path = u"c:\\data";
         Params.Target = TSearchObjects{soFile, soFolder};
         Params.SearchPatterns = {u"hit"};
     }
-    void TearDown() override {
-        SearchStopCode = 0;
-        MaxSearchSeconds = 120;
+    void SetLimits(const TSearchLimits& Limits) {
+        Params.Context = std::make_shared<TSearchContext>(1, Limits, TMatchOptions{});
     }
     std::vector<std::u16string> Walk() {
         TSearchThreadFS worker(Host, Tree, Params);
         worker.RunHere();
-        auto r = Host.Texts(WM_SEARCH_RESULT);
+        auto r = Host.Texts(smResult);
         std::sort(r.begin(), r.end());
         return r;
     }
@@ -51,13 +48,13 @@ TEST_F(FileSystemWalker, ReportsFoldersAndFilesAndSkipsReparsePoints) {
     Tree.AddFile(u"c:\\data\\hit link.txt", 5, kwAttrReparsePoint);
     EXPECT_EQ(Walk(), (Texts{u"c:\\data\\hit folder\\", u"c:\\data\\hit folder\\inner hit.txt"}));
     // The start and end lines frame the walk and the end message comes last.
-    EXPECT_EQ(Host.Texts(WM_SEARCH_LOG), (Texts{u"<start> c:\\data\\", u"<end> c:\\data\\"}));
+    EXPECT_EQ(Host.Texts(smLog), (Texts{u"<start> c:\\data\\", u"<end> c:\\data\\"}));
     ASSERT_FALSE(Host.Messages.empty());
-    EXPECT_EQ(Host.Messages.back().Msg, WM_SEARCH_THREAD_END);
+    EXPECT_EQ(Host.Messages.back().Kind, smThreadEnd);
     EXPECT_EQ(Host.Messages.back().Text, u"c:\\data\\");
-    EXPECT_EQ(Host.Count(WM_SEARCH_DIRS_DONE), 2u) << "c:\\data\\ and its one real subfolder";
+    EXPECT_EQ(Host.Count(smDirsDone), 2u) << "c:\\data\\ and its one real subfolder";
     std::uint64_t recorded = 0;
-    EXPECT_TRUE(PathCountTable.Find(u"c:\\data\\", recorded));
+    EXPECT_TRUE(Params.Context->PathCounts().Find(u"c:\\data\\", recorded));
     EXPECT_EQ(recorded, 2u);
 }
 
@@ -120,9 +117,9 @@ TEST_F(FileSystemWalker, UnitMatchingAnIgnoreTermPostsOnlyItsEnd) {
     Params.IgnorePatterns = {u"*temp*"};
     Tree.AddFile(u"c:\\users\\temp\\hit.txt");
     EXPECT_TRUE(Walk().empty());
-    EXPECT_TRUE(Host.Texts(WM_SEARCH_LOG).empty());
+    EXPECT_TRUE(Host.Texts(smLog).empty());
     ASSERT_EQ(Host.Messages.size(), 1u);
-    EXPECT_EQ(Host.Messages[0].Msg, WM_SEARCH_THREAD_END);
+    EXPECT_EQ(Host.Messages[0].Kind, smThreadEnd);
 }
 
 TEST_F(FileSystemWalker, ExtensionAndSizeFilters) {
@@ -154,19 +151,21 @@ TEST_F(FileSystemWalker, ExtensionAndSizeFilters) {
 TEST_F(FileSystemWalker, NoResultAfterTheTimeLimit) {
     for (int i = 0; i < 50; ++i)
         Tree.AddFile(u"c:\\data\\hit" + std::u16string(1, static_cast<char16_t>(u'A' + i)) + u".txt");
-    MaxSearchSeconds = 1;
+    TSearchLimits limits;
+    limits.MaxSearchSeconds = 1;
+    SetLimits(limits);
     Host.SleepExtra = 100; // every yield costs 100 ms of the manual clock
     const std::size_t found = Walk().size();
     EXPECT_GT(found, 0u);
     EXPECT_LT(found, 20u);
-    EXPECT_EQ(Host.Messages.back().Msg, WM_SEARCH_THREAD_END);
+    EXPECT_EQ(Host.Messages.back().Kind, smThreadEnd);
 }
 
 TEST_F(FileSystemWalker, StopCodeEndsTheWalkButNotTheEndMessage) {
     Tree.AddFile(u"c:\\data\\hit.txt");
-    SearchStopCode = 10;
+    Params.Context->Stop().Request(scUser);
     EXPECT_TRUE(Walk().empty());
-    EXPECT_EQ(Host.Messages.back().Msg, WM_SEARCH_THREAD_END);
+    EXPECT_EQ(Host.Messages.back().Kind, smThreadEnd);
     EXPECT_EQ(Tree.Listings, 0);
 }
 

@@ -7,6 +7,7 @@
 #include "walkers/SearchThread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -44,7 +45,7 @@ public:
             if (LowerCase(e.Name) == LowerCase(Path.substr(slash + 1))) return e.Size;
         return 0;
     }
-    int Listings = 0;
+    std::atomic<int> Listings{0};
 
 private:
     void AddEntry(const std::u16string& Path, std::uint32_t Attributes, std::uint64_t Size) {
@@ -67,28 +68,37 @@ public:
         Messages.push_back(std::move(Message));
         return true;
     }
-    std::uint64_t TickCount() override { return Now; }
+    std::uint64_t TickCount() const override { return Now; }
     void Sleep(unsigned Ms) override { Now += Ms + SleepExtra; }
 
-    std::vector<std::u16string> Texts(std::uint32_t Msg) const {
+    // The texts of one kind of message; a result reads as its row text (see ResultText).
+    std::vector<std::u16string> Texts(TSearchMessageKind Kind) const {
         std::vector<std::u16string> out;
         for (const auto& m : Messages)
-            if (m.Msg == Msg) out.push_back(m.Text);
+            if (m.Kind == Kind) out.push_back(Kind == smResult ? ResultText(m.Item) : m.Text);
         return out;
     }
     // "kind|text" of every result, sorted, to compare with a table of expected rows.
     std::vector<std::string> ResultRows() const {
         std::vector<std::string> out;
         for (const auto& m : Messages)
-            if (m.Msg == WM_SEARCH_RESULT) out.push_back(std::to_string(m.Kind) + "|" + Utf16ToUtf8(m.Text));
+            if (m.Kind == smResult)
+                out.push_back(std::to_string(m.Item.Kind) + "|" + Utf16ToUtf8(ResultText(m.Item)));
         std::sort(out.begin(), out.end());
         return out;
     }
-    std::uint64_t Count(std::uint32_t Msg) const {
+    std::uint64_t Count(TSearchMessageKind Kind) const {
         std::uint64_t n = 0;
         for (const auto& m : Messages)
-            if (m.Msg == Msg) n += m.Count;
+            if (m.Kind == Kind) n += m.Count;
         return n;
+    }
+    // A result as one line: the path; an archive hit "archive => inner name"; an entry
+    // "key : name<TAB>data".
+    static std::u16string ResultText(const TFoundItem& Item) {
+        if (!Item.InnerName.empty()) return Item.Path + u" => " + Item.InnerName;
+        if (Item.Kind > soKey) return Item.Path + u" : " + Item.EntryName + u'\t' + Item.EntryValue;
+        return Item.Path;
     }
 
     std::vector<TSearchMessage> Messages;

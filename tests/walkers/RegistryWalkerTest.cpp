@@ -3,7 +3,7 @@
 // around the walk.
 #include "walkers/RegistryWalker.h"
 #include "core/CaseFolding.h"
-#include "walkers/RegistryMemory.h"
+#include "../support/MemoryRegistry.h"
 
 #include "MemoryTree.h"
 
@@ -37,8 +37,6 @@ TSearchObjects With(TSearchObjects s, TSearchObjects more) {
 class RegistryWalker : public ::testing::Test {
 protected:
     void SetUp() override {
-        SearchStopCode = 0;
-        MaxSearchSeconds = 120;
         const TRegRoot cu = TRegRoot::rrCurrentUser;
         FReg.SetEnvironment(u"SystemRoot", u"C:\\windows");
         FReg.SetString(cu, u"Software\\Sample", u"InstallPath", u"C:\\Tools");
@@ -58,6 +56,8 @@ protected:
                                  TSearchObjects Target, std::vector<std::u16string> Ignore = {},
                                  std::vector<std::u16string> Skip = {}, int Depth = 99) {
         TSearchThreadParams p;
+        p.Context = std::make_shared<TSearchContext>(1, FLimits, TMatchOptions{});
+        if (FStopped) p.Context->Stop().Request(scUser);
         p.Path = std::move(Path);
         p.Target = Target;
         p.SearchPatterns = std::move(Terms);
@@ -74,12 +74,14 @@ protected:
     std::vector<std::string> Logs() const {
         std::vector<std::string> out;
         for (const TSearchMessage& m : FHost.Messages)
-            if (m.Msg == WM_SEARCH_LOG) out.push_back(U8(m.Text));
+            if (m.Kind == smLog) out.push_back(U8(m.Text));
         return out;
     }
 
     TMemoryRegistry FReg;
     test::TRecordingHost FHost;
+    TSearchLimits FLimits;
+    bool FStopped = false;
     std::uint64_t FKeyCount = 0;
 };
 
@@ -211,15 +213,15 @@ TEST_F(RegistryWalker, MessagesAroundTheWalk) {
     Run(u"hkey_current_user\\software\\sample", {u"tools"}, TSearchObjects{soKey});
     const auto& m = FHost.Messages;
     ASSERT_GE(m.size(), 4u);
-    EXPECT_EQ(m.front().Msg, WM_SEARCH_LOG);
+    EXPECT_EQ(m.front().Kind, smLog);
     EXPECT_EQ(U8(m.front().Text), "<start> HKEY_CURRENT_USER\\SOFTWARE\\SAMPLE\\");
-    EXPECT_EQ(m.back().Msg, WM_SEARCH_THREAD_END);
+    EXPECT_EQ(m.back().Kind, smThreadEnd);
     EXPECT_EQ(U8(m.back().Text), "hkey_current_user\\software\\sample\\");
     std::uint64_t keys = 0;
     bool sawEnd = false;
     for (const auto& msg : m) {
-        if (msg.Msg == WM_SEARCH_KEYS_DONE) keys += msg.Count;
-        if (msg.Msg == WM_SEARCH_LOG && U8(msg.Text) == "<end> HKEY_CURRENT_USER\\SOFTWARE\\SAMPLE\\")
+        if (msg.Kind == smKeysDone) keys += msg.Count;
+        if (msg.Kind == smLog && U8(msg.Text) == "<end> HKEY_CURRENT_USER\\SOFTWARE\\SAMPLE\\")
             sawEnd = true;
     }
     EXPECT_TRUE(sawEnd);
@@ -239,18 +241,17 @@ TEST_F(RegistryWalker, EveryHiveIsWalkedAndOtherRootsAreNot) {
     EXPECT_EQ(Run(u"hkey_local_machine\\software\\", {u"tools"}, TSearchObjects{soKey}),
               std::vector<std::string>{"2|HKEY_LOCAL_MACHINE\\SOFTWARE\\ToolsMachine\\"});
     EXPECT_TRUE(Run(u"hkey_current_config\\", {u"tools"}, TSearchObjects{soKey}).empty());
-    EXPECT_EQ(FHost.Messages.back().Msg, WM_SEARCH_THREAD_END);
+    EXPECT_EQ(FHost.Messages.back().Kind, smThreadEnd);
 }
 
 TEST_F(RegistryWalker, StopAndTimeLimitEndTheWalk) {
-    SearchStopCode = 10;
+    FStopped = true;
     EXPECT_TRUE(Run(u"hkey_current_user\\", {u"tools"}, TSearchObjects{soKey}).empty());
     EXPECT_EQ(FKeyCount, 0u);
-    EXPECT_EQ(FHost.Messages.back().Msg, WM_SEARCH_THREAD_END);
-    SearchStopCode = 0;
-    MaxSearchSeconds = -1;
+    EXPECT_EQ(FHost.Messages.back().Kind, smThreadEnd);
+    FStopped = false;
+    FLimits.MaxSearchSeconds = -1;
     EXPECT_TRUE(Run(u"hkey_current_user\\", {u"tools"}, TSearchObjects{soKey}).empty());
-    MaxSearchSeconds = 120;
 }
 
 } // namespace

@@ -83,12 +83,11 @@ std::uint64_t TWin32DirectoryLister::FileSize(std::u16string_view Path) {
 // ---- Event loop -----------------------------------------------------------------------------------
 
 namespace {
+// One window message carries every search message: its WPARAM is a heap copy of the message that
+// the receiver takes over.
+constexpr UINT WM_KW_SEARCH_MESSAGE = WM_APP;
 constexpr UINT WM_KW_STOP_REQUEST = WM_APP + 0x20;
 constexpr const wchar_t* kLoopClass = L"KwensaSearchLoop";
-
-bool CarriesText(UINT Msg) {
-    return Msg == WM_SEARCH_LOG || Msg == WM_SEARCH_RESULT || Msg == WM_SEARCH_THREAD_END;
-}
 } // namespace
 
 struct TWin32EventLoop::TImpl {
@@ -98,18 +97,9 @@ struct TWin32EventLoop::TImpl {
 
     static LRESULT CALLBACK WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         auto* self = reinterpret_cast<TImpl*>(::GetWindowLongPtrW(Wnd, GWLP_USERDATA));
-        if (Msg >= WM_SEARCH_LOG && Msg <= WM_SEARCH_DIRS_DONE) {
-            TSearchMessage m;
-            m.Msg = Msg;
-            if (CarriesText(Msg)) {
-                // The sender's heap copy belongs to us now.
-                std::unique_ptr<wchar_t[]> text(reinterpret_cast<wchar_t*>(WParam));
-                if (text) m.Text = reinterpret_cast<const char16_t*>(text.get());
-                m.Kind = static_cast<std::int32_t>(LParam);
-            } else {
-                m.Count = static_cast<std::uint32_t>(WParam);
-            }
-            if (self && self->Owner->FReceiver) self->Owner->FReceiver->ReceiveSearchMessage(std::move(m));
+        if (Msg == WM_KW_SEARCH_MESSAGE) {
+            std::unique_ptr<TSearchMessage> m(reinterpret_cast<TSearchMessage*>(WParam));
+            if (m && self && self->Owner->FReceiver) self->Owner->FReceiver->ReceiveSearchMessage(std::move(*m));
             return 0;
         }
         if (Msg == WM_TIMER) {
@@ -145,8 +135,8 @@ TWin32EventLoop::~TWin32EventLoop() {
             if (t.first) ::KillTimer(FImpl->Wnd, static_cast<UINT_PTR>(id));
         // Texts still queued for the window are released with it.
         MSG msg;
-        while (::PeekMessageW(&msg, FImpl->Wnd, WM_SEARCH_LOG, WM_SEARCH_DIRS_DONE, PM_REMOVE))
-            if (CarriesText(msg.message)) delete[] reinterpret_cast<wchar_t*>(msg.wParam);
+        while (::PeekMessageW(&msg, FImpl->Wnd, WM_KW_SEARCH_MESSAGE, WM_KW_SEARCH_MESSAGE, PM_REMOVE))
+            delete reinterpret_cast<TSearchMessage*>(msg.wParam);
         ::SetWindowLongPtrW(FImpl->Wnd, GWLP_USERDATA, 0);
         ::DestroyWindow(FImpl->Wnd);
     }
@@ -154,20 +144,14 @@ TWin32EventLoop::~TWin32EventLoop() {
 
 bool TWin32EventLoop::PostSearchMessage(TSearchMessage Message) {
     if (!FImpl->Wnd) return false;
-    if (CarriesText(Message.Msg)) {
-        auto copy = std::make_unique<wchar_t[]>(Message.Text.size() + 1);
-        std::copy(Message.Text.begin(), Message.Text.end(), copy.get());
-        copy[Message.Text.size()] = 0;
-        if (!::PostMessageW(FImpl->Wnd, Message.Msg, reinterpret_cast<WPARAM>(copy.get()),
-                            static_cast<LPARAM>(Message.Kind)))
-            return false; // the copy is released here; the message is lost
-        copy.release();
-        return true;
-    }
-    return ::PostMessageW(FImpl->Wnd, Message.Msg, static_cast<WPARAM>(Message.Count), 0) != FALSE;
+    auto copy = std::make_unique<TSearchMessage>(std::move(Message));
+    if (!::PostMessageW(FImpl->Wnd, WM_KW_SEARCH_MESSAGE, reinterpret_cast<WPARAM>(copy.get()), 0))
+        return false; // the copy is released here; the message is lost
+    copy.release();
+    return true;
 }
 
-std::uint64_t TWin32EventLoop::TickCount() {
+std::uint64_t TWin32EventLoop::TickCount() const {
     return ::GetTickCount64();
 }
 
@@ -291,12 +275,12 @@ TWorkerFactory MakeWin32WorkerFactory(ISearchThreadHost& Host, IDirectoryLister&
             t = std::make_unique<TSearchThreadReg>(Host, Win32Registry(), Params);
         else
             t = std::make_unique<TSearchThreadFS>(Host, Lister, Params);
-        TSearchThread::Launch(std::move(t));
+        return t;
     };
 }
 
-bool Win32AccessibleRegistryHit(std::uint8_t Kind, std::u16string_view Text) {
-    return IsAccessibleRegistryHit(Win32Registry(), Kind, Text);
+bool Win32AccessibleRegistryHit(const TFoundItem& Item) {
+    return IsAccessibleRegistryHit(Win32Registry(), Item);
 }
 
 void InstallWin32EnvironmentLookup() {

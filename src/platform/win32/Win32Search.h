@@ -5,6 +5,7 @@
 
 #include "search/SearchSession.h"
 #include "walkers/DirectoryLister.h"
+#include "walkers/FileSystemWalker.h"
 #include "walkers/SearchThread.h"
 #include "walkers/ResponsivePump.h"
 
@@ -37,7 +38,7 @@ public:
     TWin32EventLoop& operator=(const TWin32EventLoop&) = delete;
 
     bool PostSearchMessage(TSearchMessage Message) override;
-    std::uint64_t TickCount() override;
+    std::uint64_t TickCount() const override;
     void Sleep(unsigned Milliseconds) override;
     void SetReceiver(ISearchMessageReceiver* Receiver) override { FReceiver = Receiver; }
     void SetTimer(int TimerID, unsigned IntervalMs) override;
@@ -80,12 +81,12 @@ private:
     IDirectoryLister& FLister;
 };
 
-// Builds and starts a real thread for each unit: file-system units over Lister, registry units over
-// the Windows registry.
+// Builds the worker of each unit (the session runs it on a thread of its pool): file-system units
+// over Lister, registry units over the Windows registry.
 TWorkerFactory MakeWin32WorkerFactory(ISearchThreadHost& Host, IDirectoryLister& Lister);
 
 // The registry filter behind "Hide write protected registry search results".
-bool Win32AccessibleRegistryHit(std::uint8_t Kind, std::u16string_view Text);
+bool Win32AccessibleRegistryHit(const TFoundItem& Item);
 
 // %NAME% expansion from the process environment.
 void InstallWin32EnvironmentLookup();

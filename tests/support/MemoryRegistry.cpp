@@ -1,5 +1,5 @@
 // The in-memory registry of the tests and benchmarks.
-#include "walkers/RegistryMemory.h"
+#include "MemoryRegistry.h"
 
 #include "core/CaseFolding.h"
 
