@@ -19,7 +19,7 @@ using namespace kw;
 class TBenchHost : public ISearchThreadHost {
 public:
     bool PostSearchMessage(TSearchMessage Message) override {
-        if (Message.Msg == WM_SEARCH_RESULT) ++Results;
+        if (Message.Kind == smResult) ++Results;
         return true;
     }
     std::uint64_t TickCount() const override {
@@ -46,12 +46,14 @@ TSearchObjects EverythingRegistry() {
 
 // One walk of the unit; returns the keys it entered.
 std::uint64_t WalkWithWorker(TRegistry& Registry, const std::u16string& Unit, TBenchHost& Host) {
+    TSearchLimits limits;
+    limits.MaxSearchSeconds = 100000;
     TSearchThreadParams p;
+    p.Context = std::make_shared<TSearchContext>(1, limits, TMatchOptions{});
     p.Path = Unit;
     p.Logging = false;
     p.Target = EverythingRegistry();
     p.SearchPatterns = {u"zzkwnomatchqq"};
-    MaxSearchSeconds = 100000;
     TSearchThreadReg worker(Host, Registry, p);
     worker.RunHere();
     return worker.SearchKeyCount();

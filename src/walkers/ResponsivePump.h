@@ -10,7 +10,7 @@ namespace kw {
 class IResponsivePumpHost {
 public:
     virtual ~IResponsivePumpHost() = default;
-    virtual std::uint64_t TickCount() = 0;
+    virtual std::uint64_t TickCount() const = 0;
     virtual bool IsMainThread() = 0;
     virtual void ProcessMessages() = 0;
     // Repaints the main window at once when it exists, is visible and is not fading out.

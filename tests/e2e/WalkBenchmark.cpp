@@ -6,7 +6,7 @@
 #include "core/CaseFolding.h"
 #include "platform/win32/Win32Search.h"
 #include "core/SearchTypes.h"
-#include "walkers/SearchThread.h"
+#include "walkers/FileSystemWalker.h"
 
 #include <windows.h>
 
@@ -45,7 +45,7 @@ std::uint64_t PlainWalk(const std::wstring& Folder, std::uint64_t& Files) {
 class TBenchHost final : public ISearchThreadHost {
 public:
     bool PostSearchMessage(TSearchMessage Message) override {
-        if (Message.Msg == WM_SEARCH_RESULT) ++Results;
+        if (Message.Kind == smResult) ++Results;
         return true;
     }
     std::uint64_t TickCount() const override { return ::GetTickCount64(); }
@@ -79,8 +79,9 @@ TEST(WalkBenchmark, DISABLED_WalkerAgainstPlainLoop) {
     const int runs = 5;
     std::vector<double> plain, walker;
     TWin32DirectoryLister lister;
-    MaxSearchSeconds = 100000;
-    SearchStopCode = 0;
+    TSearchLimits limits;
+    limits.MaxSearchSeconds = 100000;
+    const auto context = std::make_shared<TSearchContext>(1, limits, TMatchOptions{});
     std::uint64_t pauses = 0, results = 0, files = 0, dirs = 0;
     for (int i = 0; i < runs; ++i) {
         LARGE_INTEGER a, b;
@@ -92,6 +93,7 @@ TEST(WalkBenchmark, DISABLED_WalkerAgainstPlainLoop) {
 
         TBenchHost host;
         TSearchThreadParams p;
+        p.Context = context;
         p.Path = std::u16string(root.begin(), root.end());
         p.Target = TSearchObjects{soFile, soFolder};
         p.SearchPatterns = {u"file7_"}; // one file in ten matches

@@ -39,8 +39,6 @@ class RegistryWin32 : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FKey.Ok());
-        SearchStopCode = 0;
-        MaxSearchSeconds = 120;
         FKey.AddSampleTree();
         FUnit =
             u"hkey_current_user\\software\\" + LowerCase(std::u16string(FKey.Name.begin(), FKey.Name.end()));
@@ -50,6 +48,7 @@ protected:
 
     std::vector<std::string> Run(std::vector<std::u16string> Terms, TSearchObjects Target) {
         TSearchThreadParams p;
+        p.Context = std::make_shared<TSearchContext>(1, TSearchLimits{}, TMatchOptions{});
         p.Path = FUnit + u"\\";
         p.Target = Target;
         p.SearchPatterns = std::move(Terms);

@@ -10,7 +10,7 @@ namespace {
 
 class TFakePumpHost final : public IResponsivePumpHost {
 public:
-    std::uint64_t TickCount() override { return Now; }
+    std::uint64_t TickCount() const override { return Now; }
     bool IsMainThread() override { return Main; }
     void ProcessMessages() override {
         ++Processed;
