@@ -19,8 +19,12 @@ struct TCaseTable {
 extern const TCaseTable LowerCaseTable;
 extern const TCaseTable UpperCaseTable;
 
-inline char16_t LowerChar(char16_t c) { return LowerCaseTable[c]; }
-inline char16_t UpperChar(char16_t c) { return UpperCaseTable[c]; }
+inline char16_t LowerChar(char16_t c) {
+    return LowerCaseTable[c];
+}
+inline char16_t UpperChar(char16_t c) {
+    return UpperCaseTable[c];
+}
 
 std::u16string LowerCase(std::u16string_view s);
 std::u16string UpperCase(std::u16string_view s);

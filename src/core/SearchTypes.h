@@ -51,11 +51,11 @@ using TSearchObjects = TEnumSet<TSearchObject, std::uint16_t>;
 // One result as a worker reports it; the session turns it into a row. Nothing is packed into
 // text that the receiver would have to take apart again.
 struct TFoundItem {
-    TSearchObject Kind = soFile;  // soFile, soFolder, soKey, or the entry's kind
-    std::u16string Path;          // file or folder (folder ending with ""), or the registry key
-    std::u16string EntryName;     // registry entries: the entry's name
-    std::u16string EntryValue;    // registry entries: the data as text
-    std::u16string InnerName;     // archive hits: the name inside the archive
+    TSearchObject Kind = soFile; // soFile, soFolder, soKey, or the entry's kind
+    std::u16string Path;         // file or folder (folder ending with ""), or the registry key
+    std::u16string EntryName;    // registry entries: the entry's name
+    std::u16string EntryValue;   // registry entries: the data as text
+    std::u16string InnerName;    // archive hits: the name inside the archive
 };
 
 enum TListItemType : std::uint8_t { itNone, itFile, itFolder, itKey, itEntry };
@@ -74,6 +74,8 @@ inline int MaxSearchSeconds = 120;
 inline int MaxSecondsPerFile = 9;
 inline std::uint64_t MaxSizeDoc = 31457280;  // 30 MiB
 inline std::uint64_t MaxSizeZip = 629145600; // 600 MiB
-inline bool SearchStopped() { return SearchStopCode.load(std::memory_order_relaxed) != 0; }
+inline bool SearchStopped() {
+    return SearchStopCode.load(std::memory_order_relaxed) != 0;
+}
 
 } // namespace kw

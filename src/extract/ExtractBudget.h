@@ -23,7 +23,6 @@ enum TExtractStatus : std::uint8_t {
     esUnreadable,    // the file could not be opened or read
 };
 
-
 // The text of a document, or the names inside an archive, with the reason the extractor stopped.
 struct TExtractText {
     std::u16string Text;
@@ -79,14 +78,22 @@ private:
 
 inline const char* ExtractStatusName(TExtractStatus Status) {
     switch (Status) {
-    case esOk: return "ok";
-    case esNotThisFormat: return "not this format";
-    case esDamaged: return "damaged";
-    case esEncrypted: return "encrypted";
-    case esTooLarge: return "too large";
-    case esTimeLimit: return "time limit reached";
-    case esStopped: return "stopped";
-    case esUnreadable: return "unreadable";
+    case esOk:
+        return "ok";
+    case esNotThisFormat:
+        return "not this format";
+    case esDamaged:
+        return "damaged";
+    case esEncrypted:
+        return "encrypted";
+    case esTooLarge:
+        return "too large";
+    case esTimeLimit:
+        return "time limit reached";
+    case esStopped:
+        return "stopped";
+    case esUnreadable:
+        return "unreadable";
     }
     return "?";
 }

@@ -20,7 +20,8 @@ public:
     }
     std::vector<std::u16string>& NoHitSearchContent() override { return FOwner.FNoHitSearchContent; }
     TExtractBudget FileBudget() override {
-        return TExtractBudget(FOwner.FContext->Stop(), FOwner.FContext->Limits(), FOwner.FHost, FOwner.FStartTime);
+        return TExtractBudget(FOwner.FContext->Stop(), FOwner.FContext->Limits(), FOwner.FHost,
+                              FOwner.FStartTime);
     }
     std::uint64_t FileSize(const std::u16string& Path) override {
         return Path == FPath ? FSize : FOwner.FLister.FileSize(Path);

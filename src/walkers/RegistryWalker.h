@@ -5,8 +5,8 @@
 #pragma once
 
 #include "matching/TermMatchers.h"
-#include "walkers/SearchThread.h"
 #include "walkers/RegistryAccess.h"
+#include "walkers/SearchThread.h"
 
 #include <functional>
 #include <span>

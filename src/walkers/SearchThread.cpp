@@ -43,8 +43,8 @@ TSearchThread::TSearchThread(ISearchThreadHost& Host, const TSearchThreadParams&
         FPath = WithSlash(Params.Path);
     }
     FPath_LC = WithSlash(LowerCase(Params.Path));
-    FSearchEngine = std::make_unique<TSearchEngine>(Params.SearchPatterns, Params.IgnorePatterns,
-                                                    FContext->Match());
+    FSearchEngine =
+        std::make_unique<TSearchEngine>(Params.SearchPatterns, Params.IgnorePatterns, FContext->Match());
     std::vector<std::u16string> skip;
     for (const auto& p : Params.SkipPaths)
         if (IsRegistryPath(TrimLower(p)) == RegistryWalker) skip.push_back(UnitKey(p));

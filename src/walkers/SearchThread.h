@@ -10,8 +10,8 @@
 #include "core/Clock.h"
 #include "core/SearchContext.h"
 #include "core/SearchTypes.h"
-#include "walkers/RingBuffer.h"
 #include "walkers/PathSet.h"
+#include "walkers/RingBuffer.h"
 
 #include <atomic>
 #include <cstdint>

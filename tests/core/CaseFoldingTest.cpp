@@ -42,10 +42,10 @@ TEST(CaseTables, EverySurrogateHalfMapsToItself) {
 TEST(Utf, RoundTripsAndReplacesInvalidBytes) {
     const std::u16string text = u"caf\u00E9 \u4E2D \U0001F600";
     EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(text)), text);
-    EXPECT_EQ(Utf8ToUtf16("a\xC3"), u"a\uFFFD");          // truncated sequence
-    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");   // overlong
+    EXPECT_EQ(Utf8ToUtf16("a\xC3"), u"a\uFFFD");                   // truncated sequence
+    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");           // overlong
     EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD"); // encoded surrogate
-    EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");   // unpaired surrogate
+    EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");           // unpaired surrogate
 }
 
 } // namespace

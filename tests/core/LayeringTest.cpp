@@ -27,11 +27,14 @@ const std::map<std::string, std::set<std::string>>& Allowed() {
         {"search", {"core", "matching", "extract", "walkers", "config", "i18n"}},
         {"results", {"core", "matching", "extract", "walkers", "config", "i18n", "search"}},
         {"services", {"core", "matching", "config", "i18n"}},
-        {"platform", {"core", "matching", "extract", "walkers", "config", "i18n", "search", "results", "services"}},
-        {"ui", {"core", "matching", "extract", "walkers", "config", "i18n", "search", "results", "services",
-                "platform"}},
-        {"app", {"core", "matching", "extract", "walkers", "config", "i18n", "search", "results", "services",
-                 "platform", "ui"}},
+        {"platform",
+         {"core", "matching", "extract", "walkers", "config", "i18n", "search", "results", "services"}},
+        {"ui",
+         {"core", "matching", "extract", "walkers", "config", "i18n", "search", "results", "services",
+          "platform"}},
+        {"app",
+         {"core", "matching", "extract", "walkers", "config", "i18n", "search", "results", "services",
+          "platform", "ui"}},
     };
     return table;
 }

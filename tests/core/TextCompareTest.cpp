@@ -1,7 +1,7 @@
 // The case-insensitive text utilities: positions, trimming, prefix/suffix tests, and the fast
 // substring search checked against a plain reference on random text.
-#include "core/CaseFolding.h"
 #include "core/TextCompare.h"
+#include "core/CaseFolding.h"
 
 #include <gtest/gtest.h>
 

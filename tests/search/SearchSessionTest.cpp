@@ -98,8 +98,9 @@ protected:
         const std::uint64_t g = P.Context->Generation();
         Loop.PostSearchMessage(Msg(smLog, g, u"<start> " + P.Path));
         for (int i = 0; i < s.Results; ++i)
-            Loop.PostSearchMessage(Hit(g, P.Path + u"hit" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
-                                              std::u16string(1, static_cast<char16_t>(u'a' + i / 26)) + u".txt"));
+            Loop.PostSearchMessage(
+                Hit(g, P.Path + u"hit" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                           std::u16string(1, static_cast<char16_t>(u'a' + i / 26)) + u".txt"));
         Loop.PostSearchMessage(Msg(smDirsDone, g, u"", s.Dirs));
         if (s.Ends) {
             Loop.PostSearchMessage(Msg(smLog, g, u"<end> " + P.Path));
@@ -317,7 +318,8 @@ TEST_F(SearchSession, StaleWorkerOfAStoppedSearchNeverReachesTheNextOne) {
 
     const std::uint64_t g = old->Generation();
     for (int i = 0; i < 300; ++i)
-        Loop.PostSearchMessage(Hit(g, u"c:\\data\\stale" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u".txt"));
+        Loop.PostSearchMessage(
+            Hit(g, u"c:\\data\\stale" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u".txt"));
     Loop.PostSearchMessage(Msg(smDirsDone, g, u"", 1000));
     Loop.PostSearchMessage(Msg(smLog, g, u"<end> c:\\data\\"));
     Loop.PostSearchMessage(Msg(smThreadEnd, g, u"c:\\data\\"));

@@ -1,6 +1,6 @@
 // The skip-path set and the recent-path ring.
-#include "walkers/RingBuffer.h"
 #include "walkers/PathSet.h"
+#include "walkers/RingBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Registry entry data as text, result texts taken apart, the write-protection filter and the
 // buffer-growing reads, on the in-memory registry.
-#include "core/CaseFolding.h"
 #include "../support/MemoryRegistry.h"
+#include "core/CaseFolding.h"
 #include "walkers/RegistryResults.h"
 #include "walkers/RegistryWalker.h"
 

@@ -2,8 +2,8 @@
 // type, the data-type and kind choices, skip lists, depth, ignore terms, failures and the messages
 // around the walk.
 #include "walkers/RegistryWalker.h"
-#include "core/CaseFolding.h"
 #include "../support/MemoryRegistry.h"
+#include "core/CaseFolding.h"
 
 #include "MemoryTree.h"
 
@@ -221,8 +221,7 @@ TEST_F(RegistryWalker, MessagesAroundTheWalk) {
     bool sawEnd = false;
     for (const auto& msg : m) {
         if (msg.Kind == smKeysDone) keys += msg.Count;
-        if (msg.Kind == smLog && U8(msg.Text) == "<end> HKEY_CURRENT_USER\\SOFTWARE\\SAMPLE\\")
-            sawEnd = true;
+        if (msg.Kind == smLog && U8(msg.Text) == "<end> HKEY_CURRENT_USER\\SOFTWARE\\SAMPLE\\") sawEnd = true;
     }
     EXPECT_TRUE(sawEnd);
     EXPECT_EQ(keys, 4u) << "progress adds up to the keys entered";
