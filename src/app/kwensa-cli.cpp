@@ -300,7 +300,7 @@ int wmain(int, wchar_t**) {
 
     TSearchSession session({loop, view, list, unitLister, counts, MakeWin32WorkerFactory(loop, lister),
                             [&lister](std::u16string_view p) { return lister.FileSize(p); },
-                            &Win32AccessibleRegistryHit});
+                            &Win32AccessibleRegistryHit, &Win32SourceExists});
     TSearchForm& form = session.Form;
     form.chkHideBadRegHits = false;
 

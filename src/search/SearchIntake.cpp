@@ -12,6 +12,28 @@
 
 namespace kw {
 
+namespace {
+
+std::u16string NoticeText(TWalkNotice Notice, const std::u16string& Path) {
+    switch (Notice) {
+    case wnTooDeep:
+        return FormatText(Translate(u"Not searched: folders and keys more than 66 levels deep, such as {1}",
+                                    "Kwensa.log-cut-depth"),
+                          {Path});
+    case wnRepeatingName:
+        return FormatText(Translate(u"Not searched: a folder whose name repeats the folders above it: {1}",
+                                    "Kwensa.log-cut-repeat"),
+                          {Path});
+    case wnUnreadable:
+        return FormatText(Translate(u"Could not be read: {1}", "Kwensa.log-cut-unreadable"), {Path});
+    case wnTimeLimit:
+        return FormatText(Translate(u"Not completed before the time limit: {1}", "Kwensa.log-cut-time"), {Path});
+    }
+    return Path;
+}
+
+} // namespace
+
 void TSearchSession::ReceiveSearchMessage(TSearchMessage&& m) {
     // A worker of an earlier search may still be finishing; none of what it sends belongs here.
     if (m.Generation != FGeneration) return;
@@ -54,6 +76,9 @@ void TSearchSession::ReceiveSearchMessage(TSearchMessage&& m) {
         FThreadStatusTable[m.Text] = tsCompleted;
         D.Loop.SetTimer(tmrSearch, 1000);
         return;
+    case smNotice:
+        Log_Add(NoticeText(static_cast<TWalkNotice>(m.Count), m.Text));
+        return;
     case smKeysDone:
     case smDirsDone:
         if (StopCode() > 0 || FSearchFinished) return;
@@ -63,7 +88,28 @@ void TSearchSession::ReceiveSearchMessage(TSearchMessage&& m) {
 }
 
 void TSearchSession::QueueSearchResult(const TFoundItem& Item) {
-    FResultsQueue.push_back(MakeSearchResult(Item, FTypeNames, D.FileSize));
+    FResultsQueue.push_back(Item);
+    if (FContext && static_cast<long long>(D.List.Count()) + static_cast<long long>(FResultsQueue.size()) >=
+                        FContext->Limits().MaxSearchResults)
+        StopAtResultLimit();
+    RunOverdueTimers();
+}
+
+void TSearchSession::StopAtResultLimit() {
+    if (StopCode() > 0) return;
+    Log_Add(u"\r\n" + Translate(u"Maximum search results reached. Stopping search ...", "Kwensa.timeout1"));
+    UI_StopSearch("Search_ResultLimit", scResultLimitQueued);
+    D.Loop.SetTimer(tmrQueueProcess, 10);
+    FLogging = false;
+}
+
+void TSearchSession::RunOverdueTimers() {
+    const std::uint64_t now = D.Loop.TickCount();
+    if (D.Loop.TimerEnabled(tmrQueueProcess) &&
+        now - FSearch_ProcessIncomingQueueLast >= D.Loop.TimerInterval(tmrQueueProcess))
+        tmrQueueProcessTimer();
+    if (D.Loop.TimerEnabled(tmrSearch) && now - FLastSearchTimer >= D.Loop.TimerInterval(tmrSearch))
+        tmrSearchTimer();
 }
 
 void TSearchSession::tmrQueueProcessTimer() {
@@ -91,7 +137,7 @@ void TSearchSession::Search_ProcessIncomingQueue() {
         KeepResponsive("Search_ProcessIncomingQueue");
         if (FResultsQueue.empty()) break;
         if (StopCode() == 0 && D.Loop.TickCount() - start > 500) break;
-        TSearchResult item = std::move(FResultsQueue.front());
+        TSearchResult item = MakeSearchResult(FResultsQueue.front(), FTypeNames, D.FileSize);
         FResultsQueue.pop_front();
         switch (item.ItemType) {
         case itFile:

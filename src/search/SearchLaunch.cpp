@@ -31,6 +31,19 @@ bool TSearchSession::btnStartXClick() {
     NormalizePathList(r.Excludes);
     if (!Search_ValidatePaths(r.Sources, r.Excludes)) return false;
     ReducePathList(r.Sources);
+    // Start paths that do not exist are named in the log; when none is left, nothing is searched.
+    TStringList missing;
+    if (D.SourceExists) {
+        TStringList present;
+        for (const auto& s : r.Sources)
+            (D.SourceExists(s) ? present : missing).push_back(s);
+        if (present.empty()) {
+            ShowError(Translate(u"None of the paths to search from exists.", "Kwensa.error-no-source-exists"),
+                      spSearch);
+            return false;
+        }
+        r.Sources = std::move(present);
+    }
     const int dirs = CountFileSystemSources(r.Sources);
     const int keys = CountRegistrySources(r.Sources);
     const bool fileKinds = f.chkFiles || f.chkFolders;
@@ -99,6 +112,8 @@ bool TSearchSession::btnStartXClick() {
     D.Loop.ProcessPendingMessages();
     StoredPathCounts_Load();
     Log_Add(Translate(u"Search started!", "Kwensa.log-start") + u"\r\n");
+    for (const auto& m : missing)
+        Log_Add(FormatText(Translate(u"Not found, not searched: {1}", "Kwensa.log-source-missing"), {m}));
     FSearched_Dirs = 0;
     FSearched_Keys = 0;
 
@@ -224,7 +239,8 @@ void TSearchSession::StartSearchThreads(TSearchRequest Request) {
         D.Loop.Sleep(100);
         if (FRunningUnits > 10) D.Loop.Sleep(500);
         D.Loop.ProcessPendingMessages();
-        if (StopCode() > 0) break;
+        // Launching is paced, so hundreds of start paths take longer than a short time limit.
+        if (StopCode() > 0 || SearchTimeIsUp(FContext->Limits(), FStartTime, D.Loop.TickCount())) break;
     }
     D.Loop.Sleep(500);
     if (StopCode() == 0) FLaunchState = 2;

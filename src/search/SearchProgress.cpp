@@ -17,6 +17,7 @@ namespace kw {
 void TSearchSession::tmrSearchTimer() {
     if (FLock_tmrSearch) return;
     FLock_tmrSearch = true;
+    FLastSearchTimer = D.Loop.TickCount();
     FWorkers.Reap();
     if (FAppState == asSearching && Search_Completed_IsFinished()) Search_Finish();
     FLock_tmrSearch = false;

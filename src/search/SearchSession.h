@@ -114,6 +114,8 @@ public:
         std::function<std::uint64_t(std::u16string_view)> FileSize;
         // The hide-write-protected filter; none: every result is kept.
         std::function<bool(const TFoundItem&)> AccessibleRegistryHit;
+        // Whether a start path (folder, share or registry key) exists; none: every path is taken as given.
+        std::function<bool(std::u16string_view)> SourceExists;
     };
 
     explicit TSearchSession(TDeps Deps);
@@ -141,6 +143,12 @@ public:
     void Search_Finish();
     void Search_ProcessIncomingQueue();
     void QueueSearchResult(const TFoundItem& Item);
+    // Window timers only fire once the message queue is empty; a flood of worker messages must not
+    // hold back the rows and the limits, so the intake runs overdue timers itself.
+    void RunOverdueTimers();
+    // The result limit is reached as soon as the list and the queue hold enough rows: the workers
+    // are stopped at once and the queue is drained into the list.
+    void StopAtResultLimit();
     void UI_UpdateSearchProgress(bool Final);
     void UI_SetFooterLbl();
     void StoredPathCounts_Load();
@@ -202,7 +210,10 @@ private:
     bool FSearchFinished = false;
     TStringList FSearchDirs;
     int FResults_Folder = 0, FResults_File = 0, FResults_Key = 0, FResults_Entry = 0;
-    std::deque<TSearchResult> FResultsQueue;
+    // Results as reported, turned into rows (and their sizes read) only when they enter the list, so
+    // that a flood of hits costs nothing per hit beyond the limit.
+    std::deque<TFoundItem> FResultsQueue;
+    std::uint64_t FLastSearchTimer = 0;
     std::uint64_t FLastResultsUpdate = 0, FSearch_ProcessIncomingQueueLast = 0;
     std::map<std::u16string, TThreadStatus> FThreadStatusTable;
     bool FLock_tmrSearch = false, FLock_tmrQueueProcess = false, FLock_tmrUpdSeaProg = false;

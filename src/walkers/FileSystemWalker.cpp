@@ -90,9 +90,13 @@ void TSearchThreadFS::Execute() {
             FHost.Sleep(500);
             SearchFolder(FPath, 0);
             FHost.Sleep(500);
-            PostLog(u"<end> " + FPath);
+            if (WalkComplete()) PostLog(u"<end> " + FPath);
         }
-        RecordPathCount(FSearchDirCount);
+        // A walk cut short is neither reported complete nor a measure for later progress estimates.
+        if (WalkComplete())
+            RecordPathCount(FSearchDirCount);
+        else if (!StopRequested())
+            PostNotice(wnTimeLimit, FPath);
         PostProgress(true);
     } catch (...) {
         // Whatever went wrong stays in this worker; the unit still ends below.
@@ -109,7 +113,7 @@ void TSearchThreadFS::SearchFolder(const std::u16string& Path, int Depth) {
     const bool wantFolders = FSearchFor.Contains(soFolder);
     const bool wantFiles = FSearchFor.Contains(soFile);
     std::u16string ext;
-    FLister.ListFolder(Path, [&](const TDirEntry& e) -> bool {
+    const bool listed = FLister.ListFolder(Path, [&](const TDirEntry& e) -> bool {
         Yield();
         if (StopRequested()) return false;
         if (e.Name.empty() || e.Name == u"." || e.Name == u".." || (e.Attributes & kwAttrReparsePoint))
@@ -143,6 +147,7 @@ void TSearchThreadFS::SearchFolder(const std::u16string& Path, int Depth) {
             PostResult({soFile, full, {}, {}, {}});
         return true;
     });
+    if (!listed) PostNotice(wnUnreadable, Path);
 }
 
 } // namespace kw

@@ -192,8 +192,12 @@ void TSearchThreadReg::Execute() {
         TRegRoot hive = RegRootFromName(root);
         if (hive != TRegRoot::rrNone) SearchRegKey(nullptr, hive, rest, 0, root + u'\\');
         FHost.Sleep(500);
-        PostLog(u"<end> " + p);
-        RecordPathCount(FSearchKeyCount);
+        if (WalkComplete()) {
+            PostLog(u"<end> " + p);
+            RecordPathCount(FSearchKeyCount);
+        } else if (!StopRequested()) {
+            PostNotice(wnTimeLimit, FPath);
+        }
         PostProgress(true);
     } catch (...) {
         // Nothing escapes a worker; the end message below still tells the session the unit is done.

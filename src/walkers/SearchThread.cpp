@@ -156,7 +156,11 @@ bool PassesRepetitionTest(const std::u16string& L) {
 
 bool TSearchThread::CanEnterPath(std::u16string_view Path, int Depth, bool UseRing) {
     Yield();
-    if (Terminated() || StopRequested() || Depth > 66 || Depth > FSearchDepth || TimeIsUp()) return false;
+    if (Terminated() || StopRequested() || Depth > FSearchDepth || TimeIsUp()) return false;
+    if (Depth > MaxWalkDepth) {
+        PostNotice(wnTooDeep, Path);
+        return false;
+    }
     const std::u16string L = WithSlash(LowerCase(Path));
     if (UseRing) {
         bool value = false;
@@ -165,7 +169,23 @@ bool TSearchThread::CanEnterPath(std::u16string_view Path, int Depth, bool UseRi
     }
     if (L.compare(0, FPath_LC.size(), FPath_LC) != 0 || FSkipPaths->Exists(L)) return false;
     if (Depth <= 3) return true;
-    return PassesRepetitionTest(L);
+    if (PassesRepetitionTest(L)) return true;
+    PostNotice(wnRepeatingName, Path);
+    return false;
+}
+
+void TSearchThread::PostNotice(TWalkNotice Notice, std::u16string_view Path) {
+    if (Notice == wnUnreadable) {
+        if (FUnreadableNotices++ >= 20) return;
+    } else {
+        if (FNoticesSent & (1u << Notice)) return;
+        FNoticesSent |= 1u << Notice;
+    }
+    TSearchMessage m;
+    m.Kind = smNotice;
+    m.Count = Notice;
+    m.Text.assign(Path);
+    Post(std::move(m));
 }
 
 } // namespace kw

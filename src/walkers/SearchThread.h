@@ -32,6 +32,15 @@ enum TSearchMessageKind : std::uint8_t {
     smThreadEnd, // Text: the unit's key; the worker's last message
     smKeysDone,  // Count: keys entered since the last report
     smDirsDone,  // Count: folders entered since the last report
+    smNotice,    // Count: a TWalkNotice; Text: the folder or key it concerns
+};
+
+// Limits of the walk that cut something off; the user is told once per worker and kind.
+enum TWalkNotice : std::uint8_t {
+    wnTooDeep,        // deeper than the walkers ever go
+    wnRepeatingName,  // a folder whose name repeats the three above it
+    wnUnreadable,     // a folder that could not be listed (told for each, up to a few per worker)
+    wnTimeLimit,      // the time limit ended the walk before this unit was complete
 };
 
 // Every message names the search it belongs to, so that the session can drop what a worker of an
@@ -100,6 +109,9 @@ struct TSearchThreadParams {
     std::u16string SearchInsideTextFiles;
 };
 
+// Folders and keys deeper than this below a unit's path are never entered, whatever the depth asked.
+inline constexpr int MaxWalkDepth = 66;
+
 // Work-unit key: trimmed, lower-cased, ending with "\".
 std::u16string UnitKey(std::u16string_view Path);
 
@@ -142,6 +154,9 @@ protected:
     void PostResult(TFoundItem Item);
     void PostProgress(bool Force);
     void PostThreadEnd();
+    void PostNotice(TWalkNotice Notice, std::u16string_view Path);
+    // True when the walk was not cut short by Stop or the time limit.
+    bool WalkComplete() { return !Terminated() && !StopRequested() && !TimeIsUp(); }
     // Stores this unit's count in the per-path count table for the progress estimate of a later search.
     void RecordPathCount(std::uint64_t Count);
 
@@ -167,6 +182,8 @@ protected:
     std::unique_ptr<TFastRingBuffer> FDoneRingBuffer;
     bool FLogging = true;
     std::uint64_t FStartTime = 0;
+    unsigned FNoticesSent = 0;
+    int FUnreadableNotices = 0;
 
 private:
     std::atomic<bool> FTerminated{false};

@@ -225,4 +225,54 @@ TEST_F(CliSearch, PathsLongerThanTheClassicLimitAreWalked) {
     std::filesystem::remove_all(L"\\\\?\\" + Root + L"deep", ec);
 }
 
+// A start path that does not exist is named; when none exists the request is refused, not run.
+TEST_F(CliSearch, StartPathsThatDoNotExist) {
+    TRun r = RunCli(L"\"alpha\" /F /From:" + Root + L"no_such_folder");
+    EXPECT_EQ(r.Exit, 2u) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "None of the paths to search from exists.")) << r.Err;
+    EXPECT_FALSE(Contains(r.Err, "Search completed!"));
+
+    r = RunCli(L"\"alpha\" /F /From:" + Root + L"sub1|" + Root + L"no_such_folder");
+    EXPECT_EQ(r.Exit, 0u) << r.Err;
+    EXPECT_EQ(r.Names(), (Names{"alpha2.txt", "alpha3.txt", "alpha4.txt"}));
+    EXPECT_TRUE(Contains(r.Err, "Not found, not searched: ")) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "no_such_folder")) << r.Err;
+}
+
+// Workers are launched at a measured pace; the time limit must hold while hundreds still wait.
+TEST_F(CliSearch, TimeLimitHoldsWhileStartPathsAreLaunched) {
+    std::wstring from;
+    for (int i = 0; i < 300; ++i) {
+        const std::wstring dir = Root + L"many\\p" + std::to_wstring(i);
+        std::filesystem::create_directories(dir);
+        from += (i ? L"|" : L"") + dir;
+    }
+    const TRun r = RunCli(L"\"alpha\" /F /timeout:1 /From:" + from);
+    EXPECT_EQ(r.Exit, 3u) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "Maximum search time reached. Stopping search ...")) << r.Err;
+    std::size_t started = 0;
+    for (std::size_t at = r.Err.find("Starting to search:"); at != std::string::npos;
+         at = r.Err.find("Starting to search:", at + 1))
+        ++started;
+    EXPECT_LT(started, 150u) << "launching went on past the time limit";
+    std::error_code ec;
+    std::filesystem::remove_all(Root + L"many", ec);
+}
+
+// Walk limits that cut something say so instead of leaving folders out in silence.
+TEST_F(CliSearch, FoldersBeyondTheDeepestLevelAreNamed) {
+    // Distinct names, so that the guard against repeating names does not cut the chain first.
+    std::wstring dir = Root + L"deepest";
+    for (int i = 0; i < 70; ++i)
+        dir += L"\\" + std::to_wstring(i);
+    std::error_code made;
+    std::filesystem::create_directories(L"\\\\?\\" + dir, made);
+    ASSERT_FALSE(made) << made.message();
+    const TRun r = RunCli(L"--depth=99 \"alpha\" /F /From:" + Root + L"deepest");
+    EXPECT_EQ(r.Exit, 1u) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "Not searched: folders and keys more than 66 levels deep, such as ")) << r.Err;
+    std::error_code ec;
+    std::filesystem::remove_all(L"\\\\?\\" + Root + L"deepest", ec);
+}
+
 } // namespace

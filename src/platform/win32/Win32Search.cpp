@@ -2,6 +2,7 @@
 #include "platform/win32/Win32Search.h"
 
 #include "core/CaseFolding.h"
+#include "core/TextCompare.h"
 #include "platform/win32/RegistryWin32.h"
 #include "walkers/RegistryAccess.h"
 #include "walkers/RegistryResults.h"
@@ -277,6 +278,20 @@ TWorkerFactory MakeWin32WorkerFactory(ISearchThreadHost& Host, IDirectoryLister&
             t = std::make_unique<TSearchThreadFS>(Host, Lister, Params);
         return t;
     };
+}
+
+bool Win32SourceExists(std::u16string_view Path) {
+    std::u16string p = TrimLower(Path);
+    if (p.rfind(u"hkey_", 0) == 0) {
+        const std::size_t slash = p.find(u'\\');
+        const TRegRoot root = RegRootFromName(p.substr(0, slash));
+        if (root == TRegRoot::rrNone) return false;
+        const std::u16string sub = slash == std::u16string::npos ? std::u16string() : p.substr(slash + 1);
+        return Win32Registry().OpenRead(root, sub) != nullptr;
+    }
+    if (!p.empty() && p.back() != u'\\') p += u'\\';
+    const DWORD a = ::GetFileAttributesW(ToWide(LongPathForm(p)).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool Win32AccessibleRegistryHit(const TFoundItem& Item) {

@@ -88,6 +88,9 @@ TWorkerFactory MakeWin32WorkerFactory(ISearchThreadHost& Host, IDirectoryLister&
 // The registry filter behind "Hide write protected registry search results".
 bool Win32AccessibleRegistryHit(const TFoundItem& Item);
 
+// Whether a start path exists: a folder or share that can be reached, or a registry key that opens.
+bool Win32SourceExists(std::u16string_view Path);
+
 // %NAME% expansion from the process environment.
 void InstallWin32EnvironmentLookup();
 
