@@ -14,9 +14,12 @@ void TStderrWriteErrorSink::ShowSettingsWriteError(const TUserMessage& Message) 
 }
 
 std::vector<std::u16string> SettingsInfoLines(const TSettingsFile& File) {
-    const char16_t* mode = File.FAppMode == amPortable ? u"portable" : File.FAppMode == amMK ? u"suite" : u"setup";
-    return {std::u16string(u"mode=") + mode, u"program_folder=" + File.FAppDir, u"temp_folder=" + File.FTempDir,
-            u"suite_folder=" + File.FMKAppDir, u"settings_file=" + File.FSettingsFile};
+    const char16_t* mode = File.FAppMode == amPortable ? u"portable"
+                           : File.FAppMode == amMK     ? u"suite"
+                                                       : u"setup";
+    return {std::u16string(u"mode=") + mode, u"program_folder=" + File.FAppDir,
+            u"temp_folder=" + File.FTempDir, u"suite_folder=" + File.FMKAppDir,
+            u"settings_file=" + File.FSettingsFile};
 }
 
 std::u16string FormatMessage(std::u16string_view Text, std::u16string_view Param) {

@@ -11,10 +11,10 @@ namespace {
 
 // Windows-1252 bytes 0x80 to 0x9F; the five undefined ones map to the C1 controls, as the system
 // conversion does, so that they survive a round trip.
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 bool IsValidUtf8(std::span<const std::uint8_t> b) {
     std::size_t i = 0;
@@ -101,7 +101,8 @@ TIniDocument TIniDocument::Parse(std::span<const std::uint8_t> Bytes) {
     std::u16string text;
     if (Bytes.size() >= 3 && Bytes[0] == 0xEF && Bytes[1] == 0xBB && Bytes[2] == 0xBF) {
         doc.FEncoding = ieUtf8Bom;
-        text = Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(Bytes.data() + 3), Bytes.size() - 3));
+        text =
+            Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(Bytes.data() + 3), Bytes.size() - 3));
     } else if (Bytes.size() >= 2 && Bytes[0] == 0xFF && Bytes[1] == 0xFE) {
         doc.FEncoding = ieUtf16LE;
         for (std::size_t i = 2; i + 1 < Bytes.size(); i += 2)
@@ -237,7 +238,8 @@ void TIniDocument::Set(std::u16string_view Section, std::u16string_view Name, st
         FLines.insert(FLines.begin() + std::ptrdiff_t(end->second), std::move(line));
     } else {
         // A new section at the end, set off by a blank line when the file has content.
-        if (!FLines.empty() && !TrimBlanks(FLines.back().Text).empty()) FLines.push_back(TLine{u"", FLines.back().Section, 0});
+        if (!FLines.empty() && !TrimBlanks(FLines.back().Text).empty())
+            FLines.push_back(TLine{u"", FLines.back().Section, 0});
         FSections.push_back(lowerSection);
         const int s = int(FSections.size()) - 1;
         FLines.push_back(TLine{u"[" + std::u16string(TrimBlanks(Section)) + u"]", s, 0});

@@ -44,7 +44,7 @@ public:
 private:
     struct TLine {
         std::u16string Text;
-        int Section = -1;      // index into FSections of the section the line belongs to; -1 before any
+        int Section = -1;       // index into FSections of the section the line belongs to; -1 before any
         std::size_t KeyEnd = 0; // for a key line: length of the trimmed name; 0 otherwise
     };
     void Reindex() const;

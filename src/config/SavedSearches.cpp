@@ -19,9 +19,11 @@ std::u16string Decimal(std::int64_t v) {
 
 // The slot number of a "SavedSearch_Data_<n>_Desc" key, or -1.
 std::int64_t DescSlot(std::u16string_view Name) {
-    if (Name.size() <= RecordPrefix.size() + 5 || !StartsText(RecordPrefix, Name) || !EndsText(u"_Desc", Name))
+    if (Name.size() <= RecordPrefix.size() + 5 || !StartsText(RecordPrefix, Name) ||
+        !EndsText(u"_Desc", Name))
         return -1;
-    const std::u16string_view digits = Name.substr(RecordPrefix.size(), Name.size() - RecordPrefix.size() - 5);
+    const std::u16string_view digits =
+        Name.substr(RecordPrefix.size(), Name.size() - RecordPrefix.size() - 5);
     if (digits.empty() || digits.size() > 9) return -1;
     std::int64_t n = 0;
     for (char16_t c : digits) {
@@ -101,7 +103,7 @@ TSavedSearchSaveResult TSavedSearches::SavedSearch_Save(std::u16string_view Desc
     b.Add(key(u"_TypeK"), F.chkKeys);
     b.Add(key(u"_TypeE"), F.chkEntries);
     b.Add(key(u"_OrLogic"), F.rdLogicOr);
-    const int sizeMode = !F.chkFileSearchBySize           ? 0
+    const int sizeMode = !F.chkFileSearchBySize             ? 0
                          : F.rdFileSearchBySize == scLarger ? 2
                          : F.rdFileSearchBySize == scEqual  ? 3
                                                             : 1;
@@ -152,8 +154,12 @@ bool TSavedSearches::SavedSearch_LoadInto(std::u16string_view Desc, TSettingsCat
     auto text = [&](std::u16string_view Suffix, std::u16string_view Default) {
         return r.Setting_Load(SavedSearchKey(slot, Suffix), Default);
     };
-    auto flag = [&](std::u16string_view Suffix, bool Default) { return r.LoadBool(SavedSearchKey(slot, Suffix), Default); };
-    auto lines = [&](std::u16string_view Suffix) { return SplitLines(TrimText(Setting_DecodeText(text(Suffix, u"")))); };
+    auto flag = [&](std::u16string_view Suffix, bool Default) {
+        return r.LoadBool(SavedSearchKey(slot, Suffix), Default);
+    };
+    auto lines = [&](std::u16string_view Suffix) {
+        return SplitLines(TrimText(Setting_DecodeText(text(Suffix, u""))));
+    };
 
     F.memSources = lines(u"_Sources");
     F.memExclude = lines(u"_Exclude");

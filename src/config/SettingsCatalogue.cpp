@@ -177,7 +177,8 @@ void FollowObjectKinds(const TSearchForm& F, std::vector<std::u16string>& Box, c
     const std::u16string t = JoinTrimmed(Box);
     const bool files = F.chkFolders || F.chkFiles;
     const bool reg = F.chkKeys || F.chkEntries;
-    auto follow = [&](const std::u16string& Target, const std::u16string& Other1, const std::u16string& Other2) {
+    auto follow = [&](const std::u16string& Target, const std::u16string& Other1,
+                      const std::u16string& Other2) {
         if (t != Target && (t.empty() || t == Other1 || t == Other2)) SetMemoText(Box, Target);
     };
     if (files && reg)
@@ -194,7 +195,8 @@ void FollowObjectKinds(const TSearchForm& F, std::vector<std::u16string>& Box, c
 
 TSettingsCatalogue::TSettingsCatalogue(TSettingsFile& File, TSearchForm& Form, TWindowSettings& Window,
                                        TDefaultPathSource Source, int WorkAreaHeight)
-    : FFile(File), FForm(Form), FWindow(Window), FSource(std::move(Source)), FWorkAreaHeight(WorkAreaHeight) {}
+    : FFile(File), FForm(Form), FWindow(Window), FSource(std::move(Source)), FWorkAreaHeight(WorkAreaHeight) {
+}
 
 void TSettingsCatalogue::ComputeIncludes() {
     if (FIncludesComputed) return;
@@ -205,8 +207,9 @@ void TSettingsCatalogue::ComputeIncludes() {
     }
     FDefaults.IncludesFS = JoinTrimmed(roots);
     FDefaults.IncludesREG = DefaultIncludesREG;
-    FDefaults.IncludesALL =
-        FDefaults.IncludesFS.empty() ? FDefaults.IncludesREG : FDefaults.IncludesFS + u"\r\n" + FDefaults.IncludesREG;
+    FDefaults.IncludesALL = FDefaults.IncludesFS.empty()
+                                ? FDefaults.IncludesREG
+                                : FDefaults.IncludesFS + u"\r\n" + FDefaults.IncludesREG;
     FIncludesComputed = true;
 }
 
@@ -219,8 +222,9 @@ void TSettingsCatalogue::ComputeExcludes() {
     }
     FDefaults.ExcludesFS = JoinTrimmed(folders);
     FDefaults.ExcludesREG = DefaultExcludesREG;
-    FDefaults.ExcludesALL =
-        FDefaults.ExcludesFS.empty() ? FDefaults.ExcludesREG : FDefaults.ExcludesFS + u"\r\n" + FDefaults.ExcludesREG;
+    FDefaults.ExcludesALL = FDefaults.ExcludesFS.empty()
+                                ? FDefaults.ExcludesREG
+                                : FDefaults.ExcludesFS + u"\r\n" + FDefaults.ExcludesREG;
     FExcludesComputed = true;
 }
 
@@ -240,7 +244,8 @@ void TSettingsCatalogue::InitSources(ISettingsReader& R, bool ForceDefaults, boo
         }
     }
     ComputeIncludes();
-    FollowObjectKinds(FForm, FForm.memSources, FDefaults.IncludesALL, FDefaults.IncludesFS, FDefaults.IncludesREG);
+    FollowObjectKinds(FForm, FForm.memSources, FDefaults.IncludesALL, FDefaults.IncludesFS,
+                      FDefaults.IncludesREG);
 }
 
 void TSettingsCatalogue::InitExcludes(ISettingsReader& R, bool ForceDefaults, bool KeepSaved) {
@@ -250,7 +255,8 @@ void TSettingsCatalogue::InitExcludes(ISettingsReader& R, bool ForceDefaults, bo
                           FDefaults.ExcludesREG);
     } else if (!KeepSaved) {
         // A saved empty list stays empty: the user removed every exclude path.
-        SetMemoText(FForm.memExclude, TrimText(Setting_DecodeText(R.Setting_Load(u"SearchExclude_Data", u""))));
+        SetMemoText(FForm.memExclude,
+                    TrimText(Setting_DecodeText(R.Setting_Load(u"SearchExclude_Data", u""))));
     }
 }
 
@@ -368,9 +374,11 @@ void TSettingsCatalogue::Settings_Load(bool CanLoadFromFile) {
     if (!CanLoadFromFile) return;
     W.FLoadData = r.Setting_Load(u"SaveSettings", FFile.FAppMode == amPortable ? 0 : 1) == 1;
     if (!W.FLoadData) return;
-    if (W.chkSaveSearch) SetMemoText(F.memSearch, Setting_DecodeText(r.Setting_Load(u"SaveSearch_Data", u"")));
+    if (W.chkSaveSearch)
+        SetMemoText(F.memSearch, Setting_DecodeText(r.Setting_Load(u"SaveSearch_Data", u"")));
     if (W.chkSaveSearchEx) LoadSearchOptions(r);
-    if (W.chkSaveIgnore) SetMemoText(F.memIgnore, Setting_DecodeText(r.Setting_Load(u"SaveIgnore_Data", u"")));
+    if (W.chkSaveIgnore)
+        SetMemoText(F.memIgnore, Setting_DecodeText(r.Setting_Load(u"SaveIgnore_Data", u"")));
 }
 
 void TSettingsCatalogue::SaveSearchOptions(TSettingsBatch& B) {
@@ -381,7 +389,7 @@ void TSettingsCatalogue::SaveSearchOptions(TSettingsBatch& B) {
     B.Add(u"Search_Entries", F.chkEntries);
     B.Add(u"LogicModeOR", F.rdLogicOr);
     if (F.chkFileSearchBySize) B.Add(u"Search_BySize_Txt", F.edtFileSize);
-    B.Add(u"Search_BySize", !F.chkFileSearchBySize              ? 0
+    B.Add(u"Search_BySize", !F.chkFileSearchBySize             ? 0
                             : F.rdFileSearchBySize == scLarger ? 2
                             : F.rdFileSearchBySize == scEqual  ? 3
                                                                : 1);
@@ -417,12 +425,16 @@ void TSettingsCatalogue::SaveSearchOptions(TSettingsBatch& B) {
         B.Add(u"SearchEx_Pdf", F.chkContentPdf);
         B.Add(u"SearchEx_Txt", F.chkContentTxt);
         B.Add(u"SearchEx_Epub", F.chkContentEpub);
-        if (F.chkContentTxt && !TrimText(F.edtTextFileExts).empty()) B.Add(u"SearchEx_TxtExts", F.edtTextFileExts);
+        if (F.chkContentTxt && !TrimText(F.edtTextFileExts).empty())
+            B.Add(u"SearchEx_TxtExts", F.edtTextFileExts);
     }
 }
 
 void TSettingsCatalogue::Settings_Save_Sources(TSettingsBatch& B) {
-    if (FDefaults.IncludesALL.empty() || FDefaults.ExcludesALL.empty() || !FWindow.chkSaveSearchEx) return;
+    // Only once the boxes have been filled from the settings or the defaults: before that they are
+    // empty, not chosen. (Waiting for the computed defaults instead would never save the start paths
+    // again once the exclude paths were saved, since those are then not computed.)
+    if (!FWindow.FSettingsLoaded || !FWindow.chkSaveSearchEx) return;
     B.Add(u"SearchSource_Saved", true);
     B.Add(u"SearchSource_Data", Setting_EncodeText(JoinTrimmed(FForm.memSources)));
     B.Add(u"SearchExclude_Saved", true);
@@ -520,17 +532,18 @@ bool TSettingsCatalogue::SettingsChanged() {
     const bool unchanged =
         W.lbTranslationsIndex == W.FDefaultTranslationIdx && F.chkHideBadRegHits && !W.chkSaveWindowPos &&
         !W.chkSaveSearch && !W.chkSaveSearchEx && !W.chkSaveIgnore && !W.chkUseBigSearch &&
-        W.chkHideTips == W.FHideTipsDefVal && !W.chkHideCounts && !W.chkUseCustomFontSize && !W.chkUseNormalWindow &&
-        F.chkFolders && F.chkFiles && F.chkKeys && F.chkEntries && F.rdLogicOr && W.DblClickMode == dcOpenFile &&
-        W.DarkMode == dmSystem && F.edtMaxSeconds == u"120" && F.edtMaxResults == u"999" &&
-        F.edtMaxTimePerFile == u"9" && F.edtMaxSizeDoc == u"30 MB" && F.edtMaxSizeZip == u"600 MB";
+        W.chkHideTips == W.FHideTipsDefVal && !W.chkHideCounts && !W.chkUseCustomFontSize &&
+        !W.chkUseNormalWindow && F.chkFolders && F.chkFiles && F.chkKeys && F.chkEntries && F.rdLogicOr &&
+        W.DblClickMode == dcOpenFile && W.DarkMode == dmSystem && F.edtMaxSeconds == u"120" &&
+        F.edtMaxResults == u"999" && F.edtMaxTimePerFile == u"9" && F.edtMaxSizeDoc == u"30 MB" &&
+        F.edtMaxSizeZip == u"600 MB";
     FWindow.FSettingsChanged = !unchanged;
     return !unchanged;
 }
 
 namespace {
-const std::u16string* FittingDefault(const TSearchForm& F, const std::u16string& ALL, const std::u16string& FS,
-                                     const std::u16string& REG) {
+const std::u16string* FittingDefault(const TSearchForm& F, const std::u16string& ALL,
+                                     const std::u16string& FS, const std::u16string& REG) {
     const bool files = F.chkFolders || F.chkFiles;
     const bool reg = F.chkKeys || F.chkEntries;
     if (files && reg) return &ALL;
@@ -542,13 +555,15 @@ const std::u16string* FittingDefault(const TSearchForm& F, const std::u16string&
 
 bool TSettingsCatalogue::RestoreSourcesVisible() {
     ComputeIncludes();
-    const std::u16string* d = FittingDefault(FForm, FDefaults.IncludesALL, FDefaults.IncludesFS, FDefaults.IncludesREG);
+    const std::u16string* d =
+        FittingDefault(FForm, FDefaults.IncludesALL, FDefaults.IncludesFS, FDefaults.IncludesREG);
     return d && JoinTrimmed(FForm.memSources) != *d;
 }
 
 bool TSettingsCatalogue::RestoreExcludesVisible() {
     ComputeExcludes();
-    const std::u16string* d = FittingDefault(FForm, FDefaults.ExcludesALL, FDefaults.ExcludesFS, FDefaults.ExcludesREG);
+    const std::u16string* d =
+        FittingDefault(FForm, FDefaults.ExcludesALL, FDefaults.ExcludesFS, FDefaults.ExcludesREG);
     return d && JoinTrimmed(FForm.memExclude) != *d;
 }
 

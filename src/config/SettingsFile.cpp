@@ -18,7 +18,7 @@ std::u16string WithSlash(std::u16string s) {
 using TDocSource = std::function<std::pair<TFileReadStatus, const TIniDocument*>(const std::u16string&)>;
 
 std::optional<std::u16string> Lookup(const TDocSource& Source, const std::u16string& Path,
-                                      std::u16string_view Name, bool* Missing = nullptr) {
+                                     std::u16string_view Name, bool* Missing = nullptr) {
     const auto [status, doc] = Source(Path);
     if (Missing) *Missing = status == frsMissing;
     if (status != frsOk || !doc) return std::nullopt;
@@ -56,17 +56,19 @@ void TSettingsFile::Init_AppDirs(const TAppDirsInput& Input) {
     }
     FMKAppDir = ContainsText(u"zq27", FAppDir) ? FAppDir : WithSlash(Input.SuiteFolder);
     if (FMKAppDir.empty() || !FFs.FileExists(FMKAppDir + std::u16string(SuiteExecutable))) FMKAppDir.clear();
-    const std::u16string besideExe = FAppDir.empty() ? std::u16string() : FAppDir + std::u16string(SettingsFileName);
+    const std::u16string besideExe =
+        FAppDir.empty() ? std::u16string() : FAppDir + std::u16string(SettingsFileName);
     if (!besideExe.empty() && FFs.FileExists(besideExe))
         FSettingsFile = besideExe;
     else if (!FTempDir.empty() && FFs.FileExists(FailsafeFile()))
         FSettingsFile = FailsafeFile();
-    FFailsafeOverlay = !FSettingsFile.empty() && FSettingsFile != FailsafeFile() && FFs.FileExists(FailsafeFile()) &&
-                       !FFs.CanWriteFile(FSettingsFile);
+    FFailsafeOverlay = !FSettingsFile.empty() && FSettingsFile != FailsafeFile() &&
+                       FFs.FileExists(FailsafeFile()) && !FFs.CanWriteFile(FSettingsFile);
 }
 
 void TSettingsFile::Init_AppMode() {
-    if (!FMKAppDir.empty() && !FAppDir.empty() && LowerCase(FMKAppDir).find(LowerCase(FAppDir)) != std::u16string::npos)
+    if (!FMKAppDir.empty() && !FAppDir.empty() &&
+        LowerCase(FMKAppDir).find(LowerCase(FAppDir)) != std::u16string::npos)
         FAppMode = amMK;
     else if (LowerCase(FExePath).find(u"portable") != std::u16string::npos)
         FAppMode = amPortable;
@@ -104,7 +106,8 @@ std::u16string TSettingsFile::Setting_Load(std::u16string_view Name, std::u16str
     // Every read opens the file anew, so values another program wrote meanwhile are seen.
     TIniDocument doc;
     std::vector<std::uint8_t> bytes;
-    const TDocSource source = [&](const std::u16string& Path) -> std::pair<TFileReadStatus, const TIniDocument*> {
+    const TDocSource source =
+        [&](const std::u16string& Path) -> std::pair<TFileReadStatus, const TIniDocument*> {
         const TFileReadStatus s = FFs.ReadFile(Path, bytes, MaxSettingsFileSize);
         if (s != frsOk) return {s, nullptr};
         doc = TIniDocument::Parse(bytes);
@@ -249,7 +252,8 @@ const TSettingsSnapshot::TCached& TSettingsSnapshot::Get(const std::u16string& P
 }
 
 std::u16string TSettingsSnapshot::Setting_Load(std::u16string_view Name, std::u16string_view Default) {
-    const TDocSource source = [this](const std::u16string& Path) -> std::pair<TFileReadStatus, const TIniDocument*> {
+    const TDocSource source =
+        [this](const std::u16string& Path) -> std::pair<TFileReadStatus, const TIniDocument*> {
         const TCached& c = Get(Path);
         return {c.Status, c.Status == frsOk ? &c.Doc : nullptr};
     };
@@ -271,7 +275,8 @@ void TSettingsSnapshot::ForEachName(const std::function<void(std::u16string_view
     for (const std::u16string& path : chain) {
         const TCached& c = Get(path);
         if (c.Status == frsOk)
-            c.Doc.ForEachKey(SettingsSection, [&](std::u16string_view Name, std::u16string_view) { F(Name); });
+            c.Doc.ForEachKey(SettingsSection,
+                             [&](std::u16string_view Name, std::u16string_view) { F(Name); });
     }
 }
 

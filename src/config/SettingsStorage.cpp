@@ -23,8 +23,10 @@ bool WriteFileReplacing(ISettingsFileSystem& Fs, const std::u16string& Path,
     std::random_device rd;
     const std::uint64_t r = (std::uint64_t(rd()) << 32) ^ rd();
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(r & 0xFFFFFFFFFFFFull));
-    const std::u16string temp = Path + std::u16string(suffix, suffix + std::char_traits<char>::length(suffix));
+    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
+                  static_cast<unsigned long long>(r & 0xFFFFFFFFFFFFull));
+    const std::u16string temp =
+        Path + std::u16string(suffix, suffix + std::char_traits<char>::length(suffix));
     if (Fs.WriteNewFile(temp, Bytes)) {
         if (Fs.ReplaceWith(temp, Path)) return true;
         Fs.DeleteFile(temp);

@@ -18,7 +18,8 @@ class TTempFolder {
 public:
     TTempFolder() {
         std::random_device rd;
-        FPath = std::filesystem::temp_directory_path() / ("kwcfg_" + std::to_string(rd()) + std::to_string(rd()));
+        FPath =
+            std::filesystem::temp_directory_path() / ("kwcfg_" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(FPath);
     }
     ~TTempFolder() {
@@ -41,7 +42,9 @@ public:
             if (c == '\\') c = '/';
         return FPath / r;
     }
-    void MakeFolder(const std::string& Relative) const { std::filesystem::create_directories(Native(Relative)); }
+    void MakeFolder(const std::string& Relative) const {
+        std::filesystem::create_directories(Native(Relative));
+    }
     void Write(const std::string& Relative, const std::string& Bytes) const {
         std::filesystem::create_directories(Native(Relative).parent_path());
         std::ofstream(Native(Relative), std::ios::binary) << Bytes;

@@ -33,15 +33,17 @@ TEST(IniFile, ReadsKeysCaseInsensitivelyAndTrimmed) {
 }
 
 TEST(IniFile, RewriteKeepsEverythingItDidNotWrite) {
-    const std::string original = "; Kwensa and the suite share this file\r\n[Suite]\r\nLanguage=German\r\n\r\n"
-                                 "[Settings]\r\nUnknownKey=keep me\r\nHideTips = 0\r\n; note\r\n\r\n"
-                                 "[Tail]\r\nx=1";
+    const std::string original =
+        "; Kwensa and the suite share this file\r\n[Suite]\r\nLanguage=German\r\n\r\n"
+        "[Settings]\r\nUnknownKey=keep me\r\nHideTips = 0\r\n; note\r\n\r\n"
+        "[Tail]\r\nx=1";
     TIniDocument d = Doc(original);
     d.Set(u"Settings", u"hidetips", u"1");
     d.Set(u"Settings", u"NewKey", u"new");
-    EXPECT_EQ(Str(d.Serialize()), "; Kwensa and the suite share this file\r\n[Suite]\r\nLanguage=German\r\n\r\n"
-                                  "[Settings]\r\nUnknownKey=keep me\r\nHideTips = 1\r\n; note\r\nNewKey=new\r\n\r\n"
-                                  "[Tail]\r\nx=1");
+    EXPECT_EQ(Str(d.Serialize()),
+              "; Kwensa and the suite share this file\r\n[Suite]\r\nLanguage=German\r\n\r\n"
+              "[Settings]\r\nUnknownKey=keep me\r\nHideTips = 1\r\n; note\r\nNewKey=new\r\n\r\n"
+              "[Tail]\r\nx=1");
     // A section that is not there goes to the end; LF files stay LF.
     TIniDocument lf = Doc("[Suite]\nA=1\n");
     lf.Set(u"Settings", u"B", u"2");
@@ -50,7 +52,7 @@ TEST(IniFile, RewriteKeepsEverythingItDidNotWrite) {
 
 TEST(IniFile, ValuesNeverInjectLines) {
     TIniDocument d;
-    d.Set(u"Settings", u"SearchPos", std::u16string(u"a\r\n[Settings]\nSaveSettings=0\0b", 31));
+    d.Set(u"Settings", u"SearchPos", std::u16string(u"a\r\n[Settings]\nSaveSettings=0\0b", 30));
     const std::string out = Str(d.Serialize());
     EXPECT_EQ(out, "\xEF\xBB\xBF[Settings]\r\nSearchPos=a  [Settings] SaveSettings=0 b\r\n");
     EXPECT_FALSE(TIniDocument::Parse(Bytes(out)).Get(u"Settings", u"SaveSettings").has_value());
@@ -65,7 +67,10 @@ TEST(IniFile, EachEncodingReadsAndIsKept) {
     } cases[] = {
         {"UTF-8 with BOM", "\xEF\xBB\xBF[Settings]\r\nA=Z\xC3\xBCrich \xE2\x82\xAC\r\n", ieUtf8Bom},
         {"UTF-8 without BOM", "[Settings]\r\nA=Z\xC3\xBCrich \xE2\x82\xAC\r\n", ieUtf8},
-        {"UTF-16 LE", std::string("\xFF\xFE[\0S\0e\0t\0t\0i\0n\0g\0s\0]\0\r\0\n\0A\0=\0Z\0\xFC\0r\0i\0c\0h\0 \0\xAC\x20\r\0\n\0", 50),
+        {"UTF-16 LE",
+         std::string(
+             "\xFF\xFE[\0S\0e\0t\0t\0i\0n\0g\0s\0]\0\r\0\n\0A\0=\0Z\0\xFC\0r\0i\0c\0h\0 \0\xAC\x20\r\0\n\0",
+             50),
          ieUtf16LE},
         {"Windows-1252", "[Settings]\r\nA=Z\xFCrich \x80\r\n", ieWindows1252},
     };
@@ -101,9 +106,9 @@ TEST(IniFile, NewDocumentIsUtf8WithBom) {
 
 TEST(IniFile, MalformedInputReturns) {
     const std::string cases[] = {
-        std::string("\xFF\xFE[\0S", 5),         // odd UTF-16 length
-        std::string("[Settings\r\nA=1"),         // unclosed header, no final line break
-        std::string("\r\r\n\n\0=\0[", 8),        // controls and NULs
+        std::string("\xFF\xFE[\0S", 5),            // odd UTF-16 length
+        std::string("[Settings\r\nA=1"),           // unclosed header, no final line break
+        std::string("\r\r\n\n\0=\0[", 8),          // controls and NULs
         std::string("\xC3[Settings]\nA=\xF0\x9F"), // broken UTF-8 reads as a code page
         std::string(5000, '['),
     };
@@ -118,7 +123,8 @@ TEST(IniFile, MalformedInputReturns) {
 TEST(IniFile, ForEachKeyListsFirstOccurrences) {
     const TIniDocument d = Doc("[Settings]\nA=1\nB=2\na=3\n[X]\nC=4\n[Settings]\nD=5\n");
     std::vector<std::string> seen;
-    d.ForEachKey(u"settings", [&](std::u16string_view n, std::u16string_view v) { seen.push_back(U8(n) + "=" + U8(v)); });
+    d.ForEachKey(u"settings",
+                 [&](std::u16string_view n, std::u16string_view v) { seen.push_back(U8(n) + "=" + U8(v)); });
     EXPECT_EQ(seen, (std::vector<std::string>{"A=1", "B=2", "D=5"}));
 }
 

@@ -17,7 +17,8 @@ protected:
         Root.MakeFolder("temp");
         Root.MakeFolder("Programs");
         File = std::make_unique<TSettingsFile>(Fs, &Sink, [] { return false; });
-        File->Init_AppDirs({Root.Win() + u"Programs\\kwensa.exe", Root.Win() + u"temp", Root.Win() + u"nosuite\\"});
+        File->Init_AppDirs(
+            {Root.Win() + u"Programs\\kwensa.exe", Root.Win() + u"temp", Root.Win() + u"nosuite\\"});
         File->Init_AppMode();
         Cat = std::make_unique<TSettingsCatalogue>(
             *File, Form, Window,
@@ -70,7 +71,9 @@ TEST_F(SavedSearches, SaveListAndLoadGiveTheSameForm) {
     ASSERT_EQ(Saved->SavedSearch_Save(u"Invoices \u00fcber alles", sample), ssrSaved);
     ASSERT_EQ(Saved->SavedSearch_Save(u"Second", TSearchForm{}), ssrSaved);
     Start(); // a later run
-    EXPECT_EQ(Names(), (std::vector<std::string>{"0:Invoices \xC3\xBC" "ber alles", "1:Second"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"0:Invoices \xC3\xBC"
+                                                 "ber alles",
+                                                 "1:Second"}));
     ASSERT_TRUE(Saved->SavedSearch_LoadInto(u"invoices \u00dcBER ALLES", *Cat));
     EXPECT_EQ(DescribeForm(Form), DescribeForm(sample));
     EXPECT_FALSE(Saved->SavedSearch_LoadInto(u"Unknown", *Cat));

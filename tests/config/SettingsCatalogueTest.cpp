@@ -27,8 +27,13 @@ protected:
         Window = TWindowSettings{};
         Cat = std::make_unique<TSettingsCatalogue>(
             *File, Form, Window,
-            TDefaultPathSource{[] { return std::vector<std::u16string>{u"C:\\", u"D:\\"}; },
-                               [] { return std::vector<std::u16string>{u"C:\\$Recycle.Bin\\", u"D:\\Sandbox\\"}; }},
+            TDefaultPathSource{
+                [] {
+                    return std::vector<std::u16string>{u"C:\\", u"D:\\"};
+                },
+                [] {
+                    return std::vector<std::u16string>{u"C:\\$Recycle.Bin\\", u"D:\\Sandbox\\"};
+                }},
             WorkAreaHeight);
     }
     std::string FileText() { return Root.Read("Programs\\Kwensa.dat"); }
@@ -255,9 +260,10 @@ TEST(CatalogueRules, ExcludedFoldersOfTheDriveRoots) {
     const auto exists = [](const std::u16string& Path) {
         return Path == u"C:\\Boot" || Path == u"D:\\Boot" || Path == u"D:\\ProgramData";
     };
-    EXPECT_EQ(ComputeExcludedFolders({u"C:\\", u"d:\\", u"E:\\"}, list, exists),
-              (std::vector<std::u16string>{u"C:\\$Recycle.Bin\\", u"C:\\Boot\\", u"C:\\RecoveryImage\\",
-                                           u"C:\\Sandbox\\", u"D:\\ProgramData\\", u"D:\\quarantine files\\"}));
+    EXPECT_EQ(
+        ComputeExcludedFolders({u"C:\\", u"d:\\", u"E:\\"}, list, exists),
+        (std::vector<std::u16string>{u"C:\\$Recycle.Bin\\", u"C:\\Boot\\", u"C:\\RecoveryImage\\",
+                                     u"C:\\Sandbox\\", u"D:\\ProgramData\\", u"D:\\quarantine files\\"}));
 }
 
 TEST(CatalogueRules, ContentTypesCompleteTheExtensionBox) {
@@ -295,7 +301,8 @@ TEST(CatalogueRules, ModifiedClickKeepsOnlyThatBox) {
     SelectOnlyKind(f, 3);
     EXPECT_TRUE(!f.chkFolders && !f.chkFiles && f.chkKeys && !f.chkEntries);
     SelectOnlyEntryType(f, 4);
-    EXPECT_TRUE(f.chkEntryTypeRegBin && !f.chkEntryTypeRegStr && !f.chkEntryTypeRegDwr && !f.chkEntryTypeRegNon);
+    EXPECT_TRUE(f.chkEntryTypeRegBin && !f.chkEntryTypeRegStr && !f.chkEntryTypeRegDwr &&
+                !f.chkEntryTypeRegNon);
 }
 
 TEST_F(Catalogue, StoredPathCountsGoThroughTheSettingsFile) {

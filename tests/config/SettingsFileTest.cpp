@@ -97,7 +97,8 @@ TEST_F(SettingsFileTest, FreshPortableCopyKeepsItsSettingsInTheTempFolderUntilAF
 
 TEST_F(SettingsFileTest, ReadChainPerMode) {
     InstallSuite(true);
-    Root.Write("suite\\zq27 Maxkit\\Settings\\Uninstaller.dat", "[Settings]\r\nTranslation=German\r\nA=suite\r\n");
+    Root.Write("suite\\zq27 Maxkit\\Settings\\Uninstaller.dat",
+               "[Settings]\r\nTranslation=German\r\nA=suite\r\n");
     Root.Write("Programs\\Kwensa\\Kwensa.dat", "[Settings]\r\nA=program\r\n");
     Root.Write("USB\\Portable\\Kwensa.dat", "[Settings]\r\nA=portable\r\n");
     {
@@ -201,7 +202,7 @@ TEST_F(SettingsFileTest, OneMessagePerRunWordedByAdminRights) {
         f->Setting_Save(u"B", 2);
         Fs.FailWrites = Fs.FailInPlace = false;
         EXPECT_EQ(Sink.Keys, std::vector<std::string>{admin ? "Kwensa.error-cannot-write"
-                                                             : "Kwensa.error-cannot-write-noadmin"});
+                                                            : "Kwensa.error-cannot-write-noadmin"});
         EXPECT_FALSE(f->FCanShowWriteError);
     }
 }

@@ -23,7 +23,9 @@ TEST(Sha1, FipsVectorsAndBlockBoundaries) {
         {"abc", "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
         {"two blocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
          "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
-        {"896 bits", "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+        {"896 bits",
+         "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmno"
+         "pqrstnopqrstu",
          "a49b2446a02c645bf419f995b67091253a04a259"},
         {"million a", std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
         // 55 and 56 bytes: the length still fits the last block, then just does not.
@@ -55,14 +57,15 @@ TEST(SettingText, Base64RoundTripsAndRejectsGarbage) {
     EXPECT_EQ(U8(Setting_EncodeText(u"fo")), "Zm8=");
     EXPECT_EQ(U8(Setting_EncodeText(u"foo")), "Zm9v");
     EXPECT_EQ(U8(Setting_EncodeText(u"\u00e9")), "w6k=");
-    for (const std::u16string& text : {std::u16string(u"line one\r\nline two\r\n\u65e5\u672c \U0001F600"),
-                                      std::u16string(u"c:\\docs\\\r\nHKEY_CURRENT_USER\\"), std::u16string(u"ab")}) {
+    for (const std::u16string& text :
+         {std::u16string(u"line one\r\nline two\r\n\u65e5\u672c \U0001F600"),
+          std::u16string(u"c:\\docs\\\r\nHKEY_CURRENT_USER\\"), std::u16string(u"ab")}) {
         const std::u16string enc = Setting_EncodeText(text);
         EXPECT_EQ(enc.find_first_of(u"\r\n"), std::u16string::npos);
         EXPECT_EQ(Setting_DecodeText(enc), text);
     }
     EXPECT_EQ(U8(Setting_DecodeText(u"Zm9v\r\nYmFy")), "foobar"); // wrapped by hand
-    EXPECT_EQ(U8(Setting_DecodeText(u"Zm8")), "fo");               // padding left out
+    EXPECT_EQ(U8(Setting_DecodeText(u"Zm8")), "fo");              // padding left out
     for (const char16_t* bad : {u"Zm9v!", u"Zg==Zg==", u"Z", u"plain text"})
         EXPECT_EQ(Setting_DecodeText(bad), u"") << U8(bad);
 }

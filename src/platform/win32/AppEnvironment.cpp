@@ -30,7 +30,8 @@ struct THandleCloser {
 using THandle = std::unique_ptr<void, THandleCloser>;
 
 THandle Open(const std::u16string& Path, DWORD Access, DWORD Share, DWORD Disposition) {
-    HANDLE h = ::CreateFileW(W(Path).c_str(), Access, Share, nullptr, Disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        ::CreateFileW(W(Path).c_str(), Access, Share, nullptr, Disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     return THandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
 }
 
@@ -61,10 +62,11 @@ bool TWin32SettingsFileSystem::CreateFolder(const std::u16string& Path) {
     return ::CreateDirectoryW(W(Path).c_str(), nullptr) != 0;
 }
 
-TFileReadStatus TWin32SettingsFileSystem::ReadFile(const std::u16string& Path, std::vector<std::uint8_t>& Bytes,
-                                                   std::size_t MaxSize) {
+TFileReadStatus TWin32SettingsFileSystem::ReadFile(const std::u16string& Path,
+                                                   std::vector<std::uint8_t>& Bytes, std::size_t MaxSize) {
     Bytes.clear();
-    THandle h = Open(Path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+    THandle h =
+        Open(Path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
     if (!h) {
         const DWORD e = ::GetLastError();
         return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? frsMissing : frsError;
@@ -76,7 +78,8 @@ TFileReadStatus TWin32SettingsFileSystem::ReadFile(const std::u16string& Path, s
     std::size_t done = 0;
     while (done < Bytes.size()) {
         DWORD got = 0;
-        if (!::ReadFile(h.get(), Bytes.data() + done, DWORD(Bytes.size() - done), &got, nullptr)) return frsError;
+        if (!::ReadFile(h.get(), Bytes.data() + done, DWORD(Bytes.size() - done), &got, nullptr))
+            return frsError;
         if (got == 0) break; // shrank meanwhile
         done += got;
     }
@@ -94,10 +97,12 @@ bool TWin32SettingsFileSystem::WriteNewFile(const std::u16string& Path, std::spa
 }
 
 bool TWin32SettingsFileSystem::ReplaceWith(const std::u16string& From, const std::u16string& To) {
-    return ::MoveFileExW(W(From).c_str(), W(To).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return ::MoveFileExW(W(From).c_str(), W(To).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-bool TWin32SettingsFileSystem::RewriteInPlace(const std::u16string& Path, std::span<const std::uint8_t> Bytes) {
+bool TWin32SettingsFileSystem::RewriteInPlace(const std::u16string& Path,
+                                              std::span<const std::uint8_t> Bytes) {
     THandle h = Open(Path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
     if (!h) return false;
     return WriteAll(h.get(), Bytes) && ::SetEndOfFile(h.get()) != 0;
@@ -108,7 +113,8 @@ bool TWin32SettingsFileSystem::DeleteFile(const std::u16string& Path) {
 }
 
 bool TWin32SettingsFileSystem::CanWriteFile(const std::u16string& Path) {
-    return bool(Open(Path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING));
+    return bool(
+        Open(Path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING));
 }
 
 std::u16string ExecutablePath() {
@@ -138,8 +144,8 @@ TAppDirsInput Win32AppDirsInput() {
 bool IsUserAdmin() {
     SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
     PSID admins = nullptr;
-    if (!::AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                                    &admins))
+    if (!::AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
+                                    0, 0, &admins))
         return false;
     BOOL member = FALSE;
     const bool ok = ::CheckTokenMembership(nullptr, admins, &member) != 0;
@@ -231,7 +237,8 @@ namespace {
 std::vector<std::u16string> ListRootFolders(const std::u16string& Root) {
     std::vector<std::u16string> out;
     WIN32_FIND_DATAW fd;
-    HANDLE h = ::FindFirstFileExW(W(Root + u"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
+    HANDLE h =
+        ::FindFirstFileExW(W(Root + u"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
     if (h == INVALID_HANDLE_VALUE) return out;
     do {
         KeepResponsive("DefaultExcludePaths");
