@@ -237,6 +237,13 @@ std::vector<std::u16string> TSettingsFile::StartupLogLines(bool LoadData) {
             u"FLoadData: " + flag(LoadData), std::u16string(u"FAppMode: ") + mode};
 }
 
+std::optional<std::u16string> TSettingsFile::SettingsFileWarningPath() {
+    if (FSettingsFile.empty() || FAppDir.empty()) return std::nullopt;
+    const std::u16string besideExe = FAppDir + std::u16string(SettingsFileName);
+    if (StartsText(FAppDir, FolderOf(FSettingsFile)) || !FFs.FileExists(besideExe)) return std::nullopt;
+    return besideExe;
+}
+
 // ---- Snapshot --------------------------------------------------------------------------------------
 
 TSettingsSnapshot::TSettingsSnapshot(TSettingsFile& File) : FFile(File) {}

@@ -110,6 +110,10 @@ public:
     // The start-up diagnostic lines ("FAppDir: ... [1]", ...).
     std::vector<std::u16string> StartupLogLines(bool LoadData);
 
+    // For the settings-file box: the "{1}" of MsgSettingsFileWarning (the file beside the program)
+    // when the program has such a file but uses another one, else nothing.
+    std::optional<std::u16string> SettingsFileWarningPath();
+
     std::u16string FAppDir;
     std::u16string FMKAppDir;
     std::u16string FTempDir;

@@ -29,7 +29,7 @@ bool WriteFileReplacing(ISettingsFileSystem& Fs, const std::u16string& Path,
         Path + std::u16string(suffix, suffix + std::char_traits<char>::length(suffix));
     if (Fs.WriteNewFile(temp, Bytes)) {
         if (Fs.ReplaceWith(temp, Path)) return true;
-        Fs.DeleteFile(temp);
+        Fs.RemoveFile(temp);
     }
     return Fs.FileExists(Path) && Fs.CanWriteFile(Path) && Fs.RewriteInPlace(Path, Bytes);
 }
@@ -109,7 +109,7 @@ bool TPortableFileSystem::RewriteInPlace(const std::u16string& Path, std::span<c
     return WriteAll(NativePath(Path), Bytes, std::ios::out | std::ios::trunc);
 }
 
-bool TPortableFileSystem::DeleteFile(const std::u16string& Path) {
+bool TPortableFileSystem::RemoveFile(const std::u16string& Path) {
     std::error_code ec;
     return fs::remove(NativePath(Path), ec);
 }

@@ -28,7 +28,7 @@ public:
     virtual bool ReplaceWith(const std::u16string& From, const std::u16string& To) = 0;
     // Truncates and rewrites an existing file in place.
     virtual bool RewriteInPlace(const std::u16string& Path, std::span<const std::uint8_t> Bytes) = 0;
-    virtual bool DeleteFile(const std::u16string& Path) = 0;
+    virtual bool RemoveFile(const std::u16string& Path) = 0;
     // Whether an existing file can be opened for writing (nothing is changed).
     virtual bool CanWriteFile(const std::u16string& Path) = 0;
 };
@@ -54,7 +54,7 @@ public:
     bool WriteNewFile(const std::u16string& Path, std::span<const std::uint8_t> Bytes) override;
     bool ReplaceWith(const std::u16string& From, const std::u16string& To) override;
     bool RewriteInPlace(const std::u16string& Path, std::span<const std::uint8_t> Bytes) override;
-    bool DeleteFile(const std::u16string& Path) override;
+    bool RemoveFile(const std::u16string& Path) override;
     bool CanWriteFile(const std::u16string& Path) override;
 };
 

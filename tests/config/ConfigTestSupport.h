@@ -84,7 +84,7 @@ public:
         // A disk that fills up in the middle: half the bytes land, then the write fails and the
         // writer removes what it made.
         FReal.WriteNewFile(P, B.first(B.size() / 2));
-        FReal.DeleteFile(P);
+        FReal.RemoveFile(P);
         return false;
     }
     bool ReplaceWith(const std::u16string& F, const std::u16string& T) override {
@@ -94,7 +94,7 @@ public:
         ++Writes;
         return !(FailInPlace && Hit(P)) && FReal.RewriteInPlace(P, B);
     }
-    bool DeleteFile(const std::u16string& P) override { return FReal.DeleteFile(P); }
+    bool RemoveFile(const std::u16string& P) override { return FReal.RemoveFile(P); }
     bool CanWriteFile(const std::u16string& P) override {
         return !(FailInPlace && Hit(P)) && FReal.CanWriteFile(P);
     }

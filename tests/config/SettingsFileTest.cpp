@@ -225,6 +225,21 @@ TEST_F(SettingsFileTest, ValuesThatWentToTheFailsafeFileAreReadBack) {
     EXPECT_TRUE(Sink.Keys.empty());
 }
 
+TEST_F(SettingsFileTest, WarningWhenTheFileBesideTheProgramIsNotTheOneInUse) {
+    {
+        const auto f = Start("Programs\\kwensa.exe");
+        EXPECT_FALSE(f->SettingsFileWarningPath().has_value()); // no file in use yet
+        f->Setting_Save(u"A", 1);
+        EXPECT_FALSE(f->SettingsFileWarningPath().has_value()); // the one beside the program
+    }
+    // A copy in a folder it cannot write: the failsafe file became the one in use.
+    Fs.Only = Root.Win() + u"Programs\\";
+    Fs.FailWrites = Fs.FailInPlace = true;
+    const auto f = Start("Programs\\kwensa.exe");
+    f->FSettingsFile = f->FailsafeFile();
+    EXPECT_EQ(U8(f->SettingsFileWarningPath().value_or(u"")), U8(Root.Win()) + "Programs\\Kwensa.dat");
+}
+
 TEST_F(SettingsFileTest, BatchIsOneRewriteWithTheSameEndState) {
     const auto f = Start("Programs\\kwensa.exe");
     TSettingsBatch b;

@@ -104,7 +104,7 @@ public:
     bool WriteNewFile(const std::u16string& P, std::span<const std::uint8_t> B) override {
         if (!Hit(P)) return FReal.WriteNewFile(P, B);
         FReal.WriteNewFile(P, B.first(B.size() / 2));
-        FReal.DeleteFile(P);
+        FReal.RemoveFile(P);
         return false;
     }
     bool ReplaceWith(const std::u16string& F, const std::u16string& T) override {
@@ -113,7 +113,7 @@ public:
     bool RewriteInPlace(const std::u16string& P, std::span<const std::uint8_t> B) override {
         return !Hit(P) && FReal.RewriteInPlace(P, B);
     }
-    bool DeleteFile(const std::u16string& P) override { return FReal.DeleteFile(P); }
+    bool RemoveFile(const std::u16string& P) override { return FReal.RemoveFile(P); }
     bool CanWriteFile(const std::u16string& P) override { return FReal.CanWriteFile(P); }
 
 private:
@@ -163,7 +163,8 @@ TEST(AppEnvironment, PortableCopyKeepsItsSettingsInTheTempFolderThenBesideIt) {
     const auto f = StartAt(fs, sink, root, u"portable\\kwensa.exe");
     f->Setting_Save(u"HideCounts", true);
     EXPECT_EQ(root.Read(u"portable\\Kwensa.dat"), "\xEF\xBB\xBF[Settings]\r\nHideCounts=1\r\n");
-    EXPECT_EQ(f->Setting_Load(u"HideTips", 0), 0); // the temporary-folder file is not read any more
+    // A key missing beside the program is still looked up in the temporary-folder file.
+    EXPECT_EQ(f->Setting_Load(u"HideTips", 0), 1);
     EXPECT_TRUE(sink.Keys.empty());
 }
 

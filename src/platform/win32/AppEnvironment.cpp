@@ -108,7 +108,7 @@ bool TWin32SettingsFileSystem::RewriteInPlace(const std::u16string& Path,
     return WriteAll(h.get(), Bytes) && ::SetEndOfFile(h.get()) != 0;
 }
 
-bool TWin32SettingsFileSystem::DeleteFile(const std::u16string& Path) {
+bool TWin32SettingsFileSystem::RemoveFile(const std::u16string& Path) {
     return ::DeleteFileW(W(Path).c_str()) != 0;
 }
 

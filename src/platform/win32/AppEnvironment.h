@@ -22,7 +22,7 @@ public:
     bool WriteNewFile(const std::u16string& Path, std::span<const std::uint8_t> Bytes) override;
     bool ReplaceWith(const std::u16string& From, const std::u16string& To) override;
     bool RewriteInPlace(const std::u16string& Path, std::span<const std::uint8_t> Bytes) override;
-    bool DeleteFile(const std::u16string& Path) override;
+    bool RemoveFile(const std::u16string& Path) override;
     bool CanWriteFile(const std::u16string& Path) override;
 };
 
