@@ -1,0 +1,589 @@
+// The settings catalogue: keys, encodings and defaults, and the bulk load and save over the form.
+#include "config/SettingsCatalogue.h"
+
+#include "config/SettingsText.h"
+#include "core/CaseFolding.h"
+#include "core/TextCompare.h"
+
+#include <algorithm>
+
+namespace kw {
+
+namespace {
+
+std::u16string Decimal(std::int64_t v) {
+    const std::string s = std::to_string(v);
+    return {s.begin(), s.end()};
+}
+
+std::u16string JoinTrimmed(const std::vector<std::u16string>& Lines) {
+    return TrimText(JoinLines(Lines));
+}
+
+// The extension box as the content search parses it: separators are white space, ",",
+// ";" and "|"; leading "*" and "." go.
+std::vector<std::u16string> ExtensionEntries(std::u16string_view Text) {
+    std::vector<std::u16string> out;
+    std::u16string word;
+    auto flush = [&] {
+        std::size_t i = 0;
+        while (i < word.size() && (word[i] == u'*' || word[i] == u'.'))
+            ++i;
+        if (i < word.size()) out.push_back(word.substr(i));
+        word.clear();
+    };
+    for (char16_t c : Text) {
+        if (c == u',' || c == u';' || c == u'|' || c <= u' ')
+            flush();
+        else
+            word += c;
+    }
+    flush();
+    return out;
+}
+
+bool HasEntry(const std::vector<std::u16string>& Entries, std::u16string_view Ext) {
+    for (const auto& e : Entries)
+        if (SameText(e, Ext)) return true;
+    return false;
+}
+
+} // namespace
+
+std::u16string MemoText(const std::vector<std::u16string>& Lines) {
+    return JoinTrimmed(Lines);
+}
+
+void SetMemoText(std::vector<std::u16string>& Lines, std::u16string_view Text) {
+    Lines = SplitLines(Text);
+}
+
+std::vector<std::u16string> ComputeExcludedFolders(
+    const std::vector<std::u16string>& Roots,
+    const std::function<std::vector<std::u16string>(const std::u16string& Root)>& ListRootFolders,
+    const std::function<bool(const std::u16string& Path)>& FolderExists) {
+    std::vector<std::u16string> out;
+    for (const std::u16string& r : Roots) {
+        const std::u16string root = UpperCase(r);
+        try {
+            for (const std::u16string& name : ListRootFolders(r)) {
+                const std::u16string lower = LowerCase(name);
+                if (lower.find(u"sandbox") != lower.npos || lower.find(u"quarantine") != lower.npos ||
+                    lower.find(u"recover") != lower.npos || (!name.empty() && name[0] == u'$'))
+                    out.push_back(root + name + u"\\");
+            }
+        } catch (...) {
+        }
+        std::vector<std::u16string> probes;
+        if (SameText(root, u"C:\\")) probes.push_back(u"Boot");
+        for (const char16_t* p : {u"ProgramData", u"PerfLogs", u"System Volume Information"})
+            probes.push_back(p);
+        for (const std::u16string& p : probes) {
+            try {
+                if (FolderExists(root + p)) out.push_back(root + p + u"\\");
+            } catch (...) {
+            }
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const std::u16string& a, const std::u16string& b) { return LowerCase(a) < LowerCase(b); });
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const std::u16string& a, const std::u16string& b) { return SameText(a, b); }),
+              out.end());
+    return out;
+}
+
+void InitSearchOptions(TSearchForm& F, TWindowSettings& W) {
+    F.chkFolders = F.chkFiles = F.chkKeys = F.chkEntries = true;
+    F.rdLogicOr = true;
+    F.edtTextFileExts = DefaultTextFileExts;
+    F.chkProximity = false;
+    F.edtProximity = u"3";
+    F.edtSourceDepth = u"99";
+    F.chkIgnoreSpecialChars = F.chkIgnoreAccents = F.chkLemmatize = false;
+    F.memSearch.clear();
+    F.memIgnore.clear();
+    F.memSources.clear();
+    F.memExclude.clear();
+    F.chkFileSearchBySize = false;
+    F.rdFileSearchBySize = scSmaller;
+    F.edtFileSize.clear();
+    F.chkFileExt = false;
+    F.edtFileExt.clear();
+    F.chkEntryName = F.chkEntryValue = true;
+    F.chkEntryType = false;
+    F.chkEntryTypeRegBin = F.chkEntryTypeRegDwr = F.chkEntryTypeRegQwr = F.chkEntryTypeRegSez = true;
+    F.chkEntryTypeRegSmz = F.chkEntryTypeRegStr = F.chkEntryTypeRegLnk = F.chkEntryTypeRegNon = true;
+    W.edtFilterInclude.clear();
+    W.edtFilterExclude.clear();
+    F.chkSearchByFilename = true;
+    F.chkSearchByContent = false;
+    F.chkMetaData = false;
+    F.chkContentZip = F.chkContentRar = F.chkContentDoc = F.chkContentOdt = false;
+    F.chkContentPdf = F.chkContentEpub = F.chkContentTxt = false;
+    W.chkShowFolders = W.chkShowFiles = W.chkShowKeys = W.chkShowEntries = true;
+    W.rdSortName1 = true;
+}
+
+bool CompleteContentExtensions(TSearchForm& F) {
+    if (!(F.chkFiles && F.chkSearchByContent && F.chkFileExt)) return false;
+    std::vector<std::u16string> entries = ExtensionEntries(F.edtFileExt);
+    const std::size_t before = entries.size();
+    auto need = [&](bool Wanted, std::u16string_view Ext) {
+        if (Wanted && !HasEntry(entries, Ext)) entries.emplace_back(Ext);
+    };
+    if (F.chkContentDoc && !HasEntry(entries, u"doc") && !HasEntry(entries, u"docx")) {
+        entries.emplace_back(u"doc");
+        entries.emplace_back(u"docx");
+    }
+    need(F.chkContentEpub, u"epub");
+    need(F.chkContentOdt, u"odt");
+    need(F.chkContentPdf, u"pdf");
+    need(F.chkContentZip, u"zip");
+    need(F.chkContentRar, u"rar");
+    if (F.chkContentTxt && !HasEntry(entries, u"txt"))
+        for (const std::u16string& e : ExtensionEntries(DefaultTextFileExts))
+            need(true, e);
+    if (entries.size() == before) return false;
+    std::u16string text;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i) text += u", ";
+        text += entries[i];
+    }
+    F.edtFileExt = text;
+    return true;
+}
+
+void SelectOnlyKind(TSearchForm& F, int Tag) {
+    F.chkFolders = Tag == 1;
+    F.chkFiles = Tag == 2;
+    F.chkKeys = Tag == 3;
+    F.chkEntries = Tag == 4;
+}
+
+void SelectOnlyEntryType(TSearchForm& F, int Tag) {
+    F.chkEntryTypeRegStr = Tag == 1;
+    F.chkEntryTypeRegSez = Tag == 2;
+    F.chkEntryTypeRegSmz = Tag == 3;
+    F.chkEntryTypeRegBin = Tag == 4;
+    F.chkEntryTypeRegDwr = Tag == 20;
+    F.chkEntryTypeRegQwr = Tag == 21;
+    F.chkEntryTypeRegLnk = Tag == 23;
+    F.chkEntryTypeRegNon = Tag == 24;
+}
+
+void FollowObjectKinds(const TSearchForm& F, std::vector<std::u16string>& Box, const std::u16string& ALL,
+                       const std::u16string& FS, const std::u16string& REG) {
+    const std::u16string t = JoinTrimmed(Box);
+    const bool files = F.chkFolders || F.chkFiles;
+    const bool reg = F.chkKeys || F.chkEntries;
+    auto follow = [&](const std::u16string& Target, const std::u16string& Other1,
+                      const std::u16string& Other2) {
+        if (t != Target && (t.empty() || t == Other1 || t == Other2)) SetMemoText(Box, Target);
+    };
+    if (files && reg)
+        follow(ALL, FS, REG);
+    else if (files)
+        follow(FS, ALL, REG);
+    else if (reg)
+        follow(REG, ALL, FS);
+    else if (t == ALL || t == FS || t == REG)
+        Box.clear();
+}
+
+// ---- TSettingsCatalogue ------------------------------------------------------------------------------
+
+TSettingsCatalogue::TSettingsCatalogue(TSettingsFile& File, TSearchForm& Form, TWindowSettings& Window,
+                                       TDefaultPathSource Source, int WorkAreaHeight)
+    : FFile(File), FForm(Form), FWindow(Window), FSource(std::move(Source)), FWorkAreaHeight(WorkAreaHeight) {
+}
+
+void TSettingsCatalogue::ComputeIncludes() {
+    if (FIncludesComputed) return;
+    std::vector<std::u16string> roots;
+    try {
+        if (FSource.FixedDriveRoots) roots = FSource.FixedDriveRoots();
+    } catch (...) {
+    }
+    FDefaults.IncludesFS = JoinTrimmed(roots);
+    FDefaults.IncludesREG = DefaultIncludesREG;
+    FDefaults.IncludesALL = FDefaults.IncludesFS.empty()
+                                ? FDefaults.IncludesREG
+                                : FDefaults.IncludesFS + u"\r\n" + FDefaults.IncludesREG;
+    FIncludesComputed = true;
+}
+
+void TSettingsCatalogue::ComputeExcludes() {
+    if (FExcludesComputed) return;
+    std::vector<std::u16string> folders;
+    try {
+        if (FSource.ExcludedFolders) folders = FSource.ExcludedFolders();
+    } catch (...) {
+    }
+    FDefaults.ExcludesFS = JoinTrimmed(folders);
+    FDefaults.ExcludesREG = DefaultExcludesREG;
+    FDefaults.ExcludesALL = FDefaults.ExcludesFS.empty()
+                                ? FDefaults.ExcludesREG
+                                : FDefaults.ExcludesFS + u"\r\n" + FDefaults.ExcludesREG;
+    FExcludesComputed = true;
+}
+
+const TDefaultPaths& TSettingsCatalogue::DefaultPaths() {
+    ComputeIncludes();
+    ComputeExcludes();
+    return FDefaults;
+}
+
+void TSettingsCatalogue::InitSources(ISettingsReader& R, bool ForceDefaults, bool KeepSaved) {
+    if (!ForceDefaults && R.LoadBool(u"SearchSource_Saved", false)) {
+        if (KeepSaved) return;
+        const std::u16string saved = TrimText(Setting_DecodeText(R.Setting_Load(u"SearchSource_Data", u"")));
+        if (!saved.empty()) {
+            SetMemoText(FForm.memSources, saved);
+            return;
+        }
+    }
+    ComputeIncludes();
+    FollowObjectKinds(FForm, FForm.memSources, FDefaults.IncludesALL, FDefaults.IncludesFS,
+                      FDefaults.IncludesREG);
+}
+
+void TSettingsCatalogue::InitExcludes(ISettingsReader& R, bool ForceDefaults, bool KeepSaved) {
+    if (ForceDefaults || !R.LoadBool(u"SearchExclude_Saved", false)) {
+        ComputeExcludes();
+        FollowObjectKinds(FForm, FForm.memExclude, FDefaults.ExcludesALL, FDefaults.ExcludesFS,
+                          FDefaults.ExcludesREG);
+    } else if (!KeepSaved) {
+        // A saved empty list stays empty: the user removed every exclude path.
+        SetMemoText(FForm.memExclude,
+                    TrimText(Setting_DecodeText(R.Setting_Load(u"SearchExclude_Data", u""))));
+    }
+}
+
+void TSettingsCatalogue::UI_Init_Sources(bool ForceDefaults, bool KeepSaved) {
+    TSettingsSnapshot s = FFile.Snapshot();
+    InitSources(s, ForceDefaults, KeepSaved);
+}
+
+void TSettingsCatalogue::UI_Init_Excludes(bool ForceDefaults, bool KeepSaved) {
+    TSettingsSnapshot s = FFile.Snapshot();
+    InitExcludes(s, ForceDefaults, KeepSaved);
+}
+
+void TSettingsCatalogue::FollowKinds() {
+    TSettingsSnapshot s = FFile.Snapshot();
+    InitSources(s, false, true);
+    InitExcludes(s, false, true);
+}
+
+void TSettingsCatalogue::LoadSearchOptions(ISettingsReader& R) {
+    TSearchForm& F = FForm;
+    const std::int64_t bySize = R.Setting_Load(u"Search_BySize", 0);
+    F.chkFileSearchBySize = bySize > 0;
+    if (bySize == 1) F.rdFileSearchBySize = scSmaller;
+    if (bySize == 2) F.rdFileSearchBySize = scLarger;
+    if (bySize == 3) F.rdFileSearchBySize = scEqual;
+    if (bySize > 0) F.edtFileSize = R.Setting_Load(u"Search_BySize_Txt", u"");
+
+    F.chkProximity = R.LoadBool(u"Search_Proximity", false);
+    if (F.chkProximity) F.edtProximity = TrimText(R.Setting_Load(u"Search_Proximity_Txt", u"3"));
+    F.edtSourceDepth = TrimText(R.Setting_Load(u"Search_MaxDepth", u"99"));
+    F.chkIgnoreSpecialChars = R.LoadBool(u"Search_NaturalChars", false);
+    F.chkIgnoreAccents = R.LoadBool(u"Search_NaturalAccents", false);
+    F.chkLemmatize = R.LoadBool(u"Search_NaturalDerived", false);
+
+    InitSources(R, false, false);
+    InitExcludes(R, false, false);
+
+    F.chkFileExt = R.Setting_Load(u"Search_ByExt", 0) > 0;
+    if (F.chkFileExt) F.edtFileExt = R.Setting_Load(u"Search_ByExt_Txt", u"");
+    F.chkFolders = R.LoadBool(u"Search_Dirs", true);
+    F.chkFiles = R.LoadBool(u"Search_Files", true);
+    F.chkKeys = R.LoadBool(u"Search_Keys", true);
+    F.chkEntries = R.LoadBool(u"Search_Entries", true);
+    F.rdLogicOr = R.LoadBool(u"LogicModeOR", true);
+    F.chkSearchByFilename = R.LoadBool(u"SearchEx_FilesByName", true);
+    F.chkSearchByContent = R.LoadBool(u"SearchEx_In", false);
+    if (F.chkSearchByContent) {
+        F.chkContentZip = R.LoadBool(u"SearchEx_Zip", false);
+        F.chkContentRar = R.LoadBool(u"SearchEx_Rar", false);
+        F.chkContentDoc = R.LoadBool(u"SearchEx_Doc", false);
+        F.chkContentOdt = R.LoadBool(u"SearchEx_Odt", false);
+        F.chkContentPdf = R.LoadBool(u"SearchEx_Pdf", false);
+        F.chkContentTxt = R.LoadBool(u"SearchEx_Txt", false);
+        F.chkContentEpub = R.LoadBool(u"SearchEx_Epub", false);
+    }
+    F.chkMetaData = R.LoadBool(u"Search_MetaData", false);
+    F.chkEntryName = R.LoadBool(u"SearchEx_EntryName", true);
+    F.chkEntryValue = R.LoadBool(u"SearchEx_EntryValue", true);
+    F.chkEntryType = R.LoadBool(u"SearchEx_EntryTypeEx", false);
+    if (F.chkEntryType) {
+        F.chkEntryTypeRegBin = R.LoadBool(u"SearchEx_EntryTypeBin", true);
+        F.chkEntryTypeRegDwr = R.LoadBool(u"SearchEx_EntryTypeDwr", true);
+        F.chkEntryTypeRegQwr = R.LoadBool(u"SearchEx_EntryTypeQwr", true);
+        F.chkEntryTypeRegSez = R.LoadBool(u"SearchEx_EntryTypeSez", true);
+        F.chkEntryTypeRegSmz = R.LoadBool(u"SearchEx_EntryTypeSmz", true);
+        F.chkEntryTypeRegStr = R.LoadBool(u"SearchEx_EntryTypeStr", true);
+        F.chkEntryTypeRegLnk = R.LoadBool(u"SearchEx_EntryTypeLnk", true);
+        F.chkEntryTypeRegNon = R.LoadBool(u"SearchEx_EntryTypeNon", true);
+    }
+    F.edtTextFileExts = R.Setting_Load(u"SearchEx_TxtExts", DefaultTextFileExts);
+}
+
+void TSettingsCatalogue::Settings_Load(bool CanLoadFromFile) {
+    TSettingsSnapshot r = FFile.Snapshot();
+    TSearchForm& F = FForm;
+    TWindowSettings& W = FWindow;
+
+    if (r.Setting_Load(u"SaveFilters", 0) == 1) {
+        W.edtFilterInclude = r.Setting_Load(u"SearchPos", u"");
+        W.edtFilterExclude = r.Setting_Load(u"SearchNeg", u"");
+    } else {
+        W.rdSortName1 = true;
+        W.edtFilterInclude.clear();
+        W.edtFilterExclude.clear();
+    }
+
+    F.chkHideBadRegHits = r.LoadBool(u"HideBadReg", true);
+    W.chkSaveWindowPos = r.LoadBool(u"SaveWinPos", false);
+    W.FHideTipsDefVal = FWorkAreaHeight < 900;
+    W.chkHideTips = r.LoadBool(u"HideTips", W.FHideTipsDefVal);
+    W.chkHideCounts = r.LoadBool(u"HideCounts", false);
+    W.chkSaveSearch = r.LoadBool(u"SaveSearch", false);
+    W.chkSaveSearchEx = r.LoadBool(u"SaveSearchEx", false);
+    W.chkSaveIgnore = r.LoadBool(u"SaveIgnore", false);
+    W.chkUseBigSearch = r.LoadBool(u"BigSearch", false);
+    W.chkUseCustomFontSize = r.LoadBool(u"CustomFontSize", false);
+    W.trackFontSize = int(std::clamp<std::int64_t>(r.Setting_Load(u"CustomFontSizeEx", 9), 7, 14));
+    W.chkUseNormalWindow = r.LoadBool(u"NormalFrame", false);
+    W.FUseStandardWindow = W.chkUseNormalWindow;
+    F.edtMaxSeconds = Decimal(r.Setting_Load(u"timeout_seconds", 120));
+    F.edtMaxResults = Decimal(std::min<std::int64_t>(r.Setting_Load(u"timeout_results", 999), 4999));
+    F.edtMaxTimePerFile = Decimal(r.Setting_Load(u"timeout_perfile", 9));
+    F.edtMaxSizeDoc = r.Setting_Load(u"timeout_maxdoc", u"30 MB");
+    F.edtMaxSizeZip = r.Setting_Load(u"timeout_maxzip", u"600 MB");
+    const std::int64_t dbl = r.Setting_Load(u"DblClickMode", 2);
+    if (dbl <= 1) W.DblClickMode = dcOpenPath;
+    if (dbl == 2) W.DblClickMode = dcOpenFile;
+    if (dbl == 3) W.DblClickMode = dcCopy;
+
+    InitSources(r, false, false);
+    InitExcludes(r, false, false);
+    W.FSettingsLoaded = true;
+
+    if (!CanLoadFromFile) return;
+    W.FLoadData = r.Setting_Load(u"SaveSettings", FFile.FAppMode == amPortable ? 0 : 1) == 1;
+    if (!W.FLoadData) return;
+    if (W.chkSaveSearch)
+        SetMemoText(F.memSearch, Setting_DecodeText(r.Setting_Load(u"SaveSearch_Data", u"")));
+    if (W.chkSaveSearchEx) LoadSearchOptions(r);
+    if (W.chkSaveIgnore)
+        SetMemoText(F.memIgnore, Setting_DecodeText(r.Setting_Load(u"SaveIgnore_Data", u"")));
+}
+
+void TSettingsCatalogue::SaveSearchOptions(TSettingsBatch& B) {
+    const TSearchForm& F = FForm;
+    B.Add(u"Search_Dirs", F.chkFolders);
+    B.Add(u"Search_Files", F.chkFiles);
+    B.Add(u"Search_Keys", F.chkKeys);
+    B.Add(u"Search_Entries", F.chkEntries);
+    B.Add(u"LogicModeOR", F.rdLogicOr);
+    if (F.chkFileSearchBySize) B.Add(u"Search_BySize_Txt", F.edtFileSize);
+    B.Add(u"Search_BySize", !F.chkFileSearchBySize             ? 0
+                            : F.rdFileSearchBySize == scLarger ? 2
+                            : F.rdFileSearchBySize == scEqual  ? 3
+                                                               : 1);
+    B.Add(u"Search_Proximity", F.chkProximity);
+    if (F.chkProximity) B.Add(u"Search_Proximity_Txt", TrimText(F.edtProximity));
+    B.Add(u"Search_MaxDepth", TrimText(F.edtSourceDepth));
+    B.Add(u"Search_NaturalChars", F.chkIgnoreSpecialChars);
+    B.Add(u"Search_NaturalAccents", F.chkIgnoreAccents);
+    B.Add(u"Search_NaturalDerived", F.chkLemmatize);
+    B.Add(u"Search_ByExt", F.chkFileExt ? 1 : 0);
+    B.Add(u"Search_ByExt_Txt", F.edtFileExt);
+    B.Add(u"SearchEx_EntryName", F.chkEntryName);
+    B.Add(u"SearchEx_EntryValue", F.chkEntryValue);
+    B.Add(u"SearchEx_EntryTypeEx", F.chkEntryType);
+    if (F.chkEntryType) {
+        B.Add(u"SearchEx_EntryTypeBin", F.chkEntryTypeRegBin);
+        B.Add(u"SearchEx_EntryTypeDwr", F.chkEntryTypeRegDwr);
+        B.Add(u"SearchEx_EntryTypeQwr", F.chkEntryTypeRegQwr);
+        B.Add(u"SearchEx_EntryTypeSez", F.chkEntryTypeRegSez);
+        B.Add(u"SearchEx_EntryTypeSmz", F.chkEntryTypeRegSmz);
+        B.Add(u"SearchEx_EntryTypeStr", F.chkEntryTypeRegStr);
+        B.Add(u"SearchEx_EntryTypeLnk", F.chkEntryTypeRegLnk);
+        B.Add(u"SearchEx_EntryTypeNon", F.chkEntryTypeRegNon);
+    }
+    B.Add(u"SearchEx_FilesByName", F.chkSearchByFilename);
+    B.Add(u"Search_MetaData", F.chkMetaData);
+    B.Add(u"SearchEx_In", F.chkSearchByContent);
+    if (F.chkSearchByContent) {
+        B.Add(u"SearchEx_Zip", F.chkContentZip);
+        B.Add(u"SearchEx_Rar", F.chkContentRar);
+        B.Add(u"SearchEx_Doc", F.chkContentDoc);
+        B.Add(u"SearchEx_Odt", F.chkContentOdt);
+        B.Add(u"SearchEx_Pdf", F.chkContentPdf);
+        B.Add(u"SearchEx_Txt", F.chkContentTxt);
+        B.Add(u"SearchEx_Epub", F.chkContentEpub);
+        if (F.chkContentTxt && !TrimText(F.edtTextFileExts).empty())
+            B.Add(u"SearchEx_TxtExts", F.edtTextFileExts);
+    }
+}
+
+void TSettingsCatalogue::Settings_Save_Sources(TSettingsBatch& B) {
+    // Only once the boxes have been filled from the settings or the defaults: before that they are
+    // empty, not chosen. (Waiting for the computed defaults instead would never save the start paths
+    // again once the exclude paths were saved, since those are then not computed.)
+    if (!FWindow.FSettingsLoaded || !FWindow.chkSaveSearchEx) return;
+    B.Add(u"SearchSource_Saved", true);
+    B.Add(u"SearchSource_Data", Setting_EncodeText(JoinTrimmed(FForm.memSources)));
+    B.Add(u"SearchExclude_Saved", true);
+    B.Add(u"SearchExclude_Data", Setting_EncodeText(JoinTrimmed(FForm.memExclude)));
+}
+
+bool TSettingsCatalogue::Settings_Save(bool ForcedSave, bool ReloadSettings) {
+    const bool saving = ForcedSave || FFile.MaySaveSettings();
+    FFile.FMainLog.push_back(std::u16string(u"Settings_Save: ") + (saving ? u"1" : u"0"));
+    if (!saving) return false;
+    const TSearchForm& F = FForm;
+    const TWindowSettings& W = FWindow;
+    TSettingsBatch b;
+    b.Add(u"SaveSettings", true);
+    b.Add(u"HideBadReg", F.chkHideBadRegHits);
+    b.Add(u"SaveWinPos", W.chkSaveWindowPos);
+    b.Add(u"HideTips", W.chkHideTips);
+    b.Add(u"HideCounts", W.chkHideCounts);
+    b.Add(u"SaveSearch", W.chkSaveSearch);
+    b.Add(u"SaveSearchEx", W.chkSaveSearchEx);
+    b.Add(u"SaveIgnore", W.chkSaveIgnore);
+    b.Add(u"BigSearch", W.chkUseBigSearch);
+    b.Add(u"CustomFontSize", W.chkUseCustomFontSize);
+    b.Add(u"CustomFontSizeEx", W.trackFontSize);
+    b.Add(u"NormalFrame", W.chkUseNormalWindow);
+    if (W.chkSaveSearch) b.Add(u"SaveSearch_Data", Setting_EncodeText(JoinTrimmed(F.memSearch)));
+    if (W.chkSaveIgnore) b.Add(u"SaveIgnore_Data", Setting_EncodeText(JoinTrimmed(F.memIgnore)));
+    if (W.chkSaveSearchEx) SaveSearchOptions(b);
+    b.Add(u"timeout_seconds", F.edtMaxSeconds);
+    b.Add(u"timeout_results", F.edtMaxResults);
+    b.Add(u"timeout_perfile", F.edtMaxTimePerFile);
+    b.Add(u"timeout_maxdoc", F.edtMaxSizeDoc);
+    b.Add(u"timeout_maxzip", F.edtMaxSizeZip);
+    Settings_Save_Sources(b);
+    if (W.WindowMaximized) {
+        b.Add(u"WindowMaximized", 1);
+    } else {
+        b.Add(u"WindowWidth", W.Bounds.Width);
+        b.Add(u"WindowHeight", W.Bounds.Height);
+        b.Add(u"WindowLeft", W.Bounds.Left);
+        b.Add(u"WindowTop", W.Bounds.Top);
+        b.Add(u"WindowMaximized", 0);
+    }
+    if (!W.Translation.empty()) b.Add(u"Translation", W.Translation);
+    b.Add(u"DarkMode", int(W.DarkMode == dmAlways ? 2 : W.DarkMode == dmNever ? 3 : 1));
+    b.Add(u"DblClickMode", int(W.DblClickMode == dcOpenFile ? 2 : W.DblClickMode == dcCopy ? 3 : 1));
+    FFile.Settings_Write(b);
+    if (ReloadSettings) Settings_Load(true);
+    return true;
+}
+
+void TSettingsCatalogue::Init_Search_Settings_UI() {
+    InitSearchOptions(FForm, FWindow);
+    UI_Init_Sources(true, false);
+    UI_Init_Excludes(true, false);
+}
+
+void TSettingsCatalogue::RestoreDefaultSettings() {
+    TSearchForm& F = FForm;
+    TWindowSettings& W = FWindow;
+    F.chkHideBadRegHits = true;
+    W.chkSaveWindowPos = W.chkSaveSearch = W.chkSaveSearchEx = W.chkSaveIgnore = false;
+    W.chkUseBigSearch = W.chkUseCustomFontSize = W.chkUseNormalWindow = false;
+    W.FUseStandardWindow = false;
+    W.chkHideTips = false;
+    W.chkHideCounts = false;
+    W.DarkMode = dmSystem;
+    W.DblClickMode = dcOpenFile;
+    W.trackFontSize = 9;
+    F.edtMaxSeconds = u"120";
+    F.edtMaxResults = u"999";
+    F.edtMaxTimePerFile = u"9";
+    F.edtMaxSizeDoc = u"30 MB";
+    F.edtMaxSizeZip = u"600 MB";
+    F.edtSourceDepth = u"99";
+    UI_Init_Sources(true, false);
+    UI_Init_Excludes(true, false);
+    Settings_Save(false, true);
+    FollowKinds();
+}
+
+void TSettingsCatalogue::btnRestoreSourcesClick() {
+    FForm.memSources.clear();
+    UI_Init_Sources(true, false);
+}
+
+void TSettingsCatalogue::btnRestoreExcludesClick() {
+    FForm.memExclude.clear();
+    UI_Init_Excludes(true, false);
+}
+
+bool TSettingsCatalogue::SettingsChanged() {
+    const TSearchForm& F = FForm;
+    const TWindowSettings& W = FWindow;
+    const bool unchanged =
+        W.lbTranslationsIndex == W.FDefaultTranslationIdx && F.chkHideBadRegHits && !W.chkSaveWindowPos &&
+        !W.chkSaveSearch && !W.chkSaveSearchEx && !W.chkSaveIgnore && !W.chkUseBigSearch &&
+        W.chkHideTips == W.FHideTipsDefVal && !W.chkHideCounts && !W.chkUseCustomFontSize &&
+        !W.chkUseNormalWindow && F.chkFolders && F.chkFiles && F.chkKeys && F.chkEntries && F.rdLogicOr &&
+        W.DblClickMode == dcOpenFile && W.DarkMode == dmSystem && F.edtMaxSeconds == u"120" &&
+        F.edtMaxResults == u"999" && F.edtMaxTimePerFile == u"9" && F.edtMaxSizeDoc == u"30 MB" &&
+        F.edtMaxSizeZip == u"600 MB";
+    FWindow.FSettingsChanged = !unchanged;
+    return !unchanged;
+}
+
+namespace {
+const std::u16string* FittingDefault(const TSearchForm& F, const std::u16string& ALL,
+                                     const std::u16string& FS, const std::u16string& REG) {
+    const bool files = F.chkFolders || F.chkFiles;
+    const bool reg = F.chkKeys || F.chkEntries;
+    if (files && reg) return &ALL;
+    if (files) return &FS;
+    if (reg) return &REG;
+    return nullptr;
+}
+} // namespace
+
+bool TSettingsCatalogue::RestoreSourcesVisible() {
+    ComputeIncludes();
+    const std::u16string* d =
+        FittingDefault(FForm, FDefaults.IncludesALL, FDefaults.IncludesFS, FDefaults.IncludesREG);
+    return d && JoinTrimmed(FForm.memSources) != *d;
+}
+
+bool TSettingsCatalogue::RestoreExcludesVisible() {
+    ComputeExcludes();
+    const std::u16string* d =
+        FittingDefault(FForm, FDefaults.ExcludesALL, FDefaults.ExcludesFS, FDefaults.ExcludesREG);
+    return d && JoinTrimmed(FForm.memExclude) != *d;
+}
+
+void TSettingsCatalogue::LoadWindowPlacement(bool& Maximized, std::optional<TWindowBounds>& Bounds) {
+    TSettingsSnapshot r = FFile.Snapshot();
+    Maximized = r.Setting_Load(u"WindowMaximized", 0) == 1;
+    Bounds.reset();
+    const auto l = ParseSettingInteger(r.Setting_Load(u"WindowLeft", u""));
+    const auto t = ParseSettingInteger(r.Setting_Load(u"WindowTop", u""));
+    const auto w = ParseSettingInteger(r.Setting_Load(u"WindowWidth", u""));
+    const auto h = ParseSettingInteger(r.Setting_Load(u"WindowHeight", u""));
+    auto fits = [](const std::optional<std::int64_t>& v) { return v && *v >= INT32_MIN && *v <= INT32_MAX; };
+    if (fits(l) && fits(t) && fits(w) && fits(h)) Bounds = TWindowBounds{int(*l), int(*t), int(*w), int(*h)};
+}
+
+void TSettingsCatalogue::LoadColourAndLanguage() {
+    TSettingsSnapshot r = FFile.Snapshot();
+    const std::int64_t dark = r.Setting_Load(u"DarkMode", 1);
+    FWindow.DarkMode = dark == 2 ? dmAlways : dark == 3 ? dmNever : dmSystem;
+    FWindow.Translation = r.Setting_Load(u"Translation", u"English");
+}
+
+} // namespace kw
