@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Builds the program's built-in language data from src/i18n/lang/*.txt.
+
+Each language file is UTF-8 with one "key-name=text" line per key (blank lines and lines starting
+with "#" are comments). The output is a C++ include holding the base64 of one UTF-8 text: CR LF,
+then per language, in list order, "[Identifier]" and "ID=text" lines, every line ending in CR LF.
+IDs are derived from the key names exactly as the program derives them at run time.
+
+Usage: gen_translations.py <lang folder> <output .inc>
+"""
+import base64
+import re
+import sys
+from pathlib import Path
+
+# (identifier, file name) in the order of the program's language list.
+LANGUAGES = [
+    ("Chinese_Simplified", "zh-Hans"), ("Chinese_Traditional", "zh-Hant"), ("Czech", "cs"),
+    ("Danish", "da"), ("Dutch", "nl"), ("English", "en"), ("Filipino", "fil"), ("Finnish", "fi"),
+    ("French", "fr"), ("German", "de"), ("Greek", "el"), ("Hindi", "hi"), ("Hungarian", "hu"),
+    ("Indonesian", "id"), ("Italian", "it"), ("Japanese", "ja"), ("Korean", "ko"), ("Malay", "ms"),
+    ("Norwegian", "nb"), ("Polish", "pl"), ("Portuguese", "pt"), ("Romanian", "ro"),
+    ("Slovak", "sk"), ("Spanish", "es"), ("Swedish", "sv"), ("Thai", "th"), ("Turkish", "tr"),
+    ("Ukrainian", "uk"), ("Vietnamese", "vi"),
+]
+
+ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuwv0123456789"
+POSITIONS = [
+    [6, 0, 5, 3, 1, 4, 2, 7], [7, 1, 6, 4, 2, 5, 3, 0], [0, 2, 7, 5, 3, 6, 4, 1],
+    [1, 3, 0, 6, 4, 7, 5, 2], [2, 4, 1, 3, 5, 0, 6, 3], [3, 5, 2, 7, 6, 1, 7, 4],
+    [4, 6, 3, 0, 7, 2, 0, 5], [5, 7, 4, 1, 0, 3, 1, 6], [6, 0, 5, 2, 1, 4, 2, 7],
+    [7, 1, 6, 3, 2, 5, 3, 0],
+]
+KEY_NAME = re.compile(r"^[a-z0-9]+(-[a-z0-9]+)*$")
+M = 0x5BD1E995
+MASK = 0xFFFFFFFF
+
+
+def translation_hash(text):
+    data = text.encode("latin-1")
+    n = len(data)
+    h = (n ^ 0x9747B28C) & MASK
+    for b in data:
+        k = (b * M) & MASK
+        k ^= k >> 24
+        k = (k * M) & MASK
+        h = ((h * M) & MASK) ^ k
+    if n == 3:
+        h ^= data[1] << 16
+    if n >= 2:
+        h ^= data[0] << 8
+    if n >= 1:
+        h ^= data[-1]
+        h = (h * M) & MASK
+    h ^= h >> 13
+    h = (h * M) & MASK
+    h ^= h >> 15
+    return h
+
+
+def id_part(text):
+    if not text:
+        return "x"
+    c, d, e, f = ord(text[0]), ord(text[-1]), 123, 0
+    for i, ch in enumerate(text):
+        g = ord(ch)
+        c = (c ^ g) % 1000
+        d = (d + g) % 1000
+        f = (i + c + d + 1) % 1000
+        e = (e + g + c + d + f) % 1000
+
+    def at(p):
+        return ALPHABET[0 if p == 0 else p - 1]
+
+    return at(c % 56) + at(d % 56) + at(f % 56) + at(e % 56)
+
+
+def translation_id(name):
+    name = name.strip("".join(chr(i) for i in range(33))).lower()
+    h = translation_hash(name)
+    hexa = format(h, "X").rjust(4, "0")
+    seed = id_part(hexa + name) + id_part(name)
+    while len(seed) < 8:
+        seed += format(h, "X")[0]
+    out = ""
+    while len(out) <= 11:
+        sel = (len(name) + h + len(out)) % 10
+        out += "".join(seed[p] for p in POSITIONS[sel])
+    return out[:12]
+
+
+def read_language(path):
+    entries = {}
+    for number, raw in enumerate(path.read_text(encoding="utf-8-sig").split("\n"), 1):
+        line = raw.rstrip("\r")
+        if not line.strip() or line.startswith("#"):
+            continue
+        name, sep, text = line.partition("=")
+        where = f"{path}:{number}"
+        if not sep or not KEY_NAME.match(name):
+            sys.exit(f"{where}: expected key-name=text")
+        if name in entries:
+            sys.exit(f"{where}: key {name} given twice")
+        if text.startswith("["):
+            sys.exit(f"{where}: a text must not start with '[' (it would end the section)")
+        entries[name] = text
+    return entries
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    folder, output = Path(sys.argv[1]), Path(sys.argv[2])
+    english = read_language(folder / "en.txt")
+    ids = {}
+    for name in english:
+        key_id = translation_id(name)
+        if key_id in ids:
+            sys.exit(f"key names {ids[key_id]} and {name} give the same ID {key_id}")
+        ids[key_id] = name
+    order = list(english)
+    parts = ["\r\n"]
+    for identifier, code in LANGUAGES:
+        path = folder / f"{code}.txt"
+        # A language without its file yet gets an empty section: the program shows English and
+        # the data check in tests/i18n names the missing texts.
+        entries = read_language(path) if path.exists() else {}
+        parts.append(f"[{identifier}]\r\n")
+        names = [n for n in order if n in entries] + sorted(n for n in entries if n not in english)
+        for name in names:
+            parts.append(f"{translation_id(name)}={entries[name]}\r\n")
+    encoded = base64.b64encode("".join(parts).encode("utf-8")).decode("ascii")
+    chunks = [encoded[i:i + 4000] for i in range(0, len(encoded), 4000)]
+    body = "\n".join(f'    "{c}"' for c in chunks)
+    text = ("// Generated by tools/gen_translations.py from src/i18n/lang/*.txt; do not edit.\n"
+            f"constexpr char BuiltInTranslationData[] =\n{body};\n")
+    output.parent.mkdir(parents=True, exist_ok=True)
+    if not output.exists() or output.read_text() != text:
+        output.write_text(text)
+
+
+if __name__ == "__main__":
+    main()
