@@ -8,7 +8,7 @@ the median recall and the worst files.
 
     tools/extract_recall.py FILE...            (builds tools/extract_text.cpp into a temp folder)
 """
-import os, re, statistics, subprocess, sys, tempfile, unicodedata
+import glob, os, re, statistics, subprocess, sys, tempfile, unicodedata
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WORD = re.compile(r'\w+', re.UNICODE)
@@ -22,7 +22,8 @@ def words(text):
 def build(outdir):
     exe = os.path.join(outdir, 'extract_text')
     srcs = ['tools/extract_text.cpp', 'src/core/CaseFolding.cpp', 'src/extract/ConvertTools.cpp',
-            'src/extract/CfbReader.cpp', 'src/extract/WordText.cpp', 'src/extract/Parser.cpp']
+            'src/extract/CfbReader.cpp', 'src/extract/WordText.cpp']
+    srcs += sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, 'src/extract/pdf/*.cpp')))
     subprocess.run(['g++', '-std=c++20', '-O2', '-Isrc', '-o', exe] + srcs + ['-lz'], cwd=ROOT, check=True)
     return exe
 
