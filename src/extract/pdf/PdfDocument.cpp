@@ -19,7 +19,60 @@ TPdfDocument::TPdfDocument(std::string_view Data, const TExtractBudget& Budget)
 
 void TPdfDocument::Load() {
     ScanObjects();
+    if (!OpenSecurity()) {
+        Stop(esEncrypted);
+        return;
+    }
     LoadObjectStreams();
+}
+
+bool TPdfDocument::OpenSecurity() {
+    // The last trailer that names an encryption dictionary, in a classic trailer or in a
+    // cross-reference stream's dictionary.
+    TPdfObj trailer;
+    for (std::size_t p = 0; (p = FData.find("trailer", p)) != std::string_view::npos;) {
+        p += 7;
+        TPdfLexer lx(FData, p);
+        TPdfObj d = lx.Read();
+        if (d.Get("Encrypt")) trailer = std::move(d);
+    }
+    if (trailer.Kind == pkNull)
+        for (std::uint32_t num : Numbers()) {
+            const TPdfObj& v = FObjects[num].Value;
+            if (v.Get("Encrypt") && Get(v, "Type").IsName("XRef")) trailer = v;
+        }
+    const TPdfObj* enc = trailer.Get("Encrypt");
+    if (!enc) return true;
+    if (enc->Is(pkRef)) FEncryptObj = enc->Ref;
+    const TPdfObj& ids = Get(trailer, "ID");
+    std::string fileId;
+    if (ids.Is(pkArray) && !ids.Arr->empty() && Resolve((*ids.Arr)[0]).Is(pkStr))
+        fileId = Resolve((*ids.Arr)[0]).Str;
+    auto get = [this](const TPdfObj& d, std::string_view key) -> const TPdfObj& { return Get(d, key); };
+    if (!FSecurity.Open(Resolve(*enc), fileId, get)) return false;
+    FEncrypted = true;
+    for (auto& [num, rec] : FObjects)
+        if (num != FEncryptObj && !rec.InObjStm) DecryptStrings(rec.Value, num, rec.Gen, 0);
+    return true;
+}
+
+void TPdfDocument::DecryptStrings(TPdfObj& O, std::uint32_t Num, std::uint16_t Gen, int Depth) {
+    if (Depth > 64) return;
+    switch (O.Kind) {
+    case pkStr:
+        O.Str = FSecurity.Decrypt(O.Str, Num, Gen, true);
+        break;
+    case pkArray:
+        for (auto& e : *O.Arr)
+            DecryptStrings(e, Num, Gen, Depth + 1);
+        break;
+    case pkDict:
+        for (auto& [k, v] : *O.Dict)
+            DecryptStrings(v, Num, Gen, Depth + 1);
+        break;
+    default:
+        break;
+    }
 }
 
 bool TPdfDocument::OutOfTime() {
@@ -154,8 +207,14 @@ std::string TPdfDocument::StreamData(const TPdfObjRec& Rec, std::size_t Limit) {
     else if (f.Is(pkArray))
         for (const auto& e : *f.Arr)
             if (e.Is(pkName)) filters.push_back(e.Str);
-    out.assign(raw);
+    // Cross-reference streams are never encrypted; objects inside an object stream were decrypted
+    // with it.
+    if (FEncrypted && !Rec.Source && !Get(Rec.Value, "Type").IsName("XRef"))
+        out = FSecurity.Decrypt(raw, Rec.Num, Rec.Gen, false);
+    else
+        out.assign(raw);
     for (const auto& name : filters) {
+        if (name == "Crypt") continue; // the document's own crypt filter, applied above
         std::string next;
         const std::size_t lim = static_cast<std::size_t>(
             std::min<std::uint64_t>({FBudget.MaxSizeDoc(), FInflateLeft, static_cast<std::uint64_t>(Limit)}));

@@ -5,6 +5,7 @@
 
 #include "extract/ExtractBudget.h"
 #include "extract/pdf/PdfObjects.h"
+#include "extract/pdf/PdfSecurity.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,7 +24,8 @@ public:
 
     // Finds every object of the file. The file is scanned for "n g obj" headers rather than
     // trusting the cross-reference table, so damaged and incrementally updated files still give
-    // their objects.
+    // their objects. An encrypted file is decrypted with the empty user password; when that is not
+    // the password the work ends with esEncrypted.
     void Load();
 
     const TPdfObjRec* Find(std::uint32_t Num) const;
@@ -63,6 +65,10 @@ public:
 private:
     void ScanObjects();
     void LoadObjectStreams();
+    // Sets up decryption when the trailer names an encryption dictionary; false when the file is
+    // encrypted and cannot be opened.
+    bool OpenSecurity();
+    void DecryptStrings(TPdfObj& O, std::uint32_t Num, std::uint16_t Gen, int Depth);
     void CollectPages(const TPdfObj& Node, std::vector<std::uint32_t>& Pages,
                       std::unordered_map<std::uint32_t, bool>& Seen, int Depth);
 
@@ -71,6 +77,9 @@ private:
     std::unordered_map<std::uint32_t, TPdfObjRec> FObjects;
     std::vector<std::unique_ptr<std::string>> FDecoded; // object stream contents
     std::uint64_t FInflateLeft = 0;                     // bytes left to inflate for the whole document
+    TPdfSecurity FSecurity;
+    bool FEncrypted = false;
+    std::uint32_t FEncryptObj = 0; // the encryption dictionary's own object, never decrypted
     TExtractStatus FStopped = esOk;
     bool FDamaged = false;
     bool FTooLarge = false; // the document's inflation budget ran out
