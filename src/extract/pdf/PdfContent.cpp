@@ -134,6 +134,10 @@ void TPdfContentReader::Show(const std::string& s, TText& t, const TMatrix& ctm)
             auto it = f->Map.ToUni.find(code);
             if (it != f->Map.ToUni.end())
                 text = it->second;
+            else if (f->CodesAreUnicode)
+                AppendCode(text, code);
+            else if (code < f->CollectionUnicodes.size() && f->CollectionUnicodes[code])
+                text = std::u16string(1, static_cast<char16_t>(f->CollectionUnicodes[code]));
             else if (!f->Composite && code < 256)
                 text = f->Enc[code];
         } else if (code < 256)

@@ -180,6 +180,23 @@ const char* AccentName(char16_t c) {
     }
 }
 
+std::u16string NumericGlyphName(std::string_view name) {
+    std::size_t letters = 0;
+    while (letters < name.size() && letters < 2 &&
+           ((name[letters] >= 'a' && name[letters] <= 'z') || (name[letters] >= 'A' && name[letters] <= 'Z')))
+        ++letters;
+    const std::string_view digits = name.substr(letters);
+    if (digits.size() < 2 || digits.size() > 4) return {};
+    std::uint32_t v = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return {};
+        v = v * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    std::u16string out;
+    if (v >= 32 && !(v >= 0x7F && v < 0xA0)) AppendCode(out, v);
+    return out;
+}
+
 void ApplyStandardEncoding(std::array<std::u16string, 256>& enc) {
     for (auto [code, name] : StandardDiffs)
         enc[code] = GlyphToUnicode(name);

@@ -14,6 +14,10 @@ namespace kw::pdf {
 // the name says nothing.
 std::u16string GlyphToUnicode(std::string_view name);
 
+// The character a glyph name of one or two letters and two to four decimal digits stands for
+// ("a65", "cc233"): the number as a code point; empty for any other name and for control codes.
+std::u16string NumericGlyphName(std::string_view name);
+
 // Appends a code point as UTF-16; surrogates and values beyond Unicode are dropped.
 void AppendCode(std::u16string& out, std::uint32_t cp);
 

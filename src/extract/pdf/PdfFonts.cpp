@@ -3,8 +3,10 @@
 #include "extract/pdf/PdfFonts.h"
 
 #include "extract/ConvertTools.h"
+#include "extract/pdf/PdfCidTables.h"
 #include "extract/pdf/PdfDocument.h"
 #include "extract/pdf/PdfEncodings.h"
+#include "extract/pdf/PdfFontPrograms.h"
 #include "extract/pdf/PdfLexer.h"
 
 #include <algorithm>
@@ -13,6 +15,23 @@ namespace kw::pdf {
 
 void TPdfFonts::ApplyBuiltInEncoding(const TPdfObj& fontDict, TPdfFont& f) {
     const TPdfObj& desc = FDoc.Get(fontDict, "FontDescriptor");
+    if (const TPdfObj* ff3 = desc.Get("FontFile3"); ff3 && ff3->Is(pkRef)) {
+        // A compact font's encoding maps codes to glyphs, and its charset names the glyphs.
+        TCffInfo cff;
+        if (!ReadCff(FDoc.StreamData(*ff3, 4 << 20), cff) || cff.CidKeyed) return;
+        if (cff.StandardEncoding) {
+            ApplyStandardEncoding(f.Enc);
+            return;
+        }
+        for (int code = 0; code < 256; ++code) {
+            const int g = cff.CodeGlyph[static_cast<std::size_t>(code)];
+            if (g > 0 && static_cast<std::size_t>(g) < cff.GlyphNames.size()) {
+                std::u16string u = GlyphToUnicode(cff.GlyphNames[static_cast<std::size_t>(g)]);
+                if (!u.empty()) f.Enc[static_cast<std::size_t>(code)] = std::move(u);
+            }
+        }
+        return;
+    }
     const TPdfObj* ff = desc.Get("FontFile");
     if (!ff || !ff->Is(pkRef)) return;
     // The encoding sits in the clear-text head of a Type 1 program.
@@ -46,6 +65,7 @@ void TPdfFonts::Build(const TPdfObj& fontRef, TPdfFont& f) {
     if (f.Composite) {
         const TPdfObj& desc = FDoc.Get(fd, "DescendantFonts");
         const TPdfObj& d0 = desc.Is(pkArray) && !desc.Arr->empty() ? FDoc.Resolve((*desc.Arr)[0]) : NullObj;
+        AddFontProgramUnicodes(fd, d0, f);
         if (const TPdfObj& dw = FDoc.Get(d0, "DW"); dw.Is(pkNum)) f.DefaultWidth = static_cast<float>(dw.Num);
         const TPdfObj& w = FDoc.Get(d0, "W");
         if (w.Is(pkArray)) {
@@ -92,7 +112,13 @@ void TPdfFonts::Build(const TPdfObj& fontRef, TPdfFont& f) {
             if (e.Is(pkNum))
                 code = static_cast<long>(e.Num);
             else if (e.Is(pkName)) {
-                if (code >= 0 && code < 256) f.Enc[static_cast<std::size_t>(code)] = GlyphToUnicode(e.Str);
+                if (code >= 0 && code < 256) {
+                    std::u16string u = GlyphToUnicode(e.Str);
+                    // Bitmap fonts (Type 3, as dvips and Distiller write them) name glyphs by
+                    // their character code: "a65", "g65", "c65".
+                    if (u.empty() && subtype.IsName("Type3")) u = NumericGlyphName(e.Str);
+                    f.Enc[static_cast<std::size_t>(code)] = std::move(u);
+                }
                 ++code;
             }
         }
@@ -124,6 +150,67 @@ TPdfFont* TPdfFonts::For(const TPdfObj& ref) {
     Build(ref, *f);
     FInlineFonts.push_back(std::move(f));
     return FInlineFonts.back().get();
+}
+
+void TPdfFonts::AddFontProgramUnicodes(const TPdfObj& Type0, const TPdfObj& CidFont, TPdfFont& F) {
+    // Codes the ToUnicode map leaves out (or all, without one) are read from the encoding's own
+    // meaning or from the embedded program: a glyph's name, or the character the font's cmap gives it.
+    const TPdfObj& enc = FDoc.Get(Type0, "Encoding");
+    if (!enc.Is(pkName)) return;
+    const std::string& name = enc.Str;
+    if (name.rfind("Uni", 0) == 0 &&
+        (name.find("UCS2") != std::string::npos || name.find("UTF16") != std::string::npos)) {
+        F.CodesAreUnicode = true; // the codes are UTF-16 already
+        return;
+    }
+    if (name != "Identity-H" && name != "Identity-V") return;
+    const TPdfObj& ordering = FDoc.Get(FDoc.Get(CidFont, "CIDSystemInfo"), "Ordering");
+    if (ordering.Is(pkStr)) F.CollectionUnicodes = CidToUnicodeTable(ordering.Str);
+    const TPdfObj& desc = FDoc.Get(CidFont, "FontDescriptor");
+    auto add = [&F](std::uint32_t cid, std::u16string text) {
+        if (!text.empty()) F.Map.ToUni.emplace(cid, std::move(text));
+    };
+    if (const TPdfObj* ff3 = desc.Get("FontFile3"); ff3 && ff3->Is(pkRef)) {
+        const std::string prog = FDoc.StreamData(*ff3, 16 << 20);
+        TCffInfo cff;
+        if (ReadCff(prog, cff) && !cff.CidKeyed) {
+            // A name-keyed program inside a CID font: CIDs are glyph indexes.
+            for (std::size_t g = 1; g < cff.GlyphNames.size(); ++g)
+                add(static_cast<std::uint32_t>(g), GlyphToUnicode(cff.GlyphNames[g]));
+            return;
+        }
+        if (prog.substr(0, 4) == "OTTO")
+            for (const auto& [g, u] : TrueTypeGlyphUnicodes(prog)) {
+                std::u16string t;
+                AppendCode(t, u);
+                add(g, std::move(t));
+            }
+        return;
+    }
+    const TPdfObj* ff2 = desc.Get("FontFile2");
+    if (!ff2 || !ff2->Is(pkRef)) return;
+    const auto glyphs = TrueTypeGlyphUnicodes(FDoc.StreamData(*ff2, 32 << 20));
+    if (glyphs.empty()) return;
+    const TPdfObj* map = CidFont.Get("CIDToGIDMap");
+    if (map && map->Is(pkRef)) {
+        // Two bytes of glyph index per CID.
+        const std::string m = FDoc.StreamData(*map, 1 << 17);
+        for (std::size_t cid = 0; cid + 1 < m.size(); cid += 2) {
+            const std::uint32_t g =
+                static_cast<unsigned char>(m[cid]) << 8 | static_cast<unsigned char>(m[cid + 1]);
+            auto it = glyphs.find(g);
+            if (it == glyphs.end()) continue;
+            std::u16string t;
+            AppendCode(t, it->second);
+            add(static_cast<std::uint32_t>(cid / 2), std::move(t));
+        }
+        return;
+    }
+    for (const auto& [g, u] : glyphs) {
+        std::u16string t;
+        AppendCode(t, u);
+        add(g, std::move(t));
+    }
 }
 
 } // namespace kw::pdf

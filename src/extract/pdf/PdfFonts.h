@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,10 @@ class TPdfDocument;
 
 struct TPdfFont {
     bool Composite = false;
+    bool CodesAreUnicode = false; // a composite font whose codes are UTF-16 (the Uni*-UCS2 maps)
+    // A composite font whose codes are CIDs of an Adobe CJK collection: that collection's
+    // characters, for codes the ToUnicode map leaves out.
+    std::span<const std::uint16_t> CollectionUnicodes;
     TCMap Map; // the ToUnicode map: code spaces and code-to-text entries
     std::array<std::u16string, 256> Enc;
     std::array<float, 256> Widths{};
@@ -45,6 +50,7 @@ public:
 private:
     void Build(const TPdfObj& FontRef, TPdfFont& F);
     void ApplyBuiltInEncoding(const TPdfObj& FontDict, TPdfFont& F);
+    void AddFontProgramUnicodes(const TPdfObj& Type0, const TPdfObj& CidFont, TPdfFont& F);
 
     TPdfDocument& FDoc;
     std::unordered_map<std::uint32_t, std::unique_ptr<TPdfFont>> FFonts;
