@@ -154,6 +154,19 @@ TEST(PdfFonts, EmbeddedSimpleFontEncodings) {
     }
 }
 
+TEST(PdfFonts, SimpleFontCodesAreSingleBytesWhateverTheMapDeclares) {
+    // groff's PDF writer gives its 8-bit fonts ToUnicode maps with a two-byte code space.
+    const std::string cmap =
+        "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange "
+        "<008b> <008c> [<00660066> <00660069>] endbfrange 1 beginbfchar <00ad> <002d> endbfchar "
+        "endcmap";
+    const std::string font =
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding "
+        "/ToUnicode %FONTFILE% >>";
+    EXPECT_EQ(Text(OneFontPdf(font, cmap, "BT /F1 12 Tf 72 700 Td (trof\\213 e\\214cient\\255x) Tj ET")),
+              "troff efficient-x");
+}
+
 TEST(PdfFonts, Type3GlyphNames) {
     // dvips and Distiller bitmap fonts: names from the glyph list, or the character code in the name.
     const std::string font =

@@ -110,7 +110,9 @@ void TPdfContentReader::Show(const std::string& s, TText& t, const TMatrix& ctm)
     while (i < s.size()) {
         std::uint32_t code = 0;
         int len = f && f->Composite ? 2 : 1;
-        if (f && !f->Map.Spaces.empty()) {
+        // A simple font's codes are single bytes whatever code space its ToUnicode map declares
+        // (groff's writer declares two-byte ones).
+        if (f && f->Composite && !f->Map.Spaces.empty()) {
             len = 0;
             std::uint32_t c = 0;
             for (int l = 1; l <= 4 && i + static_cast<std::size_t>(l) <= s.size() && !len; ++l) {
