@@ -163,7 +163,7 @@ TEST(PdfFonts, SimpleFontCodesAreSingleBytesWhateverTheMapDeclares) {
     const std::string font =
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding "
         "/ToUnicode %FONTFILE% >>";
-    EXPECT_EQ(Text(OneFontPdf(font, cmap, "BT /F1 12 Tf 72 700 Td (trof\\213 e\\214cient\\255x) Tj ET")),
+    EXPECT_EQ(Text(OneFontPdf(font, cmap, "BT /F1 12 Tf 72 700 Td (tro\\213 ef\\214cient\\255x) Tj ET")),
               "troff efficient-x");
 }
 
