@@ -4,8 +4,9 @@
 // PDFs: every *.pdf under $KW_BENCH_PDF_DIR (default /usr/share/doc); Word files: the fixtures in
 // tests/extract/fixtures and every *.doc under $KW_BENCH_DOC_DIR when set. Page counts come from
 // pdfinfo. The ratios are printed after the benchmark table.
-#include "extract/ConvertTools.h"
+#include "extract/ExtractBudget.h"
 #include "extract/WordText.h"
+#include "extract/pdf/PdfText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,10 +73,11 @@ const TCorpus& Corpus() {
 
 void BM_Pdf_Kwensa(benchmark::State& state) {
     const auto& c = Corpus();
+    const kw::TExtractBudget budget = kw::TExtractBudget::Unlimited();
     std::size_t chars = 0;
     for (auto _ : state)
         for (const auto& p : c.Pdfs)
-            chars += kw::PdfText(p.u16string()).size();
+            chars += kw::PdfText(p.u16string(), budget).Text.size();
     benchmark::DoNotOptimize(chars);
     state.counters["pages/s"] = benchmark::Counter(c.Pages, benchmark::Counter::kIsIterationInvariantRate);
 }

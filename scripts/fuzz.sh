@@ -26,6 +26,7 @@ for name in "${targets[@]}"; do
     fuzz_zip_reader) cp -n tests/extract/fixtures/*.docx tests/extract/fixtures/*.odt \
                        tests/extract/fixtures/*.epub "$corpus/" 2>/dev/null || true ;;
     fuzz_rar_reader) cp -n tests/extract/fixtures/*.rar "$corpus/" 2>/dev/null || true ;;
+    fuzz_pdf_parser) cp -n tests/extract/fixtures/pdf_*.pdf "$corpus/" 2>/dev/null || true ;;
   esac
   echo "== $name: ${seconds}s"
   if ! flock "$lock" "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

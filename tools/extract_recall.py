@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
-"""Word recall of Kwensa's PDF and Word extractors against a reference tool on real files.
+"""Word recall and precision of Kwensa's PDF and Word extractors against a reference tool on real
+files.
 
 For each file, the set of words (runs of letters and digits, NFKC-normalised, lower-cased) that
 the reference tool (pdftotext, or antiword/catdoc for .doc) extracts is compared with the set our
-extractor yields; recall is the share of reference words we also find. Prints one line per file,
-the median recall and the worst files.
+extractor yields: recall is the share of reference words we also find, precision the share of our
+words that the reference has too. Prints one line per file, then per class the median recall and
+precision and how many files reach 90% recall.
 
-    tools/extract_recall.py FILE...            (builds tools/extract_text.cpp into a temp folder)
+    tools/extract_recall.py [--exe PROGRAM] [CLASS=]FILE...
+
+A file may be prefixed with its class ("cjk=/path/x.pdf"); unprefixed files count as "all".
+Without --exe, tools/extract_text.cpp is built into a temporary folder first.
 """
-import os, re, statistics, subprocess, sys, tempfile, unicodedata
+import glob, os, re, statistics, subprocess, sys, tempfile, unicodedata
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WORD = re.compile(r'\w+', re.UNICODE)
@@ -22,8 +27,10 @@ def words(text):
 def build(outdir):
     exe = os.path.join(outdir, 'extract_text')
     srcs = ['tools/extract_text.cpp', 'src/core/CaseFolding.cpp', 'src/extract/ConvertTools.cpp',
-            'src/extract/CfbReader.cpp', 'src/extract/WordText.cpp', 'src/extract/Parser.cpp']
-    subprocess.run(['g++', '-std=c++20', '-O2', '-Isrc', '-o', exe] + srcs + ['-lz'], cwd=ROOT, check=True)
+            'src/extract/CfbReader.cpp', 'src/extract/WordText.cpp']
+    srcs += sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, 'src/extract/pdf/*.cpp')))
+    subprocess.run(['g++', '-std=c++20', '-O2', '-Isrc', '-DKW_HAVE_GCRYPT=1', '-o', exe] + srcs +
+                   ['-lz', '-lgcrypt'], cwd=ROOT, check=True)
     return exe
 
 
@@ -41,24 +48,41 @@ def reference(path):
     return r.stdout.decode('utf-8', 'replace'), 'pdftotext'
 
 
-def main(files):
+def run(exe, items):
+    per_class = {}
+    for cls, f in items:
+        ref, tool = reference(f)
+        ours = subprocess.run([exe, f], capture_output=True, timeout=300).stdout.decode('utf-8', 'replace')
+        rw, ow = words(ref), words(ours)
+        if not rw:
+            print(f'  (no reference text) {f}')
+            continue
+        recall = len(rw & ow) / len(rw)
+        precision = len(rw & ow) / len(ow) if ow else 1.0
+        per_class.setdefault(cls, []).append((recall, precision, f))
+        missing = sorted(rw - ow)[:8]
+        print(f'{recall:6.1%} {precision:6.1%}  {len(rw):6d} ref words  {cls:10s} {f}  missing e.g. {" ".join(missing)}')
+    print('class        files  median recall  >=90% recall  median precision')
+    for cls, rows in sorted(per_class.items()):
+        good = sum(1 for r, _, _ in rows if r >= 0.9)
+        print(f'{cls:12s} {len(rows):5d}  {statistics.median(r for r, _, _ in rows):13.1%}  '
+              f'{good:5d} ({good / len(rows):4.0%})  {statistics.median(p for _, p, _ in rows):16.1%}')
+        print('    worst:', ', '.join(f'{os.path.basename(f)} {r:.1%}' for r, _, f in sorted(rows)[:3]))
+
+
+def main(args):
+    exe = None
+    if len(args) >= 2 and args[0] == '--exe':
+        exe, args = args[1], args[2:]
+    items = []
+    for a in args:
+        cls, sep, path = a.partition('=')
+        items.append((cls, path) if sep and not os.path.exists(a) else ('all', a))
+    if exe:
+        run(exe, items)
+        return
     with tempfile.TemporaryDirectory() as tmp:
-        exe = build(tmp)
-        results = []
-        for f in files:
-            ref, tool = reference(f)
-            ours = subprocess.run([exe, f], capture_output=True, timeout=300).stdout.decode('utf-8', 'replace')
-            rw, ow = words(ref), words(ours)
-            if not rw:
-                print(f'  (no reference text) {f}')
-                continue
-            recall = len(rw & ow) / len(rw)
-            results.append((recall, f))
-            missing = sorted(rw - ow)[:12]
-            print(f'{recall:6.1%}  {len(rw):6d} ref words  {tool:9s} {f}  missing e.g. {" ".join(missing)}')
-        if results:
-            print(f'median recall {statistics.median(r for r, _ in results):.1%} over {len(results)} files')
-            print('worst:', ', '.join(f'{os.path.basename(f)} {r:.1%}' for r, f in sorted(results)[:3]))
+        run(build(tmp), items)
 
 
 if __name__ == '__main__':

@@ -9,7 +9,7 @@
 #include <random>
 #include <thread>
 
-#include "extract/ConvertTools.h"
+#include "extract/pdf/PdfText.h"
 #include "extract/TextDecode.h"
 #include "extract/ZipDocuments.h"
 #include "extract/WordText.h"
@@ -75,7 +75,8 @@ struct TDocumentKind {
 };
 const TDocumentKind DocumentKinds[] = {
     {sifDoc, u"docx", &DocxText},  {sifDoc, u"doc", &DocText}, {sifOdt, u"odt", &OdtText},
-    {sifEpub, u"epub", &EpubText}, {sifPdf, u"pdf", &PdfText},
+    {sifEpub, u"epub", &EpubText},
+    {sifPdf, u"pdf", [](const std::u16string& p) { return PdfTextWithLimits(p, MaxSecondsPerFile, MaxSizeDoc); }},
 };
 
 } // namespace

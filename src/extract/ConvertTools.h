@@ -1,5 +1,4 @@
-// Byte and string helpers shared by the PDF and Word extractors, and the PDF extractor's entry
-// point used by the content dispatch.
+// Byte and string helpers shared by the PDF and Word extractors.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +8,6 @@
 #include <vector>
 
 namespace kw {
-
-// Text of the PDF file at Path; empty when the file cannot be read or holds no text. Never throws.
-std::u16string PdfText(const std::u16string& Path);
-
-// The same over bytes already in memory (tests and fuzzers use it directly).
-std::u16string PdfTextFromBytes(std::span<const std::uint8_t> Bytes);
 
 // Stateless helpers; "ANSI" here is Windows-1252, the code page the portable build reads with.
 class TConvertTools {

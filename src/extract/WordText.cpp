@@ -43,13 +43,49 @@ std::span<const std::uint8_t> FindPlcPcd(std::span<const std::uint8_t> clx) {
     return clx.subspan(std::min(last + 5, clx.size()));
 }
 
-// Paragraph, cell and field-begin marks end a word; the other control codes carry no text.
-void AppendChar(std::u16string& text, char16_t c) {
-    if (c >= 32)
-        text += c;
-    else if (c == 13 || c == 7 || c == 19)
-        text += u'\r';
-}
+// Appends characters of the text stream as a reader sees them. A field is stored as begin mark,
+// instruction ("HYPERLINK ...", "PAGEREF _Toc123"), separator, result, end mark; only the result
+// is shown, so the instruction is dropped (with everything nested in it). Paragraph, cell and
+// field-begin marks end a word; the other control codes carry no text.
+class TDocTextSink {
+public:
+    explicit TDocTextSink(std::u16string& Text) : FText(Text) {}
+    void Add(char16_t c) {
+        switch (c) {
+        case 0x13:
+            if (Visible()) FText += u'\r';
+            FFields.push_back(true);
+            ++FInInstruction;
+            return;
+        case 0x14:
+            if (!FFields.empty() && FFields.back()) {
+                FFields.back() = false;
+                --FInInstruction;
+            }
+            return;
+        case 0x15:
+            if (!FFields.empty()) {
+                if (FFields.back()) --FInInstruction;
+                FFields.pop_back();
+            }
+            return;
+        default:
+            break;
+        }
+        if (!Visible()) return;
+        if (c >= 32)
+            FText += c;
+        else if (c == 13 || c == 7)
+            FText += u'\r';
+    }
+
+private:
+    // Shown unless some open field is still in its instruction.
+    bool Visible() const { return FInInstruction == 0; }
+    std::u16string& FText;
+    std::vector<bool> FFields;      // open fields, innermost last: true while in the instruction
+    std::size_t FInInstruction = 0; // how many of them are
+};
 
 } // namespace
 
@@ -100,6 +136,7 @@ std::u16string TDocParser::decodeDOC() {
         }
     }
     const std::size_t pcdStart = cps.size() * 4;
+    TDocTextSink sink(text);
     for (std::size_t k = 0; k + 1 < cps.size(); ++k) {
         if (OutOfTime()) break;
         std::size_t d = pcdStart + 8 * k;
@@ -116,12 +153,12 @@ std::u16string TDocParser::decodeDOC() {
             if (off >= w.size()) continue;
             count = std::min<std::uint64_t>(count, w.size() - off);
             for (std::uint64_t i = 0; i < count; ++i)
-                AppendChar(text, TConvertTools::AnsiChar(w[off + i]));
+                sink.Add(TConvertTools::AnsiChar(w[off + i]));
         } else {
             if (off >= w.size()) continue;
             count = std::min<std::uint64_t>(count, (w.size() - off) / 2);
             for (std::uint64_t i = 0; i < count; ++i)
-                AppendChar(text, static_cast<char16_t>(U16(w, off + 2 * i)));
+                sink.Add(static_cast<char16_t>(U16(w, off + 2 * i)));
         }
     }
     if (SearchStopped()) return {};

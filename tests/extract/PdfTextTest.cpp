@@ -1,9 +1,8 @@
 // PDF text extraction: text operators, strings and their escapes, fonts and character maps,
 // document structure, and damaged or hostile files.
-#include "extract/ConvertTools.h"
-#include "extract/Parser.h"
+#include "extract/pdf/PdfText.h"
 #include "core/CaseFolding.h"
-#include "core/SearchTypes.h"
+#include "extract/ExtractBudget.h"
 
 #include "PdfTestWriter.h"
 
@@ -19,9 +18,15 @@ namespace {
 using test::SimplePdf;
 using test::TPdfWriter;
 
+std::span<const std::uint8_t> Bytes(const std::string& pdf) {
+    return {reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()};
+}
+
+// Text under the default limits of a search, which nothing stops.
 std::string Text(const std::string& pdf) {
-    auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size());
-    return Utf16ToUtf8(PdfTextFromBytes(bytes));
+    static const TStopToken never;
+    TExtractBudget budget(never, TSearchLimits{}, SteadyClock(), SteadyClock().TickCount());
+    return Utf16ToUtf8(PdfTextFromBytes(Bytes(pdf), budget).Text);
 }
 
 struct TContentCase {
@@ -211,7 +216,44 @@ TEST(PdfText, DamagedStreamsCostOnlyTheirOwnText) {
     }
     w.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
     w.Set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");
-    EXPECT_EQ(Text(w.Build(catalog)), "kept also");
+    const std::string pdf = w.Build(catalog);
+    EXPECT_EQ(Text(pdf), "kept also");
+    EXPECT_EQ(PdfTextFromBytes(Bytes(pdf), TExtractBudget::Unlimited()).Status, esDamaged);
+}
+
+// A clock that moves a second on every reading: any per-file limit runs out during the work.
+class TRacingClock final : public IClock {
+public:
+    std::uint64_t TickCount() const override { return FNow += 1000; }
+
+private:
+    mutable std::uint64_t FNow = 0;
+};
+
+TEST(PdfText, StatusSaysWhyTextEnded) {
+    const TExtractBudget unlimited = TExtractBudget::Unlimited();
+    EXPECT_EQ(PdfTextFromBytes(Bytes("plain text, no objects"), unlimited).Status, esNotThisFormat);
+    EXPECT_EQ(PdfTextFromBytes(Bytes(""), unlimited).Status, esNotThisFormat);
+    EXPECT_EQ(PdfTextFromBytes(Bytes(SimplePdf({"BT /F1 12 Tf (fine) Tj ET"})), unlimited).Status, esOk);
+
+    std::vector<std::string> pages;
+    for (int i = 0; i < 2000; ++i)
+        pages.push_back("BT /F1 12 Tf 72 700 Td (page" + std::to_string(i) + ") Tj ET");
+    const std::string pdf = SimplePdf(pages);
+    TRacingClock clock;
+    TStopToken never;
+    TSearchLimits limits;
+    limits.MaxSecondsPerFile = 2;
+    TExtractText r = PdfTextFromBytes(Bytes(pdf), TExtractBudget(never, limits, clock, clock.TickCount()));
+    EXPECT_EQ(r.Status, esTimeLimit);
+    EXPECT_LT(r.Text.size(), Text(pdf).size());
+    // No per-file limit: the same clock reads the whole file.
+    limits.MaxSecondsPerFile = 0;
+    limits.MaxSearchSeconds = 0x7fffffff;
+    TRacingClock clock2;
+    r = PdfTextFromBytes(Bytes(pdf), TExtractBudget(never, limits, clock2, clock2.TickCount()));
+    EXPECT_EQ(r.Status, esOk);
+    EXPECT_EQ(Utf16ToUtf8(r.Text), Text(pdf));
 }
 
 // A deflate stream that inflates to Gigabytes blocks of zeros: the same flushed block repeated.
@@ -234,8 +276,10 @@ std::string BombStream(std::size_t gigabytes) {
 }
 
 TEST(PdfText, BombStopsAtTheDocumentSizeLimit) {
-    const std::uint64_t savedLimit = MaxSizeDoc;
-    MaxSizeDoc = 4 << 20;
+    TStopToken never;
+    TSearchLimits limits;
+    limits.MaxSizeDoc = 4 << 20;
+    TExtractBudget budget(never, limits, SteadyClock(), SteadyClock().TickCount());
     TPdfWriter w;
     int catalog = w.Reserve(), pages = w.Reserve();
     int f = w.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
@@ -255,8 +299,10 @@ TEST(PdfText, BombStopsAtTheDocumentSizeLimit) {
     kids += std::to_string(p) + " 0 R ";
     w.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
     w.Set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count 7 >>");
-    EXPECT_EQ(Text(w.Build(catalog)), "survivor");
-    MaxSizeDoc = savedLimit;
+    const std::string pdf = w.Build(catalog);
+    TExtractText r = PdfTextFromBytes(Bytes(pdf), budget);
+    EXPECT_EQ(Utf16ToUtf8(r.Text), "survivor");
+    EXPECT_EQ(r.Status, esTooLarge);
 }
 
 TEST(PdfText, MalformedInputReturns) {
@@ -325,10 +371,11 @@ TEST(PdfText, MalformedInputReturns) {
 
 TEST(PdfText, StopCodeEndsTheExtraction) {
     std::string pdf = SimplePdf({"BT /F1 12 Tf 72 700 Td (Hello) Tj ET"});
-    SearchStopCode = 1;
-    std::string t = Text(pdf);
-    SearchStopCode = 0;
-    EXPECT_EQ(t, "");
+    TStopToken stop;
+    stop.Request(scUser);
+    TExtractText r = PdfTextFromBytes(Bytes(pdf), TExtractBudget(stop, TSearchLimits{}, SteadyClock(), 0));
+    EXPECT_EQ(r.Text, u"");
+    EXPECT_EQ(r.Status, esStopped);
 }
 
 TEST(PdfText, ReadsFilesByWidePath) {
@@ -340,38 +387,12 @@ TEST(PdfText, ReadsFilesByWidePath) {
         std::ofstream f(path, std::ios::binary);
         f << SimplePdf({"BT /F1 12 Tf 72 700 Td (wide) Tj ET"});
     }
-    EXPECT_EQ(Utf16ToUtf8(PdfText(path.u16string())), "wide");
-    EXPECT_EQ(PdfText((dir / "missing.pdf").u16string()), u"");
+    const TExtractBudget budget = TExtractBudget::Unlimited();
+    EXPECT_EQ(Utf16ToUtf8(PdfText(path.u16string(), budget).Text), "wide");
+    TExtractText missing = PdfText((dir / "missing.pdf").u16string(), budget);
+    EXPECT_EQ(missing.Text, u"");
+    EXPECT_EQ(missing.Status, esUnreadable);
     std::filesystem::remove_all(dir);
-}
-
-TEST(ConvertTools, Helpers) {
-    std::uint32_t v = 0;
-    struct {
-        const char* In;
-        bool Ok;
-        std::uint32_t Value;
-    } hex[] = {{"0041", true, 0x41}, {"0x00e9ff", true, 0xE9}, {"", false, 0}, {"4G", false, 0}};
-    for (const auto& c : hex) {
-        SCOPED_TRACE(c.In);
-        EXPECT_EQ(TConvertTools::hexdec(c.In, v), c.Ok);
-        if (c.Ok) {
-            EXPECT_EQ(v, c.Value);
-        }
-    }
-    EXPECT_EQ(TConvertTools::octdec("351"), 0351u);
-    EXPECT_EQ(TConvertTools::aChar(8212), u"-");
-    EXPECT_EQ(TConvertTools::aChar(0x1F600), u"\U0001F600");
-    EXPECT_EQ(TConvertTools::str_pad(u"41", 4, true, u'0'), u"4100");
-    EXPECT_EQ(TConvertTools::str_split(u"abcde", 2), (std::vector<std::u16string>{u"ab", u"cd", u"e"}));
-    const std::uint8_t bytes[] = {1, 2, 3, 4};
-    EXPECT_EQ(TConvertTools::bin2hex(TConvertTools::BytesSplit(bytes, 1, true, 2)), "0302");
-    EXPECT_EQ(TConvertTools::BytesSplit(bytes, 3, false, 8).size(), 1u);
-    EXPECT_EQ(TConvertTools::PosBytes(3, bytes, -4), 2);
-    EXPECT_EQ(TConvertTools::hex2dec("FFFFFFFE"), 4294967294u);
-    EXPECT_EQ(TConvertTools::BytesToStr(std::span<const std::uint8_t>(bytes, 0)), u"");
-    const std::uint8_t ansi[] = {0x80, 0xE9, 0x9F};
-    EXPECT_EQ(TConvertTools::BytesToStr(ansi), u"\u20AC\u00E9\u0178");
 }
 
 } // namespace

@@ -1,0 +1,60 @@
+// Fonts as the text extractor needs them: how a shown string splits into codes, the Unicode text
+// of each code, and each glyph's width (for word gaps).
+#pragma once
+
+#include "extract/pdf/PdfCMap.h"
+#include "extract/pdf/PdfObjects.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kw::pdf {
+
+class TPdfDocument;
+
+struct TPdfFont {
+    bool Composite = false;
+    bool CodesAreUnicode = false; // a composite font whose codes are UTF-16 (the Uni*-UCS2 maps)
+    // A composite font whose codes are CIDs of an Adobe CJK collection: that collection's
+    // characters, for codes the ToUnicode map leaves out.
+    std::span<const std::uint16_t> CollectionUnicodes;
+    TCMap Map; // the ToUnicode map: code spaces and code-to-text entries
+    std::array<std::u16string, 256> Enc;
+    std::array<float, 256> Widths{};
+    std::unordered_map<std::uint32_t, float> CidWidths;
+    float DefaultWidth = 1000;
+    bool KnownWidths = false;
+    double Scale = 0.001; // glyph space to text space
+
+    float Width(std::uint32_t code) const {
+        if (Composite) {
+            auto it = CidWidths.find(code);
+            return it != CidWidths.end() ? it->second : DefaultWidth;
+        }
+        return code < 256 ? Widths[code] : 0;
+    }
+};
+
+// The fonts of one document, each built once on first use.
+class TPdfFonts {
+public:
+    explicit TPdfFonts(TPdfDocument& Doc) : FDoc(Doc) {}
+    // The font a resource entry names (a reference or an inline dictionary); null for anything else.
+    TPdfFont* For(const TPdfObj& Ref);
+
+private:
+    void Build(const TPdfObj& FontRef, TPdfFont& F);
+    void ApplyBuiltInEncoding(const TPdfObj& FontDict, TPdfFont& F);
+    void AddFontProgramUnicodes(const TPdfObj& Type0, const TPdfObj& CidFont, TPdfFont& F);
+
+    TPdfDocument& FDoc;
+    std::unordered_map<std::uint32_t, std::unique_ptr<TPdfFont>> FFonts;
+    std::vector<std::unique_ptr<TPdfFont>> FInlineFonts;
+};
+
+} // namespace kw::pdf
