@@ -1,28 +1,9 @@
-// Translation hook and parameter filling for the search texts.
+// Parameter filling for the search texts.
 #include "search/SearchTexts.h"
 
 #include <string>
 
 namespace kw {
-
-namespace {
-TTranslateFunction& TranslateFn() {
-    static TTranslateFunction fn;
-    return fn;
-}
-} // namespace
-
-void SetTranslateFunction(TTranslateFunction Function) {
-    TranslateFn() = std::move(Function);
-}
-
-std::u16string Translate(std::u16string_view Default, std::string_view Key) {
-    if (TranslateFn()) {
-        std::u16string t = TranslateFn()(Default, Key);
-        if (!t.empty()) return t;
-    }
-    return std::u16string(Default);
-}
 
 std::u16string FormatText(std::u16string_view Text, std::initializer_list<std::u16string_view> Args) {
     std::u16string out(Text);
