@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "core/SearchContext.h"
+
 namespace kw {
 
 // What a search looks for; the ordinal also travels as the result kind of a result message.
@@ -55,11 +57,11 @@ using TSearchObjects = TEnumSet<TSearchObject, std::uint16_t>;
 // One result as a worker reports it; the session turns it into a row. Nothing is packed into
 // text that the receiver would have to take apart again.
 struct TFoundItem {
-    TSearchObject Kind = soFile;  // soFile, soFolder, soKey, or the entry's kind
-    std::u16string Path;          // file or folder (folder ending with ""), or the registry key
-    std::u16string EntryName;     // registry entries: the entry's name
-    std::u16string EntryValue;    // registry entries: the data as text
-    std::u16string InnerName;     // archive hits: the name inside the archive
+    TSearchObject Kind = soFile; // soFile, soFolder, soKey, or the entry's kind
+    std::u16string Path;         // file or folder (folder ending with ""), or the registry key
+    std::u16string EntryName;    // registry entries: the entry's name
+    std::u16string EntryValue;   // registry entries: the data as text
+    std::u16string InnerName;    // archive hits: the name inside the archive
 };
 
 enum TListItemType : std::uint8_t { itNone, itFile, itFolder, itKey, itEntry };
@@ -85,36 +87,11 @@ inline int MaxSecondsPerFile = 9;
 inline std::uint64_t MaxSizeDoc = 31457280;  // 30 MiB
 inline std::uint64_t MaxSizeZip = 629145600; // 600 MiB
 
-// Folders and keys each work unit entered in its last complete walk, keyed by the unit's path
-// (lower-case, ending with "\"); the progress estimate of a later search of the same path reads it.
-// Written by workers as they end, read by the session before and after a search. The lock is held
-// only for one map operation, so no worker's count is ever dropped.
-class TPathCountTable {
-public:
-    void Set(const std::u16string& Key, std::uint64_t Count) {
-        std::lock_guard<std::mutex> guard(FLock);
-        FCounts[Key] = Count;
-    }
-    bool Find(const std::u16string& Key, std::uint64_t& Count) const {
-        std::lock_guard<std::mutex> guard(FLock);
-        auto it = FCounts.find(Key);
-        if (it == FCounts.end())
-            return false;
-        Count = it->second;
-        return true;
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> guard(FLock);
-        FCounts.clear();
-    }
-
-private:
-    mutable std::mutex FLock;
-    std::map<std::u16string, std::uint64_t> FCounts;
-};
-
+// The table's type lives with the search context.
 inline TPathCountTable PathCountTable;
 
-inline bool SearchStopped() { return SearchStopCode.load(std::memory_order_relaxed) != 0; }
+inline bool SearchStopped() {
+    return SearchStopCode.load(std::memory_order_relaxed) != 0;
+}
 
 } // namespace kw

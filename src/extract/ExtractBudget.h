@@ -1,5 +1,7 @@
 // What analysing one file may spend: the search's stop token, its time limit counted from the
 // worker's start, the per-file time limit counted from this file's start, and the size limits.
+// The per-file limit means the same in every reader: zero or negative, no per-file limit;
+// N > 0, the work ends once more than N whole seconds have passed since the budget was made.
 // Made by the worker for each file and handed to every extractor, which polls Exhausted() in its
 // loops; the reason it gives is what the extractor reports.
 #pragma once
@@ -22,7 +24,6 @@ enum TExtractStatus : std::uint8_t {
     esStopped,       // the search was stopped; partial text
     esUnreadable,    // the file could not be opened or read
 };
-
 
 // The text of a document, or the names inside an archive, with the reason the extractor stopped.
 struct TExtractText {
@@ -51,6 +52,11 @@ public:
         l.MaxSizeZip = ~std::uint64_t{0} >> 2;
         return TExtractBudget(never, l, Clock, Clock.TickCount());
     }
+    // One shared budget without limits on the real clock, for callers that have no search.
+    static const TExtractBudget& NoLimits() {
+        static const TExtractBudget budget = Unlimited();
+        return budget;
+    }
 
     const TSearchLimits& Limits() const { return FLimits; }
     std::uint64_t MaxSizeDoc() const { return FLimits.MaxSizeDoc; }
@@ -66,6 +72,8 @@ public:
     }
     bool Exhausted() const { return Check() != esOk; }
     bool Stopped() const { return FStop->Requested(); }
+    // Whole seconds since this file's analysis began.
+    std::uint64_t FileSeconds() const { return WholeSecondsSince(FFileStart, FClock->TickCount()); }
 
 private:
     const TStopToken* FStop;
@@ -77,14 +85,22 @@ private:
 
 inline const char* ExtractStatusName(TExtractStatus Status) {
     switch (Status) {
-    case esOk: return "ok";
-    case esNotThisFormat: return "not this format";
-    case esDamaged: return "damaged";
-    case esEncrypted: return "encrypted";
-    case esTooLarge: return "too large";
-    case esTimeLimit: return "time limit reached";
-    case esStopped: return "stopped";
-    case esUnreadable: return "unreadable";
+    case esOk:
+        return "ok";
+    case esNotThisFormat:
+        return "not this format";
+    case esDamaged:
+        return "damaged";
+    case esEncrypted:
+        return "encrypted";
+    case esTooLarge:
+        return "too large";
+    case esTimeLimit:
+        return "time limit reached";
+    case esStopped:
+        return "stopped";
+    case esUnreadable:
+        return "unreadable";
     }
     return "?";
 }

@@ -1,9 +1,10 @@
 // The worker base (construction, posting, progress, admission) and the file-system walker.
 #include "walkers/SearchThread.h"
 
-#include "extract/ContentSearch.h"
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
+#include "extract/ContentSearch.h"
+#include "extract/ExtensionLists.h"
 #include "matching/SearchEngine.h"
 
 #include <algorithm>
@@ -188,8 +189,9 @@ bool TSearchThread::CanEnterPath(std::u16string_view Path, int Depth, bool UseRi
 
 // ---- TSearchThreadFS ------------------------------------------------------------------------------
 
-// What the content search borrows from this worker, on this worker's thread.
-class TSearchThreadFS::TContentHost final : public IContentSearchHost {
+// What the content search borrows from this worker, on this worker's thread. Until the worker
+// holds its search's context, the budget is built from the process-wide limits and stop code.
+class TSearchThreadFS::TContentHost final : public IContentSearchHost, private IClock {
 public:
     TContentHost(TSearchThreadFS& Owner, const std::u16string& Path, std::uint64_t Size)
         : FOwner(Owner), FPath(Path), FSize(Size) {}
@@ -199,18 +201,31 @@ public:
         return FOwner.FSearchInsideFilesExts;
     }
     std::vector<std::u16string>& NoHitSearchContent() override { return FOwner.FNoHitSearchContent; }
-    std::uint64_t StartTime() const override { return FOwner.FStartTime; }
-    std::uint64_t TickCount() const override { return FOwner.FHost.TickCount(); }
+    TExtractBudget FileBudget() override {
+        if (StopRequested()) FStop.Request(scUser);
+        TSearchLimits limits;
+        limits.MaxSearchSeconds = MaxSearchSeconds;
+        limits.MaxSecondsPerFile = MaxSecondsPerFile;
+        limits.MaxSizeDoc = MaxSizeDoc;
+        limits.MaxSizeZip = MaxSizeZip;
+        return TExtractBudget(FStop, limits, *this, FOwner.FStartTime);
+    }
     std::uint64_t FileSize(const std::u16string& Path) override {
         return Path == FPath ? FSize : FOwner.FLister.FileSize(Path);
     }
-    void PostResult(std::uint8_t Kind, const std::u16string& Text) override { FOwner.PostResult(Kind, Text); }
+    void PostResult(const TFoundItem& Item) override {
+        FOwner.PostResult(Item.Kind,
+                          Item.InnerName.empty() ? Item.Path : Item.Path + u" => " + Item.InnerName);
+    }
     void FlushProgress() override { FOwner.PostProgress(true); }
 
 private:
+    std::uint64_t TickCount() const override { return FOwner.FHost.TickCount(); }
+
     TSearchThreadFS& FOwner;
     const std::u16string& FPath;
     std::uint64_t FSize;
+    TStopToken FStop;
 };
 
 TSearchThreadFS::TSearchThreadFS(ISearchThreadHost& Host, IDirectoryLister& Lister,
