@@ -220,12 +220,17 @@ public:
     void FlushProgress() override { FOwner.PostProgress(true); }
 
 private:
-    std::uint64_t TickCount() const override { return FOwner.FHost.TickCount(); }
+    // Every budget check reads the clock after the stop token: mirroring the process-wide stop
+    // code here lets the next check see it.
+    std::uint64_t TickCount() const override {
+        if (StopRequested()) FStop.Request(scUser);
+        return FOwner.FHost.TickCount();
+    }
 
     TSearchThreadFS& FOwner;
     const std::u16string& FPath;
     std::uint64_t FSize;
-    TStopToken FStop;
+    mutable TStopToken FStop;
 };
 
 TSearchThreadFS::TSearchThreadFS(ISearchThreadHost& Host, IDirectoryLister& Lister,
