@@ -34,20 +34,26 @@ std::string UnixPath(const std::wstring& Path) {
     return r;
 }
 
+std::wstring Quoted(const std::string& Unix) {
+    std::wstring r = L"\"";
+    for (char c : Unix)
+        r += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return r + L"\"";
+}
+
 // A Unix symbolic link Link -> Target, made by the system's ln, which Wine starts as a Unix
-// program.
+// program (Wine's CreateSymbolicLinkW does nothing).
 bool MakeUnixLink(const std::wstring& Target, const std::wstring& Link) {
     const std::string target = UnixPath(Target), link = UnixPath(Link);
     if (target.empty() || link.empty()) return false;
-    std::wstring cmd = L"/bin/ln -s \"";
-    for (char c : target)
-        cmd += static_cast<wchar_t>(static_cast<unsigned char>(c));
-    cmd += L"\" \"";
-    for (char c : link)
-        cmd += static_cast<wchar_t>(static_cast<unsigned char>(c));
-    cmd += L"\"";
-    const auto run = kw::test::RunChild(cmd, 20000);
+    const auto run = kw::test::RunChild(L"/bin/ln -s " + Quoted(target) + L" " + Quoted(link), 20000);
     return run.Started && ::GetFileAttributesW(Link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Removes the link itself with the system's rm (no -r: never what it points at).
+void RemoveUnixLink(const std::wstring& Link) {
+    const std::string link = UnixPath(Link);
+    if (!link.empty()) kw::test::RunChild(L"/bin/rm -f " + Quoted(link), 20000);
 }
 
 void Write(const std::filesystem::path& P, const std::string& Text) {
@@ -98,10 +104,8 @@ TEST(CliTempCleanUp, ALinkInTheTemporaryFolderLeavesItsTargetIntact) {
     EXPECT_NE(::GetFileAttributesW(otherLink.c_str()), INVALID_FILE_ATTRIBUTES);
 
     // Links first, so that removing the user's folder can never reach through them.
-    ::RemoveDirectoryW(tempLink.c_str());
-    ::DeleteFileW(tempLink.c_str());
-    ::RemoveDirectoryW(otherLink.c_str());
-    ::DeleteFileW(otherLink.c_str());
+    RemoveUnixLink(tempLink);
+    RemoveUnixLink(otherLink);
     std::error_code ec;
     if (::GetFileAttributesW(tempLink.c_str()) == INVALID_FILE_ATTRIBUTES &&
         ::GetFileAttributesW(otherLink.c_str()) == INVALID_FILE_ATTRIBUTES)

@@ -73,9 +73,10 @@ bool TWin32TempFileSystem::RemoveLink(const std::u16string& Path) {
     if (attr == INVALID_FILE_ATTRIBUTES) return true;
     if (!(attr & FILE_ATTRIBUTE_REPARSE_POINT)) return false; // no longer a link: not ours to touch
     // A directory link goes with RemoveDirectoryW, a file link with DeleteFileW; both act on the
-    // link, never on its target.
-    return (attr & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(p.c_str()) != 0
-                                             : ::DeleteFileW(p.c_str()) != 0;
+    // link, never on its target. Wine cannot remove a Unix link to a folder this way: it stays,
+    // harmless, and what it points at is never touched.
+    if (attr & FILE_ATTRIBUTE_DIRECTORY) return ::RemoveDirectoryW(p.c_str()) != 0;
+    return ::DeleteFileW(p.c_str()) != 0;
 }
 
 } // namespace kw
