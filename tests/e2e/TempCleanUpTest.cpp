@@ -47,7 +47,13 @@ bool MakeUnixLink(const std::wstring& Target, const std::wstring& Link) {
     const std::string target = UnixPath(Target), link = UnixPath(Link);
     if (target.empty() || link.empty()) return false;
     const auto run = kw::test::RunChild(L"/bin/ln -s " + Quoted(target) + L" " + Quoted(link), 20000);
-    return run.Started && ::GetFileAttributesW(Link.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!run.Started) return false;
+    // Wine may report a Unix program ended before it has: wait for the link to appear.
+    for (int i = 0; i < 100; ++i) {
+        if (::GetFileAttributesW(Link.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+        ::Sleep(50);
+    }
+    return false;
 }
 
 // Removes the link itself with the system's rm (no -r: never what it points at).
