@@ -96,7 +96,7 @@ void BM_Doc_Kwensa(benchmark::State& state) {
     std::size_t chars = 0;
     for (auto _ : state)
         for (const auto& p : c.Docs)
-            chars += kw::DocText(p.u16string()).size();
+            chars += kw::DocText(p.u16string(), kw::TExtractBudget::NoLimits()).Text.size();
     benchmark::DoNotOptimize(chars);
     state.counters["MB/s"] =
         benchmark::Counter(c.DocBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);

@@ -168,7 +168,7 @@ void BM_DocxText_Kwensa(benchmark::State& state) {
     size_t chars = 0;
     for (auto _ : state)
         for (const auto& p : d.Docx)
-            chars += DocxText(p.u16string()).size();
+            chars += DocxText(p.u16string(), TExtractBudget::NoLimits()).Text.size();
     benchmark::DoNotOptimize(chars);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.DocxBytes));
 }
@@ -184,7 +184,8 @@ void BM_DocxText_docx2txt(benchmark::State& state) {
 void ListKwensa(benchmark::State& state, const fs::path& p, bool zip) {
     size_t n = 0;
     for (auto _ : state)
-        n = zip ? ZipEntryNames(p.u16string()).size() : RarEntryNames(p.u16string()).size();
+        n = zip ? ZipEntryNames(p.u16string(), TExtractBudget::NoLimits()).Names.size()
+                : RarEntryNames(p.u16string(), TExtractBudget::NoLimits()).Names.size();
     if (n != ArchiveEntries) state.SkipWithError("wrong entry count");
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ArchiveEntries));
 }

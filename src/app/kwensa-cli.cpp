@@ -1,9 +1,10 @@
 // Console entry point: fills the search form from the command line, runs the search with the same
 // session, timers and limits as the window, prints the rows on standard output and the search log
 // on standard error.
-#include "extract/ContentSearch.h"
+#include "extract/TempFiles.h"
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
+#include "platform/win32/TempFileSystemWin32.h"
 #include "platform/win32/Win32Search.h"
 #include "search/CommandLine.h"
 #include "search/SearchSession.h"
@@ -286,7 +287,8 @@ int wmain(int, wchar_t**) {
     tempDir += u"Kwensa\\";
     ::CreateDirectoryW(ToWide(tempDir).c_str(), nullptr);
     SetTempDir(tempDir);
-    CleanTempFolder(tempDir);
+    TWin32TempFileSystem tempFs;
+    CleanTempFolder(tempFs, tempDir);
 
     TWin32EventLoop loop;
     TWin32DirectoryLister lister;

@@ -67,15 +67,4 @@ using TSearchInsideFiles = TEnumSet<TSearchInsideFile, std::uint8_t>;
 
 enum TThreadStatus : std::uint8_t { tsCreated, tsRunning, tsCompleted };
 
-// Limits the extractors still read directly while they move to their per-file budget; nothing
-// writes them any more, so they hold the defaults.
-inline std::atomic<int> SearchStopCode{0};
-inline int MaxSearchSeconds = 120;
-inline int MaxSecondsPerFile = 9;
-inline std::uint64_t MaxSizeDoc = 31457280;  // 30 MiB
-inline std::uint64_t MaxSizeZip = 629145600; // 600 MiB
-inline bool SearchStopped() {
-    return SearchStopCode.load(std::memory_order_relaxed) != 0;
-}
-
 } // namespace kw

@@ -1,5 +1,7 @@
 // What analysing one file may spend: the search's stop token, its time limit counted from the
 // worker's start, the per-file time limit counted from this file's start, and the size limits.
+// The per-file limit means the same in every reader: zero or negative, no per-file limit;
+// N > 0, the work ends once more than N whole seconds have passed since the budget was made.
 // Made by the worker for each file and handed to every extractor, which polls Exhausted() in its
 // loops; the reason it gives is what the extractor reports.
 #pragma once
@@ -49,6 +51,11 @@ public:
         l.MaxSizeDoc = ~std::uint64_t{0} >> 2;
         l.MaxSizeZip = ~std::uint64_t{0} >> 2;
         return TExtractBudget(never, l, Clock, Clock.TickCount());
+    }
+    // One shared budget without limits on the real clock, for callers that have no search.
+    static const TExtractBudget& NoLimits() {
+        static const TExtractBudget budget = Unlimited();
+        return budget;
     }
 
     const TSearchLimits& Limits() const { return FLimits; }

@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
-#include "extract/ByteSource.h"
-#include "extract/ContentSearch.h"
-#include "extract/RarReader.h"
 #include "core/CaseFolding.h"
-#include "core/SearchTypes.h"
+#include "extract/ByteSource.h"
+#include "extract/RarReader.h"
 
 namespace kw {
 
@@ -23,7 +21,6 @@ constexpr std::uint16_t LongBlock = 0x8000;
 constexpr std::uint16_t FileLarge = 0x0100; // 64-bit sizes follow the attributes
 constexpr std::uint16_t FileUnicode = 0x0200;
 constexpr std::uint16_t FileDirMask = 0x00E0; // dictionary bits all set: a folder
-constexpr std::uint64_t WalkMillis = 5000;
 
 // Folders: the rule of the attribute letters (exact 10 hex or 4000 hex) plus what the hosts
 // actually write: the directory bit on DOS, OS/2 and Windows, S_IFDIR on Unix and BeOS.
@@ -89,18 +86,21 @@ std::u16string TRar4::DecodeUnicodeName(const std::uint8_t* Name, size_t NameSiz
     return out;
 }
 
-std::string TRar4::GetFileNames(TByteSource& Src, std::vector<std::u16string>& List) {
+std::string TRar4::GetFileNames(TByteSource& Src, std::vector<std::u16string>& List,
+                                const TExtractBudget& Budget, TExtractStatus& Status) {
     const std::uint64_t size = Src.Size();
     std::vector<std::uint8_t> hdr;
     Src.ReadInto(7, 7, hdr);
     if (hdr.size() < 7 || hdr[2] != MainHead || TRarReader::GetIntBytes(hdr, 5, 2) < 7)
         return "Can not read rar MAIN_HEAD block";
-    if (TRarReader::GetIntBytes(hdr, 3, 2) & MainPassword) return ""; // names are encrypted: nothing to list
+    if (TRarReader::GetIntBytes(hdr, 3, 2) & MainPassword) {
+        Status = esEncrypted; // the names too: nothing to list
+        return "";
+    }
     std::uint64_t pos = 7 + TRarReader::GetIntBytes(hdr, 5, 2);
-    const std::uint64_t start = SteadyTickMs();
 
     while (pos < size) {
-        if (SearchStopped() || SteadyTickMs() - start > WalkMillis) break;
+        if ((Status = Budget.Check()) != esOk) break;
         Src.ReadInto(pos, 7, hdr);
         if (hdr.size() < 7) break;
         const std::uint64_t headSize = TRarReader::GetIntBytes(hdr, 5, 2);

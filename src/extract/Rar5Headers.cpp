@@ -4,11 +4,9 @@
 
 #include <cstdint>
 
-#include "extract/ByteSource.h"
-#include "extract/ContentSearch.h"
-#include "extract/RarReader.h"
 #include "core/CaseFolding.h"
-#include "core/SearchTypes.h"
+#include "extract/ByteSource.h"
+#include "extract/RarReader.h"
 
 namespace kw {
 
@@ -25,20 +23,19 @@ constexpr std::uint64_t FileHasTime = 0x02;
 constexpr std::uint64_t FileHasCrc = 0x04;
 constexpr std::uint64_t MaxHeaderSize = 2 * 1024 * 1024; // the format's own limit
 constexpr unsigned VIntMax = 10;
-constexpr std::uint64_t WalkMillis = 5000;
 
 } // namespace
 
-std::string TRar5::GetFileNames(TByteSource& Src, std::vector<std::u16string>& List) {
+std::string TRar5::GetFileNames(TByteSource& Src, std::vector<std::u16string>& List,
+                                const TExtractBudget& Budget, TExtractStatus& Status) {
     const std::uint64_t size = Src.Size();
-    const std::uint64_t start = SteadyTickMs();
     std::vector<std::uint8_t> buf;
     std::uint64_t pos = 8;
     bool first = true;
     using R = TRarReader;
 
     while (pos < size) {
-        if (SearchStopped() || SteadyTickMs() - start > WalkMillis) break;
+        if ((Status = Budget.Check()) != esOk) break;
         // CRC32 (not checked) and the header size, a vint of at most 3 bytes.
         Src.ReadInto(pos, 7, buf);
         std::uint64_t p = 4, headerSize = 0;
@@ -71,6 +68,7 @@ std::string TRar5::GetFileNames(TByteSource& Src, std::vector<std::u16string>& L
             if (type != MainHead) return "Can not read rar MAIN_HEAD block";
             first = false;
         }
+        if (type == CryptHead) Status = esEncrypted;
         if (type == CryptHead || type == EndArcHead) break;
         if (type == FileHead) {
             std::uint64_t fileFlags = 0, unpSize = 0, attr = 0, compInfo = 0, hostOS = 0, nameLen = 0;

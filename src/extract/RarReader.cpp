@@ -54,29 +54,47 @@ TRarReader::TVIntResult TRarReader::ReadRarVInt(std::span<const std::uint8_t> ar
     return vrOk;
 }
 
-std::string TRarReader::GetFileNames(TByteSource& Src, std::vector<std::u16string>& List) {
+std::string TRarReader::GetFileNames(TByteSource& Src, std::vector<std::u16string>& List,
+                                     const TExtractBudget& Budget, TExtractStatus* Status) {
+    TExtractStatus ignored = esOk;
+    TExtractStatus& status = Status ? *Status : ignored;
+    status = esOk;
     std::uint8_t sig[8];
     const size_t got = Src.ReadAt(0, sig, 8);
     const std::span<const std::uint8_t> head(sig, got);
-    if (Bin2Str(GetNBytes(head, 0, 7)) == "526172211A0700") return TRar4::GetFileNames(Src, List);
-    if (Bin2Str(GetNBytes(head, 0, 8)) == "526172211A070100") return TRar5::GetFileNames(Src, List);
+    if (Bin2Str(GetNBytes(head, 0, 7)) == "526172211A0700")
+        return TRar4::GetFileNames(Src, List, Budget, status);
+    if (Bin2Str(GetNBytes(head, 0, 8)) == "526172211A070100")
+        return TRar5::GetFileNames(Src, List, Budget, status);
     return "Wrong rar file format.";
 }
 
-std::string TRarReader::GetFileNames(const std::u16string& fName, std::vector<std::u16string>& List) {
+std::string TRarReader::GetFileNames(const std::u16string& fName, std::vector<std::u16string>& List,
+                                     const TExtractBudget& Budget, TExtractStatus* Status) {
     TFileSource src(fName);
     if (!src.Ok()) return "Can not open rar file.";
-    return GetFileNames(src, List);
+    return GetFileNames(src, List, Budget, Status);
 }
 
-std::vector<std::u16string> RarEntryNames(const std::u16string& Path) {
-    std::vector<std::u16string> list;
+TExtractNames RarEntryNames(const std::u16string& Path, const TExtractBudget& Budget) {
+    TExtractNames r;
     try {
-        if (!TRarReader::GetFileNames(Path, list).empty()) list.clear();
+        if ((r.Status = Budget.Check()) != esOk) return r;
+        TFileSource src(Path);
+        if (!src.Ok()) {
+            r.Status = esUnreadable;
+            return r;
+        }
+        const std::string error = TRarReader::GetFileNames(src, r.Names, Budget, &r.Status);
+        if (!error.empty()) {
+            r.Names.clear();
+            r.Status = error == "Wrong rar file format." ? esNotThisFormat : esDamaged;
+        }
     } catch (...) {
-        list.clear();
+        r.Names.clear();
+        r.Status = esUnreadable;
     }
-    return list;
+    return r;
 }
 
 } // namespace kw

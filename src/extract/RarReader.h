@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "extract/ExtractBudget.h"
+
 namespace kw {
 
 class TByteSource;
@@ -15,9 +17,13 @@ class TRarReader {
 public:
     // Appends the file names (folders left out) to List. Returns "" on success, otherwise one of
     // "Can not open rar file.", "Wrong rar file format.", "Can not read rar MAIN_HEAD block",
-    // "Malformed vint"; names found before the failure stay in List.
-    static std::string GetFileNames(const std::u16string& fName, std::vector<std::u16string>& List);
-    static std::string GetFileNames(TByteSource& Src, std::vector<std::u16string>& List);
+    // "Malformed vint"; names found before the failure stay in List. The walk ends early when the
+    // budget runs out; Status, when given, receives esTimeLimit or esStopped then, and
+    // esEncrypted when the names themselves are encrypted.
+    static std::string GetFileNames(const std::u16string& fName, std::vector<std::u16string>& List,
+                                    const TExtractBudget& Budget, TExtractStatus* Status = nullptr);
+    static std::string GetFileNames(TByteSource& Src, std::vector<std::u16string>& List,
+                                    const TExtractBudget& Budget, TExtractStatus* Status = nullptr);
 
     // Up to count bytes from position from, never beyond the end of arr.
     static std::span<const std::uint8_t> GetNBytes(std::span<const std::uint8_t> arr, std::uint64_t from,
@@ -36,7 +42,8 @@ public:
                                    std::uint64_t& Value);
 };
 
-// Names of the files in a .rar archive; empty on any error.
-std::vector<std::u16string> RarEntryNames(const std::u16string& Path);
+// Names of the files in a .rar archive; none on any error (esUnreadable, esNotThisFormat,
+// esDamaged), those read so far when the budget runs out.
+TExtractNames RarEntryNames(const std::u16string& Path, const TExtractBudget& Budget);
 
 } // namespace kw

@@ -1,19 +1,9 @@
 // Word 97-2003 text extraction through the piece table.
 #include "extract/WordText.h"
 
-#include "core/SearchTypes.h"
-
-#include <chrono>
-
 namespace kw {
 
 namespace {
-
-std::uint64_t NowMs() {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
-}
 
 std::uint32_t U32(std::span<const std::uint8_t> b, std::uint64_t off) {
     if (off + 4 > b.size()) return 0;
@@ -89,24 +79,25 @@ private:
 
 } // namespace
 
-bool TDocParser::OutOfTime() const {
-    if (SearchStopped()) return true;
-    return (NowMs() - FStart) / 1000 > static_cast<std::uint64_t>(MaxSecondsPerFile);
-}
-
-std::u16string TDocParser::decodeDOC() {
-    FStart = NowMs();
-    std::u16string text;
-    if (!parse()) return text;
+TExtractText TDocParser::decodeDOC(const TExtractBudget& Budget) {
+    TExtractText r;
+    std::u16string& text = r.Text;
+    if ((r.Status = Budget.Check()) != esOk) return r;
+    r.Status = esNotThisFormat;
+    if (!parse()) return r;
     int wdId = getStreamIdByName(u"WordDocument");
-    if (wdId < 0) return text;
+    if (wdId < 0) return r;
+    r.Status = esDamaged;
     const std::vector<std::uint8_t> wd = getStreamById(wdId, false);
     const std::span<const std::uint8_t> w(wd);
-    if (w.size() < 426) return text;
+    if (w.size() < 426) return r;
 
     const std::uint16_t flags = U16(w, 10);
     // Encrypted documents hold only cipher text in their pieces.
-    if (flags & 0x0100) return text;
+    if (flags & 0x0100) {
+        r.Status = esEncrypted;
+        return r;
+    }
     const std::uint32_t fcClx = U32(w, 418), lcbClx = U32(w, 422);
     const std::uint64_t ccpText = U32(w, 76);
     std::uint64_t s = 0;
@@ -115,9 +106,10 @@ std::u16string TDocParser::decodeDOC() {
     const std::uint64_t lastCP = ccpText + s + (s ? 1 : 0);
 
     int tblId = getStreamIdByName((flags & 0x0200) ? u"1Table" : u"0Table");
-    if (tblId < 0) return text;
+    if (tblId < 0) return r;
     const std::vector<std::uint8_t> tbl = getStreamById(tblId, false);
-    if (fcClx >= tbl.size()) return text;
+    if (fcClx >= tbl.size()) return r;
+    r.Status = esOk;
     auto clx = std::span<const std::uint8_t>(tbl).subspan(
         fcClx, std::min<std::uint64_t>(lcbClx, tbl.size() - fcClx));
     auto plc = FindPlcPcd(clx);
@@ -130,15 +122,15 @@ std::u16string TDocParser::decodeDOC() {
             cps.push_back(U32(plc, 4 * k));
     } else {
         for (std::size_t k = 0; k + 4 <= plc.size(); k += 4) {
-            if (OutOfTime()) break;
+            if ((r.Status = Budget.Check()) != esOk) break;
             cps.push_back(U32(plc, k));
             if (cps.back() == lastCP) break;
         }
     }
     const std::size_t pcdStart = cps.size() * 4;
     TDocTextSink sink(text);
-    for (std::size_t k = 0; k + 1 < cps.size(); ++k) {
-        if (OutOfTime()) break;
+    for (std::size_t k = 0; k + 1 < cps.size() && r.Status == esOk; ++k) {
+        if ((r.Status = Budget.Check()) != esOk) break;
         std::size_t d = pcdStart + 8 * k;
         if (d + 2 >= plc.size()) break;
         std::uint32_t fc = 0;
@@ -161,27 +153,28 @@ std::u16string TDocParser::decodeDOC() {
                 sink.Add(static_cast<char16_t>(U16(w, off + 2 * i)));
         }
     }
-    if (SearchStopped()) return {};
-    return text;
+    if (r.Status == esStopped) text.clear();
+    return r;
 }
 
-std::u16string DocTextFromBytes(std::span<const std::uint8_t> Bytes) {
+TExtractText DocTextFromBytes(std::span<const std::uint8_t> Bytes, const TExtractBudget& Budget) {
     try {
         TDocParser P;
         P.load(Bytes);
-        return P.decodeDOC();
+        return P.decodeDOC(Budget);
     } catch (...) {
-        return {};
+        return {{}, esDamaged};
     }
 }
 
-std::u16string DocText(const std::u16string& Path) {
+TExtractText DocText(const std::u16string& Path, const TExtractBudget& Budget) {
     try {
+        if (const TExtractStatus st = Budget.Check(); st != esOk) return {{}, st};
         TDocParser P;
-        if (!P.read(Path, MaxSizeDoc)) return {};
-        return P.decodeDOC();
+        if (!P.read(Path, Budget.MaxSizeDoc())) return {{}, esUnreadable};
+        return P.decodeDOC(Budget);
     } catch (...) {
-        return {};
+        return {{}, esUnreadable};
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "extract/CfbReader.h"
+#include "extract/ExtractBudget.h"
 
 #include <cstdint>
 #include <span>
@@ -12,19 +13,15 @@ namespace kw {
 
 class TDocParser : public TCFB {
 public:
-    // Text of the document loaded by read() or load(); empty when it holds none or the search
-    // is stopping. Gives up at the per-file time limit with the text gathered so far.
-    std::u16string decodeDOC();
-
-private:
-    std::uint64_t FStart = 0;
-    bool OutOfTime() const;
+    // Text of the document loaded by read() or load(). Gives up when the budget runs out, with
+    // the text gathered so far (none when the search was stopped).
+    TExtractText decodeDOC(const TExtractBudget& Budget);
 };
 
-// Text of the .doc file at Path; empty on any failure. Never throws.
-std::u16string DocText(const std::u16string& Path);
+// Text of the .doc file at Path. Never throws.
+TExtractText DocText(const std::u16string& Path, const TExtractBudget& Budget);
 
 // The same over bytes already in memory (tests and fuzzers use it directly).
-std::u16string DocTextFromBytes(std::span<const std::uint8_t> Bytes);
+TExtractText DocTextFromBytes(std::span<const std::uint8_t> Bytes, const TExtractBudget& Budget);
 
 } // namespace kw

@@ -5,12 +5,10 @@
 
 #include <algorithm>
 
-#include "extract/ContentSearch.h"
-#include "extract/TextDecode.h"
-#include "extract/ZipReader.h"
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
-#include "core/SearchTypes.h"
+#include "extract/TextDecode.h"
+#include "extract/ZipReader.h"
 
 namespace kw {
 
@@ -51,26 +49,12 @@ bool EndsWithNoCase(std::u16string_view s, std::u16string_view suffix) {
     return s.size() >= suffix.size() && FindNoCase(s.substr(s.size() - suffix.size()), suffix) == 0;
 }
 
-// Per-file time limit for the markup scans, tested every 200 steps.
-class TScanClock {
-public:
-    TScanClock() : FStart(SteadyTickMs()) {}
-    bool Expired() const {
-        if (SearchStopped()) return true;
-        return MaxSecondsPerFile > 0 &&
-               static_cast<std::int64_t>((SteadyTickMs() - FStart) / 1000) > MaxSecondsPerFile;
-    }
-
-private:
-    std::uint64_t FStart;
-};
-
 // One entry as text: a byte-order mark decides, otherwise UTF-8.
-bool ReadPart(TZipReader& Zip, int Index, std::u16string& Text) {
+bool ReadPart(TZipReader& Zip, int Index, std::u16string& Text, const TExtractBudget& Budget) {
     Text.clear();
     if (Index < 0) return false;
     std::string bytes;
-    if (!Zip.ReadEntry(static_cast<size_t>(Index), bytes, MaxSizeDoc)) return false;
+    if (!Zip.ReadEntry(static_cast<size_t>(Index), bytes, Budget.MaxSizeDoc())) return false;
     Text = DecodeTextBytes(bytes, true);
     return true;
 }
@@ -174,16 +158,16 @@ bool IsHtmlName(std::u16string_view Name) {
 
 // Chapter entries named by the package file, in reading order; empty when there is no usable
 // package.
-std::vector<int> EpubChapters(TZipReader& Zip) {
+std::vector<int> EpubChapters(TZipReader& Zip, const TExtractBudget& Budget) {
     std::vector<int> r;
     std::u16string container;
-    if (!ReadPart(Zip, Zip.Find(u"META-INF/container.xml"), container)) return r;
+    if (!ReadPart(Zip, Zip.Find(u"META-INF/container.xml"), container, Budget)) return r;
     std::u16string opfPath;
     ForEachTag(container, u"rootfile", [&](std::u16string_view tag) {
         if (opfPath.empty()) opfPath = Attribute(tag, u"full-path");
     });
     std::u16string opf;
-    if (opfPath.empty() || !ReadPart(Zip, Zip.Find(opfPath), opf)) return r;
+    if (opfPath.empty() || !ReadPart(Zip, Zip.Find(opfPath), opf, Budget)) return r;
     const size_t slash = opfPath.rfind(u'/');
     const std::u16string base = slash == std::u16string::npos ? u"" : opfPath.substr(0, slash + 1);
 
@@ -251,9 +235,8 @@ std::u16string DecodeAndCollapse(std::u16string_view w) {
     return r;
 }
 
-std::u16string StripTags(std::u16string_view s) {
+std::u16string StripTags(std::u16string_view s, const TExtractBudget& Budget) {
     if (s.size() < 2) return {};
-    TScanClock clock;
     std::u16string out;
     out.reserve(s.size() / 2);
     const size_t n = s.size();
@@ -261,7 +244,7 @@ std::u16string StripTags(std::u16string_view s) {
     // Alternates between a text run (up to a "<" that opens a tag) and a tag (up to a ">"
     // that follows a non-blank); runs go out decoded and collapsed, tags are dropped.
     for (size_t step = 1; i < n; ++step) {
-        if (step % 200 == 0 && clock.Expired()) return std::u16string(TrimBlanks(out));
+        if (step % 200 == 0 && Budget.Exhausted()) return std::u16string(TrimBlanks(out));
         size_t open = i;
         while ((open = s.find(u'<', open)) != std::u16string_view::npos &&
                (open + 1 >= n || IsBlank(s[open + 1])))
@@ -280,7 +263,7 @@ std::u16string StripTags(std::u16string_view s) {
     return std::u16string(TrimBlanks(out));
 }
 
-std::u16string ElementText(std::u16string_view s) {
+std::u16string ElementText(std::u16string_view s, const TExtractBudget& Budget) {
     std::u16string_view marker;
     if (s.find(u"<text:") != std::u16string_view::npos)
         marker = u"<text:";
@@ -288,11 +271,10 @@ std::u16string ElementText(std::u16string_view s) {
         marker = u"<w:";
     else
         return {};
-    TScanClock clock;
     std::u16string out;
     size_t pos = 0;
     for (size_t count = 1;; ++count) {
-        if (count % 200 == 0 && clock.Expired()) break;
+        if (count % 200 == 0 && Budget.Exhausted()) break;
         const size_t m = s.find(marker, pos);
         if (m == std::u16string_view::npos) break;
         size_t close = s.find(u"</", m + marker.size());
@@ -313,84 +295,105 @@ std::u16string ElementText(std::u16string_view s) {
     return std::u16string(TrimBlanks(out));
 }
 
-std::u16string MarkupToText(std::u16string_view Markup) {
+std::u16string MarkupToText(std::u16string_view Markup, const TExtractBudget& Budget) {
     std::u16string_view s = Markup;
     size_t at = FindNoCase(s, u"<html");
     if (at != std::u16string_view::npos) s = s.substr(at);
     at = FindNoCase(s, u"<body");
     if (at != std::u16string_view::npos) s = s.substr(at);
-    std::u16string r = StripTags(s);
-    if (r.size() <= 4 || r.front() == u'<') r = ElementText(s);
+    std::u16string r = StripTags(s, Budget);
+    if (r.size() <= 4 || r.front() == u'<') r = ElementText(s, Budget);
     if (r.size() <= 4 || r.front() == u'<') r.assign(s);
     return r;
 }
 
-std::u16string OfficeTextFromZip(TZipReader& Zip) {
-    static constexpr std::u16string_view Parts[] = {u"content.xml", u"word/document.xml", u"document.xml",
-                                                    u"word\\document.xml"};
-    std::u16string markup;
-    for (auto name : Parts) {
-        if (!ReadPart(Zip, Zip.Find(name), markup)) continue;
-        std::u16string r = MarkupToText(markup);
-        if (!r.empty()) return r;
-    }
-    return {};
+// The reason an extraction from an open archive ended: the budget's when it ran out, else the
+// reader's own.
+TExtractStatus EndStatus(const TZipReader& Zip, const TExtractBudget& Budget) {
+    if (const TExtractStatus st = Budget.Check(); st != esOk) return st;
+    return Zip.Status() == esDamaged ? esDamaged : esOk;
 }
 
-std::u16string EpubTextFromZip(TZipReader& Zip) {
-    std::vector<int> chapters = EpubChapters(Zip);
+TExtractText OfficeTextFromZip(TZipReader& Zip, const TExtractBudget& Budget) {
+    static constexpr std::u16string_view Parts[] = {u"content.xml", u"word/document.xml", u"document.xml",
+                                                    u"word\\document.xml"};
+    TExtractText r;
+    std::u16string markup;
+    bool anyPart = false;
+    for (auto name : Parts) {
+        if (!ReadPart(Zip, Zip.Find(name), markup, Budget)) continue;
+        anyPart = true;
+        r.Text = MarkupToText(markup, Budget);
+        if (!r.Text.empty()) break;
+    }
+    r.Status = EndStatus(Zip, Budget);
+    if (!anyPart && r.Status == esOk) r.Status = esDamaged; // a zip, but no document inside
+    return r;
+}
+
+TExtractText EpubTextFromZip(TZipReader& Zip, const TExtractBudget& Budget) {
+    std::vector<int> chapters = EpubChapters(Zip, Budget);
     if (chapters.empty())
         for (size_t i = 0; i < Zip.Entries().size(); ++i)
             if (!Zip.Entries()[i].IsFolder() && IsHtmlName(Zip.Entries()[i].Name))
                 chapters.push_back(static_cast<int>(i));
-    TScanClock clock;
     std::u16string result, markup;
     for (int idx : chapters) {
-        if (clock.Expired() || result.size() > MaxSizeDoc) break;
-        if (!ReadPart(Zip, idx, markup)) continue;
+        if (Budget.Exhausted() || result.size() > Budget.MaxSizeDoc()) break;
+        if (!ReadPart(Zip, idx, markup, Budget)) continue;
         result += u' ';
-        result += MarkupToText(markup);
+        result += MarkupToText(markup, Budget);
     }
-    return std::u16string(TrimBlanks(result));
+    return {std::u16string(TrimBlanks(result)), EndStatus(Zip, Budget)};
 }
 
-std::u16string DocxText(const std::u16string& Path) {
+namespace {
+
+TExtractText ZipDocumentText(const std::u16string& Path, const TExtractBudget& Budget, bool Epub) {
     try {
-        if (!EndsWithNoCase(Path, u".docx") && !EndsWithNoCase(Path, u".odt")) return {};
-        TZipReader zip;
-        if (!zip.Open(Path)) return {};
-        return OfficeTextFromZip(zip);
+        const bool named = Epub ? EndsWithNoCase(Path, u".epub")
+                                : EndsWithNoCase(Path, u".docx") || EndsWithNoCase(Path, u".odt");
+        if (!named) return {{}, esNotThisFormat};
+        if (const TExtractStatus st = Budget.Check(); st != esOk) return {{}, st};
+        TZipReader zip(Budget);
+        if (!zip.Open(Path)) return {{}, zip.Status() != esOk ? zip.Status() : esNotThisFormat};
+        return Epub ? EpubTextFromZip(zip, Budget) : OfficeTextFromZip(zip, Budget);
     } catch (...) {
-        return {};
+        return {{}, esUnreadable};
     }
 }
 
-std::u16string OdtText(const std::u16string& Path) {
-    return DocxText(Path);
+} // namespace
+
+TExtractText DocxText(const std::u16string& Path, const TExtractBudget& Budget) {
+    return ZipDocumentText(Path, Budget, false);
 }
 
-std::u16string EpubText(const std::u16string& Path) {
-    try {
-        if (!EndsWithNoCase(Path, u".epub")) return {};
-        TZipReader zip;
-        if (!zip.Open(Path)) return {};
-        return EpubTextFromZip(zip);
-    } catch (...) {
-        return {};
-    }
+TExtractText OdtText(const std::u16string& Path, const TExtractBudget& Budget) {
+    return ZipDocumentText(Path, Budget, false);
 }
 
-std::vector<std::u16string> ZipEntryNames(const std::u16string& Path) {
-    std::vector<std::u16string> names;
+TExtractText EpubText(const std::u16string& Path, const TExtractBudget& Budget) {
+    return ZipDocumentText(Path, Budget, true);
+}
+
+TExtractNames ZipEntryNames(const std::u16string& Path, const TExtractBudget& Budget) {
+    TExtractNames r;
     try {
-        TZipReader zip;
-        if (!zip.Open(Path)) return names;
-        names.reserve(zip.Entries().size());
+        if ((r.Status = Budget.Check()) != esOk) return r;
+        TZipReader zip(Budget);
+        if (!zip.Open(Path)) {
+            r.Status = zip.Status() != esOk ? zip.Status() : esNotThisFormat;
+            return r;
+        }
+        r.Names.reserve(zip.Entries().size());
         for (const auto& e : zip.Entries())
-            names.push_back(e.Name);
+            r.Names.push_back(e.Name);
+        r.Status = zip.Status();
     } catch (...) {
+        r.Status = esUnreadable;
     }
-    return names;
+    return r;
 }
 
 } // namespace kw

@@ -3,19 +3,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include <zlib.h>
 
+#include "core/CaseFolding.h"
 #include "extract/ByteSource.h"
 #include "extract/TextDecode.h"
-#include "core/CaseFolding.h"
 
 namespace kw {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -57,40 +53,19 @@ template <typename F> void ForEachExtra(const std::uint8_t* p, size_t n, F&& f) 
     }
 }
 
-bool IsDeviceName(std::u16string_view part) {
-    std::u16string_view base = part.substr(0, part.find(u'.'));
-    while (!base.empty() && base.back() == u' ')
-        base.remove_suffix(1);
-    const std::u16string up = UpperCase(base);
-    if (up == u"CON" || up == u"PRN" || up == u"AUX" || up == u"NUL" || up == u"CONIN$" || up == u"CONOUT$")
-        return true;
-    if (up.size() == 4 && (up.starts_with(u"COM") || up.starts_with(u"LPT")) &&
-        ((up[3] >= u'0' && up[3] <= u'9') || up[3] == u'\u00B9' || up[3] == u'\u00B2' || up[3] == u'\u00B3'))
-        return true;
-    return false;
-}
-
-class TFileWriter {
-public:
-    explicit TFileWriter(const fs::path& p) : FFile(p, std::ios::binary | std::ios::trunc) {}
-    bool Ok() const { return static_cast<bool>(FFile); }
-    bool Write(const std::uint8_t* d, size_t n) {
-        FFile.write(reinterpret_cast<const char*>(d), static_cast<std::streamsize>(n));
-        return static_cast<bool>(FFile);
-    }
-
-private:
-    std::ofstream FFile;
-};
-
 } // namespace
 
-TZipReader::TZipReader() = default;
+TZipReader::TZipReader(const TExtractBudget& Budget) : FBudget(&Budget) {}
 TZipReader::~TZipReader() = default;
 
 bool TZipReader::Open(const std::u16string& Path) {
     auto src = std::make_unique<TFileSource>(Path);
-    if (!src->Ok()) return false;
+    if (!src->Ok()) {
+        FSource.reset();
+        FEntries.clear();
+        FStatus = esUnreadable;
+        return false;
+    }
     return Open(std::move(src));
 }
 
@@ -103,11 +78,13 @@ bool TZipReader::Open(std::unique_ptr<TByteSource> Source) {
     FEntries.clear();
     FTruncated = false;
     FBase = 0;
+    FStatus = esOk;
     try {
         return ReadCentralDirectory();
     } catch (...) {
         // Out of memory on an absurd directory: keep what was read.
         FTruncated = true;
+        FStatus = esDamaged;
         return !FEntries.empty();
     }
 }
@@ -178,6 +155,10 @@ bool TZipReader::ReadCentralDirectory() {
     FSource->ReadInto(cdStart, static_cast<size_t>(cdSize), cd);
     size_t pos = 0;
     while (pos + CentralSize <= cd.size()) {
+        if (FEntries.size() % 100 == 0) {
+            if (!FEntries.empty()) std::this_thread::yield();
+            if (!WithinBudget()) break;
+        }
         const std::uint8_t* h = cd.data() + pos;
         if (U32(h) != SigCentral) break;
         const size_t nameLen = U16(h + 28), extraLen = U16(h + 30), commentLen = U16(h + 32);
@@ -224,13 +205,17 @@ bool TZipReader::ReadCentralDirectory() {
         }
         FEntries.push_back(std::move(en));
         pos += CentralSize + nameLen + extraLen + commentLen;
-        if (FEntries.size() % 100 == 0) {
-            std::this_thread::yield();
-            if (SearchStopped()) break;
-        }
     }
     FTruncated = FEntries.size() < count;
+    if (FTruncated && FStatus == esOk) FStatus = esDamaged;
     return true;
+}
+
+bool TZipReader::WithinBudget() {
+    const TExtractStatus st = FBudget->Check();
+    if (st == esOk) return true;
+    FStatus = st;
+    return false;
 }
 
 int TZipReader::Find(std::u16string_view Name) const {
@@ -264,7 +249,7 @@ bool TZipReader::ReadEntry(size_t Index, const TSink& Sink, std::uint64_t MaxByt
     if (en.Method == 0) {
         std::uint64_t pos = 0;
         while (pos < packed && left > 0) {
-            if (SearchStopped()) return true;
+            if (!WithinBudget()) return true;
             const size_t want = static_cast<size_t>(std::min<std::uint64_t>({in.size(), packed - pos, left}));
             const size_t got = FSource->ReadAt(dataStart + pos, in.data(), want);
             if (got == 0 || !Sink(in.data(), got)) break;
@@ -280,7 +265,7 @@ bool TZipReader::ReadEntry(size_t Index, const TSink& Sink, std::uint64_t MaxByt
     std::uint64_t pos = 0;
     bool done = false;
     while (!done && left > 0) {
-        if (SearchStopped()) break;
+        if (!WithinBudget()) break;
         if (z.avail_in == 0) {
             if (pos >= packed) break; // data ends before the stream does: keep what came out
             const size_t want = static_cast<size_t>(std::min<std::uint64_t>(in.size(), packed - pos));
@@ -323,77 +308,6 @@ bool TZipReader::ReadEntry(size_t Index, std::string& Out, std::uint64_t MaxByte
         Out.clear();
         return false;
     }
-}
-
-bool TZipReader::SafeRelativePath(std::u16string_view Name, std::vector<std::u16string>& Parts) {
-    Parts.clear();
-    if (Name.empty() || Name.front() == u'/' || Name.front() == u'\\') return false;
-    size_t start = 0;
-    for (size_t i = 0; i <= Name.size(); ++i) {
-        if (i < Name.size() && Name[i] != u'/' && Name[i] != u'\\') continue;
-        std::u16string_view part = Name.substr(start, i - start);
-        start = i + 1;
-        if (part.empty() || part == u".") continue;
-        // Windows drops trailing dots and blanks, so "..." or "aux." would become something else.
-        if (part.back() == u'.' || part.back() == u' ') return false;
-        for (char16_t c : part)
-            if (c < 0x20 || c == u':' || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' ||
-                c == u'*')
-                return false;
-        if (IsDeviceName(part)) return false;
-        Parts.emplace_back(part);
-    }
-    return !Parts.empty();
-}
-
-bool TZipReader::ExtractEntry(size_t Index, const std::u16string& Folder, std::uint64_t MaxBytes) {
-    try {
-        if (Index >= FEntries.size() || FEntries[Index].IsFolder()) return false;
-        std::vector<std::u16string> parts;
-        if (!SafeRelativePath(FEntries[Index].Name, parts)) return false;
-        const fs::path target = fs::path(Folder) / fs::path(parts.back());
-        TFileWriter w(target);
-        if (!w.Ok()) return false;
-        return ReadEntry(
-            Index, [&w](const std::uint8_t* d, size_t n) { return w.Write(d, n); }, MaxBytes);
-    } catch (...) {
-        return false;
-    }
-}
-
-size_t TZipReader::ExtractAll(const std::u16string& Folder, std::uint64_t MaxEntryBytes,
-                              std::uint64_t MaxTotalBytes) {
-    size_t written = 0;
-    std::uint64_t total = 0;
-    std::vector<std::u16string> parts;
-    for (size_t i = 0; i < FEntries.size() && total < MaxTotalBytes; ++i) {
-        if (SearchStopped()) break;
-        try {
-            if (!SafeRelativePath(FEntries[i].Name, parts)) continue;
-            fs::path target(Folder);
-            for (const auto& p : parts)
-                target /= fs::path(p);
-            std::error_code ec;
-            if (FEntries[i].IsFolder()) {
-                fs::create_directories(target, ec);
-                continue;
-            }
-            fs::create_directories(target.parent_path(), ec);
-            TFileWriter w(target);
-            if (!w.Ok()) continue;
-            const std::uint64_t cap = std::min(MaxEntryBytes, MaxTotalBytes - total);
-            if (ReadEntry(
-                    i,
-                    [&](const std::uint8_t* d, size_t n) {
-                        total += n;
-                        return w.Write(d, n);
-                    },
-                    cap))
-                ++written;
-        } catch (...) {
-        }
-    }
-    return written;
 }
 
 } // namespace kw

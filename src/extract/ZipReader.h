@@ -1,6 +1,6 @@
 // A small ZIP archive reader over zlib: the central directory (with comment and ZIP64), stored
-// and deflated entries, UTF-8 or code page 437 names, case-insensitive lookup, and extraction
-// that never writes outside its target folder nor more than its limits allow.
+// and deflated entries, UTF-8 or code page 437 names, and case-insensitive lookup. Entries are
+// read into memory only, never written out.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/SearchTypes.h"
+#include "extract/ExtractBudget.h"
 
 namespace kw {
 
@@ -32,7 +32,9 @@ struct TZipEntry {
 
 class TZipReader {
 public:
-    TZipReader();
+    // The budget is polled while the directory is read and while entries inflate; it must
+    // outlive the reader.
+    explicit TZipReader(const TExtractBudget& Budget = TExtractBudget::NoLimits());
     ~TZipReader();
     TZipReader(const TZipReader&) = delete;
     TZipReader& operator=(const TZipReader&) = delete;
@@ -47,6 +49,9 @@ public:
     const std::vector<TZipEntry>& Entries() const { return FEntries; }
     // True when the central directory ended before the count it announced.
     bool Truncated() const { return FTruncated; }
+    // esOk, or why the last Open or ReadEntry ended early: esTimeLimit or esStopped from the
+    // budget (partial directory or data), esDamaged for a directory that broke off.
+    TExtractStatus Status() const { return FStatus; }
 
     // Index of the entry with this name, compared without regard to case; -1 when there is none.
     int Find(std::u16string_view Name) const;
@@ -59,26 +64,17 @@ public:
     bool ReadEntry(size_t Index, const TSink& Sink, std::uint64_t MaxBytes);
     bool ReadEntry(size_t Index, std::string& Out, std::uint64_t MaxBytes);
 
-    // Writes one entry into Folder under its own file name, without its folders.
-    bool ExtractEntry(size_t Index, const std::u16string& Folder, std::uint64_t MaxBytes = MaxSizeDoc);
-    // Writes every entry below Folder, re-creating its folders. Names that would leave Folder
-    // are skipped; each entry is cut at MaxEntryBytes and the whole at MaxTotalBytes. Returns the
-    // number of files written.
-    size_t ExtractAll(const std::u16string& Folder, std::uint64_t MaxEntryBytes = MaxSizeDoc,
-                      std::uint64_t MaxTotalBytes = MaxSizeZip);
-
-    // Splits an entry name into folder parts that are safe to create below a target folder.
-    // False for absolute names, drive letters, "..", device names and characters that a
-    // Windows file name cannot hold.
-    static bool SafeRelativePath(std::u16string_view Name, std::vector<std::u16string>& Parts);
-
 private:
     bool ReadCentralDirectory();
+    // True while the budget allows more work; otherwise notes why in FStatus.
+    bool WithinBudget();
 
     std::unique_ptr<TByteSource> FSource;
     std::vector<TZipEntry> FEntries;
     std::uint64_t FBase = 0; // bytes prepended to the archive (self-extractors)
     bool FTruncated = false;
+    const TExtractBudget* FBudget;
+    TExtractStatus FStatus = esOk;
 };
 
 } // namespace kw

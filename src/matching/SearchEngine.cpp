@@ -187,6 +187,7 @@ TSearchEngine::TSearchEngine(const std::vector<std::u16string>& PosSearchTerms,
                        TTermList& lemmas) {
         for (const std::u16string& line : lines) {
             if (TrimControl(line).empty()) continue;
+            FLongestTerm = std::max(FLongestTerm, line.size());
             if (IsMaskTerm(line) || IsRegExTerm(line)) {
                 patterns.push_back(std::make_unique<TPattern>(line));
                 continue;
@@ -199,6 +200,7 @@ TSearchEngine::TSearchEngine(const std::vector<std::u16string>& PosSearchTerms,
                 std::u16string l = FLemmatizer->Process(t);
                 if (!l.empty() && l != t) lemmas.Add(std::move(l));
             }
+            FLongestTerm = std::max(FLongestTerm, t.size());
             words.Add(std::move(t));
         }
     };
@@ -218,6 +220,7 @@ TSearchEngine::TSearchEngine(const std::vector<std::u16string>& PosSearchTerms,
     }
     FHasPatterns = !FPatterns_Pos.empty() || !FPatterns_Neg.empty();
     FHasPositiveWords = !pos.Empty();
+    FHasIgnoreTerms = !neg.Empty() || !FPatterns_Neg.empty();
 }
 
 TSearchEngine::~TSearchEngine() = default;

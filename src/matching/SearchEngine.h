@@ -69,6 +69,12 @@ public:
     // Never throws.
     TMatchKind Query(std::u16string_view ItemStr);
 
+    // Length of the longest search or ignore term as typed, and after the natural-search
+    // transforms; content read in pieces overlaps them by at least this much.
+    std::size_t LongestTermLength() const { return FLongestTerm; }
+    // True when some ignore term exists: until the whole text has been seen, a hit is not final.
+    bool HasIgnoreTerms() const { return FHasIgnoreTerms; }
+
 private:
     TMatchKind MatchTermsAndPatterns(std::u16string_view s, std::u16string_view lem);
     bool MatchProximity(std::u16string_view s, std::u16string_view lem);
@@ -87,6 +93,8 @@ private:
     bool FLemmatize;
     bool FHasPatterns = false;
     bool FHasPositiveWords = false;
+    bool FHasIgnoreTerms = false;
+    std::size_t FLongestTerm = 0;
 };
 
 } // namespace kw

@@ -4,6 +4,7 @@
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
 #include "extract/ContentSearch.h"
+#include "extract/ExtensionLists.h"
 #include "matching/SearchEngine.h"
 
 namespace kw {

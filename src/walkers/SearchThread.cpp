@@ -3,6 +3,8 @@
 
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
+#include "extract/ContentSearch.h"
+#include "extract/ExtensionLists.h"
 #include "matching/SearchEngine.h"
 
 #include <algorithm>

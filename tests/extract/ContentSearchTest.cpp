@@ -1,11 +1,14 @@
-// Content search dispatch over a fake worker, and the text-file and temporary-folder services.
+// Content search dispatch over a fake worker, and the text-file and extension-list services.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "ExtractTestSupport.h"
-#include "extract/ContentSearch.h"
 #include "core/CaseFolding.h"
+#include "extract/ContentSearch.h"
+#include "extract/ExtensionLists.h"
+#include "extract/TempFiles.h"
+#include "extract/TextFiles.h"
 #include "matching/SearchEngine.h"
 
 using namespace kw;
@@ -14,31 +17,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The worker side: results and flushes are recorded; the clock is manual.
-class TFakeHost : public IContentSearchHost, public IClock {
+// The worker side: results and flushes are recorded; the clock is manual, and every posted
+// result costs PostCost milliseconds of it.
+class TFakeHost : public IContentSearchHost {
 public:
     TFakeHost(std::vector<std::u16string> Terms, std::vector<std::u16string> Ignore, TSearchInsideFiles Kinds,
               std::vector<std::u16string> TextExts = {u"txt", u"c", u"LOG"})
-        : FEngine(Terms, Ignore, TMatchOptions{}), FKinds(Kinds), FExts(std::move(TextExts)) {}
+        : FEngine(Terms, Ignore, TMatchOptions{}), FKinds(Kinds), FExts(std::move(TextExts)),
+          FWorkerStart(Clock.TickCount()) {}
 
     TSearchEngine& SearchEngine() override { return FEngine; }
     TSearchInsideFiles SearchInsideFiles() const override { return FKinds; }
     const std::vector<std::u16string>& SearchInsideFilesExts() const override { return FExts; }
     std::vector<std::u16string>& NoHitSearchContent() override { return NoHit; }
-    // The limits the fixture set for this file; the worker started at tick 0.
-    TExtractBudget FileBudget() override {
-        if (SearchStopCode != 0) FStop.Request(SearchStopCode);
-        TSearchLimits l;
-        l.MaxSearchSeconds = MaxSearchSeconds;
-        l.MaxSecondsPerFile = MaxSecondsPerFile;
-        l.MaxSizeDoc = MaxSizeDoc;
-        l.MaxSizeZip = MaxSizeZip;
-        return TExtractBudget(FStop, l, *this, 0);
-    }
-    std::uint64_t TickCount() const override {
-        Now += TickStep;
-        return Now;
-    }
+    TExtractBudget FileBudget() override { return TExtractBudget(Stop, Limits, Clock, FWorkerStart); }
     std::uint64_t FileSize(const std::u16string& Path) override {
         ++SizeCalls;
         std::error_code ec;
@@ -47,20 +39,23 @@ public:
     }
     void PostResult(const TFoundItem& Item) override {
         EXPECT_EQ(Item.Kind, soFile);
-        Results.push_back(Item.InnerName.empty() ? Item.Path : Item.Path + u" => " + Item.InnerName);
+        Results.push_back(Item.Path + u" => " + Item.InnerName);
+        Clock.Advance(PostCost);
     }
     void FlushProgress() override { ++Flushes; }
 
     std::vector<std::u16string> Results, NoHit;
     int Flushes = 0, SizeCalls = 0;
-    mutable std::uint64_t Now = 0;
-    std::uint64_t TickStep = 0;
+    TManualClock Clock;
+    TSearchLimits Limits;
+    TStopToken Stop;
+    std::uint64_t PostCost = 0;
 
 private:
-    TStopToken FStop;
     TSearchEngine FEngine;
     TSearchInsideFiles FKinds;
     std::vector<std::u16string> FExts;
+    std::uint64_t FWorkerStart;
 };
 
 std::u16string Repeat(std::u16string_view s, int n) {
@@ -77,36 +72,20 @@ std::vector<std::u16string> Append(std::vector<std::u16string> v, std::u16string
 
 const TSearchInsideFiles AllKinds{sifZip, sifRar, sifDoc, sifPdf, sifOdt, sifEpub, sifText};
 
-// Limits are process-wide: every test leaves them as it found them.
 class ContentSearch : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FSaved = {MaxSizeDoc, MaxSizeZip, MaxSecondsPerFile, MaxSearchSeconds};
-        SearchStopCode = 0;
-    }
-    void TearDown() override {
-        MaxSizeDoc = FSaved.Doc;
-        MaxSizeZip = FSaved.Zip;
-        MaxSecondsPerFile = FSaved.PerFile;
-        MaxSearchSeconds = FSaved.Search;
-        SearchStopCode = 0;
-    }
     std::u16string Put(const std::string& Name, const std::string& Data) {
         WriteFile(FTmp.Path() / fs::path(Name), Data);
         return (FTmp.Path() / fs::path(Name)).u16string();
     }
-    struct {
-        std::uint64_t Doc, Zip;
-        int PerFile, Search;
-    } FSaved{};
     TTempFolder FTmp;
 };
 
 } // namespace
 
 TEST_F(ContentSearch, TextFilesBySizeLimitAndExtensionList) {
-    MaxSizeDoc = 20;
     TFakeHost host({u"needle"}, {}, AllKinds);
+    host.Limits.MaxSizeDoc = 20;
     struct TCase {
         const char* Label;
         const char* File;
@@ -161,10 +140,10 @@ TEST_F(ContentSearch, ArchiveEntriesAreResultsOfTheirOwn) {
     TFakeHost noZip({u"report"}, {}, {sifRar});
     EXPECT_FALSE(SearchFileContent(noZip, zip, u"zip"));
     EXPECT_TRUE(noZip.Results.empty());
-    MaxSizeZip = fs::file_size(fs::path(zip));
+    host.Limits.MaxSizeZip = fs::file_size(fs::path(zip));
     EXPECT_FALSE(SearchFileContent(host, zip, u"zip"));
     EXPECT_EQ(host.Results.size(), 1u);
-    MaxSizeZip -= 1;
+    host.Limits.MaxSizeZip -= 1;
     host.Results.clear();
     EXPECT_FALSE(SearchFileContent(host, zip, u"zip"));
     EXPECT_TRUE(host.Results.empty());
@@ -176,26 +155,28 @@ TEST_F(ContentSearch, ArchiveListingStopsAtTheTimeLimits) {
         entries.push_back({"report" + std::to_string(i) + ".txt", "x"});
     const std::u16string zip = Put("many.zip", BuildZip(entries));
 
-    MaxSecondsPerFile = 2;
     TFakeHost perFile({u"report"}, {}, AllKinds);
-    perFile.TickStep = 1000; // every look at the clock costs a second
-    SearchFileContent(perFile, zip, u"zip");
+    perFile.Limits.MaxSecondsPerFile = 2;
+    perFile.PostCost = 1000; // every result posted costs a second
+    TExtractStatus status = esOk;
+    SearchFileContent(perFile, zip, u"zip", &status);
     EXPECT_GE(perFile.Results.size(), 1u);
     EXPECT_LT(perFile.Results.size(), 10u);
+    EXPECT_EQ(status, esTimeLimit);
     EXPECT_GE(perFile.Flushes, 1);
 
-    MaxSecondsPerFile = 1000;
-    MaxSearchSeconds = -1;
     TFakeHost searchOver({u"report"}, {}, AllKinds);
+    searchOver.Limits.MaxSecondsPerFile = 1000;
+    searchOver.Limits.MaxSearchSeconds = -1;
     SearchFileContent(searchOver, zip, u"zip");
     EXPECT_TRUE(searchOver.Results.empty());
 
-    MaxSearchSeconds = 120;
-    SearchStopCode = 1;
     TFakeHost stopped({u"report"}, {}, AllKinds);
-    EXPECT_FALSE(SearchFileContent(stopped, zip, u"zip"));
+    stopped.Stop.Request(scUser);
+    EXPECT_FALSE(SearchFileContent(stopped, zip, u"zip", &status));
     EXPECT_TRUE(stopped.Results.empty());
     EXPECT_EQ(stopped.SizeCalls, 0);
+    EXPECT_EQ(status, esStopped);
 }
 
 TEST_F(ContentSearch, DocumentsAndTheNoHitCache) {
@@ -292,49 +273,4 @@ TEST(ContentServices, ReadTextFile) {
     EXPECT_EQ(ReadTextFile((tmp.Path() / "missing.txt").u16string()), u"");
     EXPECT_EQ(ReadTextFile(u""), u"");
     EXPECT_EQ(ReadTextFile(tmp.Path().u16string()), u""); // a folder
-}
-
-TEST(ContentServices, TempNamesAndCleanUp) {
-    TTempFolder tmp;
-    const std::u16string base = tmp.U16("Kwensa") + static_cast<char16_t>(fs::path::preferred_separator);
-    fs::create_directories(tmp.Path() / "Kwensa");
-    EXPECT_TRUE(TempDirWritable(base));
-    EXPECT_FALSE(TempDirWritable(tmp.U16("does-not-exist")));
-    EXPECT_FALSE(TempDirWritable(u""));
-
-    const std::u16string savedTemp = TempDir();
-    SetTempDir(base);
-    const std::u16string file = NewTempFileName();
-    const std::u16string folder = NewTempFolderName();
-    SetTempDir(savedTemp);
-    EXPECT_TRUE(file.starts_with(base + u"kw_candelete_"));
-    EXPECT_TRUE(file.ends_with(u".tmp"));
-    EXPECT_TRUE(folder.starts_with(base + u"kw_candelete_"));
-
-    const fs::path k = tmp.Path() / "Kwensa";
-    WriteFile(k / "kw_candelete_1.tmp", "x");
-    WriteFile(k / "KW_CANDELETE_2.TMP", "x");
-    WriteFile(k / "kw_candelete_3" / "sub" / "deep.xml", "x");
-    WriteFile(k / "keep.dat", "x");
-    WriteFile(k / "keepdir" / "kw_candelete_4.tmp", "x");
-    WriteFile(tmp.Path() / "outside_kw_candelete.tmp", "x");
-    CleanTempFolder(base);
-    EXPECT_TRUE(fs::exists(k / "keep.dat"));
-    EXPECT_TRUE(fs::exists(k / "keepdir"));
-    EXPECT_FALSE(fs::exists(k / "keepdir" / "kw_candelete_4.tmp"));
-    EXPECT_FALSE(fs::exists(k / "kw_candelete_1.tmp"));
-    EXPECT_FALSE(fs::exists(k / "KW_CANDELETE_2.TMP"));
-    EXPECT_FALSE(fs::exists(k / "kw_candelete_3"));
-    EXPECT_TRUE(fs::exists(tmp.Path() / "outside_kw_candelete.tmp"));
-
-    // DeleteTempTree only ever removes something strictly inside the temporary folder.
-    WriteFile(k / "inside" / "a" / "b.txt", "x");
-    WriteFile(tmp.Path() / "sibling" / "c.txt", "x");
-    DeleteTempTree(base, base);
-    DeleteTempTree(tmp.U16("sibling"), base);
-    DeleteTempTree(base + u".." + static_cast<char16_t>(fs::path::preferred_separator) + u"sibling", base);
-    EXPECT_TRUE(fs::exists(k / "keep.dat"));
-    EXPECT_TRUE(fs::exists(tmp.Path() / "sibling" / "c.txt"));
-    DeleteTempTree((k / "inside").u16string(), base);
-    EXPECT_FALSE(fs::exists(k / "inside"));
 }

@@ -14,9 +14,40 @@
 
 #include <zlib.h>
 
+#include "extract/ExtractBudget.h"
+
 namespace kw::test {
 
-inline std::string Deflate(const std::string& In, int Level = 6) {
+// A clock that moves only when told to, so that time limits are tested without waiting.
+class TManualClock final : public IClock {
+public:
+    explicit TManualClock(std::uint64_t Start = 1000000) : FNow(Start) {}
+    std::uint64_t TickCount() const override { return FNow; }
+    void Advance(std::uint64_t Ms) { FNow += Ms; }
+
+private:
+    std::uint64_t FNow;
+};
+
+// A budget with only the document size limit, on the real clock.
+inline TExtractBudget DocSizeBudget(std::uint64_t MaxSizeDoc) {
+    static const TStopToken never;
+    TSearchLimits l;
+    l.MaxSearchSeconds = 0x7fffffff;
+    l.MaxSecondsPerFile = 0;
+    l.MaxSizeDoc = MaxSizeDoc;
+    return TExtractBudget(never, l, SteadyClock(), SteadyClock().TickCount());
+}
+
+// A budget of a search that has been stopped.
+inline TExtractBudget StoppedBudget() {
+    static TStopToken stopped;
+    stopped.Request(scUser);
+    return TExtractBudget(stopped, TExtractBudget::NoLimits().Limits(), SteadyClock(),
+                          SteadyClock().TickCount());
+}
+
+inline std::string DeflateRaw(const std::string& In, int Level = 6) {
     z_stream z{};
     deflateInit2(&z, Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&z, static_cast<uLong>(In.size())) + 16, '\0');
@@ -96,7 +127,7 @@ inline std::string BuildZip(const std::vector<TTestZipEntry>& Entries, const TTe
     std::vector<std::uint32_t> offsets;
     for (size_t i = 0; i < Entries.size(); ++i) {
         const auto& e = Entries[i];
-        const std::string packed = e.Deflated ? Deflate(e.Data) : e.Data;
+        const std::string packed = e.Deflated ? DeflateRaw(e.Data) : e.Data;
         const std::uint32_t crc = static_cast<std::uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(e.Data.data()), static_cast<uInt>(e.Data.size())));
         const std::uint32_t usize = e.DeclaredSize.value_or(static_cast<std::uint32_t>(e.Data.size()));
@@ -106,7 +137,7 @@ inline std::string BuildZip(const std::vector<TTestZipEntry>& Entries, const TTe
         if (e.ReuseDataOf >= 0) {
             offset = offsets[static_cast<size_t>(e.ReuseDataOf)];
             const auto& first = Entries[static_cast<size_t>(e.ReuseDataOf)];
-            csize = static_cast<std::uint32_t>((first.Deflated ? Deflate(first.Data) : first.Data).size());
+            csize = static_cast<std::uint32_t>((first.Deflated ? DeflateRaw(first.Data) : first.Data).size());
         } else {
             Put32(out, 0x04034b50);
             Put16(out, 20);

@@ -1,8 +1,8 @@
 // Markup to text: tag stripping, element text, entity decoding and the fallbacks between them.
 #include <gtest/gtest.h>
 
-#include "extract/ZipDocuments.h"
 #include "core/CaseFolding.h"
+#include "extract/ZipDocuments.h"
 
 using namespace kw;
 
@@ -28,7 +28,7 @@ TEST(Markup, StripTags) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Label);
-        EXPECT_EQ(StripTags(c.In), c.Out);
+        EXPECT_EQ(StripTags(c.In, TExtractBudget::NoLimits()), c.Out);
     }
 }
 
@@ -41,11 +41,14 @@ TEST(Markup, DecodeAndCollapse) {
 }
 
 TEST(Markup, ElementText) {
-    EXPECT_EQ(ElementText(u"<text:p>one</text:p><text:span a=\"1\">two &amp; three</text:span>"),
+    EXPECT_EQ(ElementText(u"<text:p>one</text:p><text:span a=\"1\">two &amp; three</text:span>",
+                          TExtractBudget::NoLimits()),
               u"one two & three");
-    EXPECT_EQ(ElementText(u"<w:t>Hello</w:t><w:t xml:space=\"preserve\"> world </w:t>"), u"Hello world");
-    EXPECT_EQ(ElementText(u"<p>no known marker</p>"), u"");
-    EXPECT_EQ(ElementText(u"<w:t>unterminated"), u"unterminated");
+    EXPECT_EQ(
+        ElementText(u"<w:t>Hello</w:t><w:t xml:space=\"preserve\"> world </w:t>", TExtractBudget::NoLimits()),
+        u"Hello world");
+    EXPECT_EQ(ElementText(u"<p>no known marker</p>", TExtractBudget::NoLimits()), u"");
+    EXPECT_EQ(ElementText(u"<w:t>unterminated", TExtractBudget::NoLimits()), u"unterminated");
 }
 
 TEST(Markup, MarkupToTextFallsBackToElementTextThenToTheMarkup) {
@@ -65,7 +68,7 @@ TEST(Markup, MarkupToTextFallsBackToElementTextThenToTheMarkup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Label);
-        EXPECT_EQ(MarkupToText(c.In), c.Out);
+        EXPECT_EQ(MarkupToText(c.In, TExtractBudget::NoLimits()), c.Out);
     }
 }
 
@@ -73,6 +76,6 @@ TEST(Markup, LongInputReturns) {
     std::u16string s;
     for (int i = 0; i < 20000; ++i)
         s += u"<a>word</a><";
-    const std::u16string r = MarkupToText(s);
+    const std::u16string r = MarkupToText(s, TExtractBudget::NoLimits());
     EXPECT_FALSE(r.empty());
 }

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ExtractTestSupport.h"
+#include "core/CaseFolding.h"
 #include "extract/ByteSource.h"
 #include "extract/Rar4Headers.h"
 #include "extract/RarReader.h"
-#include "core/CaseFolding.h"
 
 using namespace kw;
 using namespace kw::test;
@@ -19,7 +19,7 @@ using TNames = std::vector<std::u16string>;
 std::string Walk(const std::string& bytes, TNames& names) {
     TMemorySource src(Bytes(bytes));
     names.clear();
-    return TRarReader::GetFileNames(src, names);
+    return TRarReader::GetFileNames(src, names, TExtractBudget::NoLimits());
 }
 
 } // namespace
@@ -46,10 +46,13 @@ TEST(RarReader, ListsTheFixtures) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
         TNames names;
-        EXPECT_EQ(TRarReader::GetFileNames(FixturePath(c.File).u16string(), names), c.Error);
+        EXPECT_EQ(
+            TRarReader::GetFileNames(FixturePath(c.File).u16string(), names, TExtractBudget::NoLimits()),
+            c.Error);
         EXPECT_EQ(names, c.Names);
         // The public entry point gives nothing at all when the walk reported an error.
-        EXPECT_EQ(RarEntryNames(FixturePath(c.File).u16string()), *c.Error ? TNames{} : c.Names);
+        EXPECT_EQ(RarEntryNames(FixturePath(c.File).u16string(), TExtractBudget::NoLimits()).Names,
+                  *c.Error ? TNames{} : c.Names);
     }
 }
 

@@ -22,7 +22,9 @@ using test::TDocPiece;
 
 std::u16string Text(const std::string& b) {
     return DocTextFromBytes(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()));
+               std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()),
+               TExtractBudget::NoLimits())
+        .Text;
 }
 
 TEST(DocText, PiecesAndMarks) {
@@ -170,11 +172,13 @@ TEST(DocText, ReadsFilesByPathAndStopsWithTheSearch) {
         std::ofstream f(path, std::ios::binary);
         f << BuildDoc({{u"on disk\r", false}}).Bytes;
     }
-    EXPECT_EQ(DocText(path.u16string()), u"on disk\r");
-    EXPECT_EQ(DocText((dir / "missing.doc").u16string()), u"");
-    SearchStopCode = 1;
-    EXPECT_EQ(DocText(path.u16string()), u"");
-    SearchStopCode = 0;
+    EXPECT_EQ(DocText(path.u16string(), TExtractBudget::NoLimits()).Text, u"on disk\r");
+    EXPECT_EQ(DocText((dir / "missing.doc").u16string(), TExtractBudget::NoLimits()).Text, u"");
+    TStopToken stop;
+    stop.Request(scUser);
+    const TExtractBudget stopped(stop, TExtractBudget::NoLimits().Limits(), SteadyClock(),
+                                 SteadyClock().TickCount());
+    EXPECT_EQ(DocText(path.u16string(), stopped).Text, u"");
     std::filesystem::remove_all(dir);
 }
 

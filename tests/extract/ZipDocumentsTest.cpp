@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "ExtractTestSupport.h"
-#include "extract/ZipDocuments.h"
 #include "core/CaseFolding.h"
 #include "core/SearchTypes.h"
+#include "extract/ZipDocuments.h"
 
 using namespace kw;
 using namespace kw::test;
@@ -68,8 +68,8 @@ TEST(ZipDocuments, OfficeDocuments) {
         SCOPED_TRACE(c.Label);
         const fs::path p = tmp.Path() / c.File;
         WriteFile(p, c.Zip);
-        EXPECT_EQ(DocxText(p.u16string()), c.Text);
-        EXPECT_EQ(OdtText(p.u16string()), c.Text);
+        EXPECT_EQ(DocxText(p.u16string(), TExtractBudget::NoLimits()).Text, c.Text);
+        EXPECT_EQ(OdtText(p.u16string(), TExtractBudget::NoLimits()).Text, c.Text);
     }
 }
 
@@ -121,17 +121,20 @@ TEST(ZipDocuments, Epub) {
         SCOPED_TRACE(c.Label);
         const fs::path p = tmp.Path() / "book.epub";
         WriteFile(p, c.Zip);
-        EXPECT_EQ(EpubText(p.u16string()), c.Text);
+        EXPECT_EQ(EpubText(p.u16string(), TExtractBudget::NoLimits()).Text, c.Text);
     }
     const fs::path wrongExt = tmp.Path() / "book.zip";
     WriteFile(wrongExt, cases[0].Zip);
-    EXPECT_EQ(EpubText(wrongExt.u16string()), u"");
+    EXPECT_EQ(EpubText(wrongExt.u16string(), TExtractBudget::NoLimits()).Text, u"");
 }
 
 TEST(ZipDocuments, DocumentsMadeByAnOfficeSuite) {
-    const std::u16string docx = DocxText(FixturePath("office_real.docx").u16string());
-    const std::u16string odt = OdtText(FixturePath("office_real.odt").u16string());
-    const std::u16string epub = EpubText(FixturePath("office_real.epub").u16string());
+    const std::u16string docx =
+        DocxText(FixturePath("office_real.docx").u16string(), TExtractBudget::NoLimits()).Text;
+    const std::u16string odt =
+        OdtText(FixturePath("office_real.odt").u16string(), TExtractBudget::NoLimits()).Text;
+    const std::u16string epub =
+        EpubText(FixturePath("office_real.epub").u16string(), TExtractBudget::NoLimits()).Text;
     for (const auto* t : {&docx, &odt, &epub}) {
         SCOPED_TRACE(Utf16ToUtf8(*t));
         EXPECT_NE(t->find(u"lighthouse keeper"), std::u16string::npos);
@@ -144,11 +147,13 @@ TEST(ZipDocuments, ZipEntryNames) {
     TTempFolder tmp;
     const fs::path p = tmp.Path() / "files.zip";
     WriteFile(p, BuildZip({{"docs/", "", false}, {"docs/a.txt", "a"}, {"b/notes.txt", "b"}}));
-    EXPECT_EQ(ZipEntryNames(p.u16string()),
+    EXPECT_EQ(ZipEntryNames(p.u16string(), TExtractBudget::NoLimits()).Names,
               (std::vector<std::u16string>{u"docs/", u"docs/a.txt", u"b/notes.txt"}));
-    EXPECT_TRUE(ZipEntryNames((tmp.Path() / "missing.zip").u16string()).empty());
+    EXPECT_TRUE(
+        ZipEntryNames((tmp.Path() / "missing.zip").u16string(), TExtractBudget::NoLimits()).Names.empty());
     WriteFile(tmp.Path() / "bad.zip", "PK\x03\x04 truncated");
-    EXPECT_TRUE(ZipEntryNames((tmp.Path() / "bad.zip").u16string()).empty());
+    EXPECT_TRUE(
+        ZipEntryNames((tmp.Path() / "bad.zip").u16string(), TExtractBudget::NoLimits()).Names.empty());
 }
 
 TEST(ZipDocuments, DocumentBombIsCutAtTheDocumentLimit) {
@@ -156,9 +161,6 @@ TEST(ZipDocuments, DocumentBombIsCutAtTheDocumentLimit) {
     const std::string body = "<w:t>" + std::string(8 << 20, 'a') + "</w:t>";
     const fs::path p = tmp.Path() / "bomb.docx";
     WriteFile(p, BuildZip({{"word/document.xml", body}}));
-    const auto saved = MaxSizeDoc;
-    MaxSizeDoc = 1 << 20;
-    const std::u16string t = DocxText(p.u16string());
-    MaxSizeDoc = saved;
+    const std::u16string t = DocxText(p.u16string(), DocSizeBudget(1 << 20)).Text;
     EXPECT_LE(t.size(), std::size_t{1} << 20);
 }

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "ExtractTestSupport.h"
-#include "extract/ZipReader.h"
 #include "core/CaseFolding.h"
+#include "extract/ZipReader.h"
 
 using namespace kw;
 using namespace kw::test;
@@ -118,102 +118,6 @@ TEST(ZipReader, CutsOffEntriesThatInflateBeyondTheirSizeOrTheLimit) {
     EXPECT_EQ(out.size(), 12345u);
     ASSERT_TRUE(z.ReadEntry(1, out, 1 << 30));
     EXPECT_EQ(out.size(), zeros.size());
-}
-
-TEST(ZipReader, ExtractAllStopsAtTheTotalLimitOnOverlappingEntries) {
-    // Many central records share one compressed stream: each is small, together they are huge.
-    std::vector<TTestZipEntry> entries{{"0.bin", std::string(1 << 20, 'a')}};
-    for (int i = 1; i < 200; ++i) {
-        TTestZipEntry e{std::to_string(i) + ".bin", std::string(1 << 20, 'a')};
-        e.ReuseDataOf = 0;
-        entries.push_back(e);
-    }
-    const std::string zip = BuildZip(entries);
-    TTempFolder tmp;
-    TZipReader z;
-    ASSERT_TRUE(z.OpenMemory(Bytes(zip)));
-    z.ExtractAll(tmp.U16(), 1 << 20, 3 << 20);
-    std::uintmax_t total = 0;
-    for (const auto& f : fs::recursive_directory_iterator(tmp.Path()))
-        if (f.is_regular_file()) total += f.file_size();
-    EXPECT_LE(total, std::uintmax_t{3} << 20);
-    EXPECT_GE(total, std::uintmax_t{2} << 20);
-}
-
-TEST(ZipReader, SafeRelativePathRefusesNamesThatLeaveTheFolder) {
-    struct TCase {
-        const char16_t* Name;
-        bool Safe;
-        const char16_t* Last;
-    };
-    const TCase cases[] = {
-        {u"a/b/c.txt", true, u"c.txt"},
-        {u"a\\b\\c.txt", true, u"c.txt"},
-        {u"./a//b/./c.txt", true, u"c.txt"},
-        {u"docs/", true, u"docs"},
-        {u"../evil.txt", false, u""},
-        {u"a/../../evil.txt", false, u""},
-        {u"a\\..\\evil.txt", false, u""},
-        {u"/etc/passwd", false, u""},
-        {u"\\windows\\evil.dll", false, u""},
-        {u"\\\\server\\share\\evil.txt", false, u""},
-        {u"C:\\evil.txt", false, u""},
-        {u"c:evil.txt", false, u""},
-        {u"file.txt:stream", false, u""},
-        {u"CON", false, u""},
-        {u"dir/aux.txt", false, u""},
-        {u"com1", false, u""},
-        {u"LPT9.log", false, u""},
-        {u"nul.tar.gz", false, u""},
-        {u"console.txt", true, u"console.txt"},
-        {u"...", false, u""},
-        {u"name.", false, u""},
-        {u"name ", false, u""},
-        {u"a/b\x01.txt", false, u""},
-        {u"what?.txt", false, u""},
-        {u"", false, u""},
-        {u"./", false, u""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(Utf16ToUtf8(c.Name));
-        std::vector<std::u16string> parts;
-        EXPECT_EQ(TZipReader::SafeRelativePath(c.Name, parts), c.Safe);
-        if (c.Safe) {
-            EXPECT_EQ(parts.back(), c.Last);
-        }
-    }
-}
-
-TEST(ZipReader, ExtractionNeverWritesOutsideItsFolder) {
-    const std::string zip = BuildZip({
-        {"../escaped.txt", "bad"},
-        {"a/../../escaped2.txt", "bad"},
-        {"sub/ok.txt", "good"},
-        {"CON", "bad"},
-        {"C:/escaped3.txt", "bad"},
-        {"/escaped4.txt", "bad"},
-        {"deep/er/file.txt", "good too"},
-    });
-    TTempFolder tmp;
-    const fs::path target = tmp.Path() / "target";
-    fs::create_directories(target);
-    TZipReader z;
-    ASSERT_TRUE(z.OpenMemory(Bytes(zip)));
-    EXPECT_EQ(z.ExtractAll(target.u16string()), 2u);
-    EXPECT_EQ(ReadFile(target / "sub" / "ok.txt"), "good");
-    EXPECT_EQ(ReadFile(target / "deep" / "er" / "file.txt"), "good too");
-    // Nothing beside the target folder.
-    std::vector<fs::path> outside;
-    for (const auto& f : fs::directory_iterator(tmp.Path()))
-        outside.push_back(f.path().filename());
-    EXPECT_EQ(outside, std::vector<fs::path>{"target"});
-
-    // Single-entry extraction drops the folders.
-    const fs::path flat = tmp.Path() / "flat";
-    fs::create_directories(flat);
-    EXPECT_TRUE(z.ExtractEntry(static_cast<size_t>(z.Find(u"deep/er/file.txt")), flat.u16string()));
-    EXPECT_EQ(ReadFile(flat / "file.txt"), "good too");
-    EXPECT_FALSE(z.ExtractEntry(0, flat.u16string()));
 }
 
 TEST(ZipReader, OpensFromFileByUtf16Path) {

@@ -73,10 +73,10 @@ std::vector<std::uint8_t> Wrap(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size >= 8 && data[0] == 0xD0 && data[1] == 0xCF) {
-        kw::DocTextFromBytes(std::span<const std::uint8_t>(data, size));
+        kw::DocTextFromBytes(std::span<const std::uint8_t>(data, size), kw::TExtractBudget::NoLimits());
         return 0;
     }
     auto wrapped = Wrap(data, size);
-    if (!wrapped.empty()) kw::DocTextFromBytes(wrapped);
+    if (!wrapped.empty()) kw::DocTextFromBytes(wrapped, kw::TExtractBudget::NoLimits());
     return 0;
 }

@@ -5,16 +5,16 @@
 #include <string>
 #include <string_view>
 
-#include "extract/ContentSearch.h"
+#include "extract/ExtensionLists.h"
 #include "extract/TextDecode.h"
 #include "extract/ZipDocuments.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::u16string text = kw::DecodeTextBytes(bytes, false);
-    kw::MarkupToText(text);
-    kw::StripTags(text);
-    kw::ElementText(text);
+    kw::MarkupToText(text, kw::TExtractBudget::NoLimits());
+    kw::StripTags(text, kw::TExtractBudget::NoLimits());
+    kw::ElementText(text, kw::TExtractBudget::NoLimits());
     kw::DecodeAndCollapse(text);
     kw::ParseExtensionList(text);
     kw::DecodeCp437(bytes);

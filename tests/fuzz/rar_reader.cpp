@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kw::TMemorySource src(std::span<const std::uint8_t>(data, size));
     std::vector<std::u16string> names;
-    kw::TRarReader::GetFileNames(src, names);
+    kw::TRarReader::GetFileNames(src, names, kw::TExtractBudget::NoLimits());
     kw::TRar4::DecodeUnicodeName(data, size);
     return 0;
 }

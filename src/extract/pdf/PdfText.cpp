@@ -147,14 +147,4 @@ TExtractText PdfText(const std::u16string& Path, const TExtractBudget& Budget) {
     }
 }
 
-std::u16string PdfTextWithLimits(const std::u16string& Path, int MaxSecondsPerFile,
-                                 std::uint64_t MaxSizeDoc) {
-    static const TStopToken never;
-    TSearchLimits limits;
-    limits.MaxSearchSeconds = 0x7fffffff;
-    limits.MaxSecondsPerFile = MaxSecondsPerFile;
-    limits.MaxSizeDoc = MaxSizeDoc;
-    return PdfText(Path, TExtractBudget(never, limits, SteadyClock(), SteadyClock().TickCount())).Text;
-}
-
 } // namespace kw

@@ -30,8 +30,4 @@ TExtractText PdfText(const std::u16string& Path, const TExtractBudget& Budget);
 // The same over bytes already in memory (tests and fuzzers use it directly). Never throws.
 TExtractText PdfTextFromBytes(std::span<const std::uint8_t> Bytes, const TExtractBudget& Budget);
 
-// Text of the PDF file at Path under the given per-file limits and no stop token: for callers that
-// have no search budget to hand down yet.
-std::u16string PdfTextWithLimits(const std::u16string& Path, int MaxSecondsPerFile, std::uint64_t MaxSizeDoc);
-
 } // namespace kw
