@@ -255,11 +255,12 @@ bool TSearchEngine::MatchProximity(std::u16string_view s, std::u16string_view le
 }
 
 TMatchKind TSearchEngine::MatchTermsAndPatterns(std::u16string_view s, std::u16string_view lem) {
-    // One- and two-character strings never match anything.
-    if (s.size() < 3) return Match_None;
+    // Empty text (an extractor that found nothing) never matches; any other name does, however
+    // short: folders called "js" or "db" must be found by their own name.
+    if (s.empty()) return Match_None;
 
     std::u16string_view nameOnly;
-    if (FHasPatterns && (s[0] == u'\\' || s[1] == u':')) {
+    if (FHasPatterns && (s[0] == u'\\' || (s.size() > 1 && s[1] == u':'))) {
         const std::size_t cut = s.find_last_of(u"\\:");
         nameOnly = s.substr(cut + 1);
     }

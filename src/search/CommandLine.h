@@ -14,6 +14,11 @@ struct TCommandLineResult {
     bool Filled = false;    // a quoted search term was found and the form was filled
     bool AutoStart = false; // Start should run now
     bool NoStart = false;   // /NOSTART or /NOAUTO was given
+    // Everything after the quoted lists that is no known option, as written: "/Debug", "/S", a
+    // word left over from an unquoted path with a blank. None of it changed the form.
+    TStringList UnknownOptions;
+    // What the list limits cut from the terms and paths.
+    TLimitNotices Notices;
 };
 
 struct TCommandLineDefaults {
@@ -25,8 +30,15 @@ struct TCommandLineDefaults {
 TCommandLineResult ParseCommandLine(std::u16string_view CmdLine, TSearchForm& Form,
                                     const TCommandLineDefaults& Defaults);
 
-void TakeQuotedList(std::u16string& Rest, TStringList& Lines);
-void TakeOption(std::u16string& Rest, std::u16string_view Name, std::u16string& Value);
+// The translated line that names one of TCommandLineResult::UnknownOptions.
+std::u16string UnknownOptionText(std::u16string_view Option);
+
+// Returns how many non-blank pieces the list held; Lines keeps at most MaxListPieces of them.
+std::size_t TakeQuotedList(std::u16string& Rest, TStringList& Lines);
+// An option is "/" + Name as a whole word at the start of a blank-separated piece, then one
+// separator character and the value. The value ends at the first blank outside double quotes, and
+// its quotes are dropped: /From:"c:\my docs" gives c:\my docs. False when the option is absent.
+bool TakeOption(std::u16string& Rest, std::u16string_view Name, std::u16string& Value);
 bool TakeFlag(std::u16string& Rest, std::u16string_view Name, std::u16string_view OtherName);
 
 } // namespace kw

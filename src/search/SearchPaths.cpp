@@ -4,6 +4,7 @@
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
 #include "matching/TermMatchers.h"
+#include "search/SearchTexts.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,7 +48,56 @@ std::function<std::u16string(std::u16string_view)>& EnvLookup() {
     return fn;
 }
 
+std::u16string Count(std::uint64_t n) {
+    return IntToText(static_cast<long long>(n));
+}
+
 } // namespace
+
+std::u16string LimitNoticeText(const TLimitNotice& N) {
+    switch (N.Kind) {
+    case lkSearchTerms:
+        return FormatText(
+            Translate(u"Only the first {1} of {2} search terms are used.", "Kwensa.log-limit-terms"),
+            {Count(N.Used), Count(N.Given)});
+    case lkIgnoreTerms:
+        return FormatText(
+            Translate(u"Only the first {1} of {2} ignore terms are used.", "Kwensa.log-limit-ignore"),
+            {Count(N.Used), Count(N.Given)});
+    case lkStartPaths:
+        return FormatText(
+            Translate(u"Only the first {1} of {2} start paths are searched; not searched from: {3}",
+                      "Kwensa.log-limit-sources"),
+            {Count(N.Used), Count(N.Given), N.Item});
+    case lkExcludePaths:
+        return FormatText(
+            Translate(u"Only the first {1} of {2} exclude paths are used; not excluded from: {3}",
+                      "Kwensa.log-limit-excludes"),
+            {Count(N.Used), Count(N.Given), N.Item});
+    case lkResultLimit:
+        return FormatText(Translate(u"The result limit {1} is above the largest allowed; {2} is used.",
+                                    "Kwensa.log-limit-results"),
+                          {Count(N.Given), Count(N.Used)});
+    case lkMissingPath:
+        return FormatText(Translate(u"Start path not found: {1}", "Kwensa.log-missing-source"), {N.Item});
+    }
+    return {};
+}
+
+int ReadResultLimit(std::u16string_view Text, TLimitNotices& Notices) {
+    const std::u16string_view t = TrimView(Text);
+    std::size_t i = t.empty() || (t[0] != u'-' && t[0] != u'+') ? 0 : 1;
+    if (i >= t.size() || t.size() > 18) return DefaultResultLimit;
+    long long v = 0;
+    for (; i < t.size(); ++i) {
+        if (!IsDigit(t[i])) return DefaultResultLimit;
+        v = v * 10 + (t[i] - u'0');
+    }
+    if (t[0] == u'-') v = -v;
+    if (v <= MaxResultLimit) return static_cast<int>(v);
+    Notices.push_back({lkResultLimit, static_cast<std::uint64_t>(v), MaxResultLimit, {}});
+    return MaxResultLimit;
+}
 
 std::uint64_t ParseSizeText(std::u16string_view Text, bool& Error) {
     Error = false;

@@ -12,6 +12,38 @@ namespace kw {
 
 using TStringList = std::vector<std::u16string>;
 
+// Limits that keep a request within what one search can hold. They cut without stopping the
+// search, so every cut is reported and the user learns what was left out.
+inline constexpr std::size_t MaxListPieces = 1024; // terms or paths taken from one "|" list
+inline constexpr int MaxResultLimit = 4999;
+inline constexpr int DefaultResultLimit = 999;
+
+enum TLimitKind : std::uint8_t {
+    lkSearchTerms,  // Given terms, Used kept
+    lkIgnoreTerms,  // likewise
+    lkStartPaths,   // Given paths, Used kept, Item the first one left out
+    lkExcludePaths, // likewise
+    lkResultLimit,  // Given the limit asked for, Used the one applied
+    lkMissingPath,  // Item a start path that does not exist
+};
+
+// One thing a limit cut, or one start path that is not there: one line for the search log and
+// the console's error output.
+struct TLimitNotice {
+    TLimitKind Kind = lkSearchTerms;
+    std::uint64_t Given = 0, Used = 0;
+    std::u16string Item;
+    bool operator==(const TLimitNotice&) const = default;
+};
+using TLimitNotices = std::vector<TLimitNotice>;
+
+// The notice as a translated line for the search log.
+std::u16string LimitNoticeText(const TLimitNotice& Notice);
+
+// The result-limit text as Start applies it: not a whole number gives 999, anything above 4999
+// gives 4999 and a notice.
+int ReadResultLimit(std::u16string_view Text, TLimitNotices& Notices);
+
 // "10 MB", "10MB", "10mb" -> 10,485,760 (units in powers of 1024); Error for "100b", "1.5 MB",
 // an empty text or a value that does not fit 64 bits.
 std::uint64_t ParseSizeText(std::u16string_view Text, bool& Error);

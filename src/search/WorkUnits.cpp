@@ -4,6 +4,7 @@
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
 #include "matching/TermMatchers.h"
+#include "search/SearchTexts.h"
 
 #include <algorithm>
 
@@ -136,12 +137,14 @@ TStringList BuildWorkUnits(int Depth, const TStringList& Sources, const TStringL
     return units;
 }
 
-void PruneWorkUnits(TStringList& Units, const TStringList& SearchTerms, const TStringList& IgnoreTerms) {
+void PruneWorkUnits(TStringList& Units, const TStringList& SearchTerms, const TStringList& IgnoreTerms,
+                    TPruneScope Scope) {
     for (const auto& ig : IgnoreTerms) {
         if (IsMaskTerm(ig) || IsRegExTerm(ig) || ig.empty()) continue;
         std::erase_if(Units, [&](const std::u16string& u) { return ContainsText(ig, u); });
     }
-    if (SearchTerms.size() != 1) return;
+    // Both rules below read the term as a path; inside a file it is only text.
+    if (Scope != psNamesOnly || SearchTerms.size() != 1) return;
     const std::u16string& t = SearchTerms.front();
     if (IsRegExTerm(t)) return;
     if (!IsMaskTerm(t) && !IsValidLocalPath(t)) {
@@ -168,6 +171,23 @@ void PruneWorkUnits(TStringList& Units, const TStringList& SearchTerms, const TS
             std::erase_if(
                 Units, [&](const std::u16string& u) { return !IsRegistryUnit(u) && !StartsText(parent, u); });
     }
+}
+
+TStartPathCheck CheckStartPaths(const TStringList& Sources, bool FileKinds, bool RegistryKinds,
+                                IWorkUnitLister& Lister) {
+    TStartPathCheck check;
+    std::size_t searched = 0;
+    for (const auto& src : Sources) {
+        if (TrimLower(src).size() < 3) continue;
+        const std::u16string s = PathWithSlashLower(src);
+        if (!(IsRegistryUnit(s) ? RegistryKinds : FileKinds)) continue;
+        ++searched;
+        if (!Lister.Exists(s)) check.Notices.push_back({lkMissingPath, 0, 0, s});
+    }
+    check.Refused = searched > 0 && check.Notices.size() == searched;
+    if (check.Refused)
+        check.RefusalText = Translate(u"None of the start paths exists.", "Kwensa.error-no-existing-source");
+    return check;
 }
 
 TStringList BuildSkipList(std::u16string_view Unit, const TStringList& Excludes, const TStringList& Units) {

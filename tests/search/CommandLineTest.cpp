@@ -60,12 +60,12 @@ TEST(CommandLine, Examples) {
          {u"C:\\", u"HKEY_CURRENT_USER\\"},
          "KEDF",
          false},
-        {"value cut at the blank",
+        {"quoted value keeps its blank",
          u"\"x\" /From:\"c:\\program files\" /F",
          true,
          {u"x"},
          {},
-         {u"c:\\program"},
+         {u"c:\\program files"},
          "---F",
          true},
         {"pieces", u"\"|a| |b\" /D", true, {u"a", u"b"}, {}, {u"C:\\", u"HKEY_CURRENT_USER\\"}, "--D-", true},
@@ -77,13 +77,13 @@ TEST(CommandLine, Examples) {
          {u"C:\\", u"HKEY_CURRENT_USER\\"},
          "---F",
          true},
-        {"ANDROID is no AND flag",
+        {"ANDROID is no AND flag, nor a kind letter",
          u"\"x\" /ANDROID",
          true,
          {u"x"},
          {},
          {u"C:\\", u"HKEY_CURRENT_USER\\"},
-         "--D-",
+         "KEDF",
          true},
     };
     for (const auto& r : rows) {
@@ -155,10 +155,144 @@ TEST(CommandLine, TakeHelpers) {
     EXPECT_TRUE(TakeFlag(rest, u"A", u"AND"));
     EXPECT_EQ(rest, u" /timeout=15 /ANDx");
     std::u16string v;
-    TakeOption(rest, u"TIMEOUT", v);
+    EXPECT_TRUE(TakeOption(rest, u"TIMEOUT", v));
     EXPECT_EQ(v, u"15");
     EXPECT_EQ(rest, u"  /ANDx");
     EXPECT_FALSE(TakeFlag(rest, u"A", u"AND"));
+    EXPECT_FALSE(TakeOption(rest, u"AND", v)) << "a name is matched whole";
+    EXPECT_TRUE(v.empty());
+
+    rest = u"/From:\"c:\\my docs\" /In:zip";
+    EXPECT_TRUE(TakeOption(rest, u"from", v));
+    EXPECT_EQ(v, u"c:\\my docs");
+    EXPECT_EQ(rest, u" /In:zip");
+    rest = u"/Not:\"c:\\a /A b\" /index:2";
+    EXPECT_FALSE(TakeFlag(rest, u"A", u"AND")) << "inside a quoted value";
+    EXPECT_FALSE(TakeOption(rest, u"in", v)) << "/index is no /in";
+    rest = u"/From: /F";
+    EXPECT_TRUE(TakeOption(rest, u"from", v));
+    EXPECT_TRUE(v.empty()) << "the next option is no value";
+    EXPECT_EQ(rest, u" /F");
+}
+
+// A value that begins with a double quote runs to the closing quote; without quotes it ends at the
+// first blank, and what follows is reported, not silently dropped.
+TEST(CommandLine, QuotedOptionValues) {
+    struct Row {
+        const char* Label;
+        std::u16string Line;
+        TStringList From, Not, Unknown;
+    } rows[] = {
+        {"blank inside quotes",
+         u"\"x\" /From:\"C:\\my docs\" /F",
+         {u"C:\\my docs"},
+         {u"C:\\$Recycle.Bin\\"},
+         {}},
+        {"two quoted paths",
+         u"\"x\" /From:\"C:\\my docs|D:\\a b\" /Not:\"C:\\my docs\\old stuff\"",
+         {u"C:\\my docs", u"D:\\a b"},
+         {u"C:\\my docs\\old stuff"},
+         {}},
+        {"double blank inside quotes is kept",
+         u"\"x\" /From:\"C:\\my  docs\"",
+         {u"C:\\my  docs"},
+         {u"C:\\$Recycle.Bin\\"},
+         {}},
+        {"unterminated quote runs to the end",
+         u"\"x\" /From:\"C:\\my docs /F",
+         {u"C:\\my docs /F"},
+         {u"C:\\$Recycle.Bin\\"},
+         {}},
+        {"without quotes the value ends at the blank",
+         u"\"x\" /From:C:\\my docs /F",
+         {u"C:\\my"},
+         {u"C:\\$Recycle.Bin\\"},
+         {u"docs"}},
+        {"quote in the middle of a value",
+         u"\"x\" /From:C:\\\"my docs\"",
+         {u"C:\\my docs"},
+         {u"C:\\$Recycle.Bin\\"},
+         {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Label);
+        TSearchForm f;
+        const TCommandLineResult res = ParseCommandLine(r.Line, f, Defaults);
+        EXPECT_TRUE(res.Filled);
+        EXPECT_EQ(f.memSources, r.From);
+        EXPECT_EQ(f.memExclude, r.Not);
+        EXPECT_EQ(res.UnknownOptions, r.Unknown);
+    }
+    TSearchForm f;
+    ParseCommandLine(u"\"x\" /Size:\"> 10 MB\" /F", f, Defaults);
+    EXPECT_TRUE(f.chkFileSearchBySize);
+    EXPECT_EQ(f.rdFileSearchBySize, scLarger);
+    EXPECT_EQ(f.edtFileSize, u"10 MB");
+}
+
+// Kind letters count only as whole options; everything the parser does not know is handed back.
+TEST(CommandLine, UnknownOptionsAreReportedNotGuessed) {
+    struct Row {
+        const char* Label;
+        std::u16string Line;
+        const char* Kinds;
+        TStringList Unknown;
+        bool Or = true;
+    } rows[] = {
+        {"/Debug is no /D", u"\"x\" /Debug", "KEDF", {u"/Debug"}},
+        {"/Debug next to a kind", u"\"x\" /D /Debug", "--D-", {u"/Debug"}},
+        {"the help text's /S is not supported", u"\"x\" /S /F", "---F", {u"/S"}},
+        {"an unknown valued option", u"\"x\" /index:3 /F", "---F", {u"/index:3"}},
+        {"kinds spread over options", u"\"x\" /K /e", "KE--", {}},
+        {"kinds before the terms", u"/F \"x\"", "---F", {}},
+        {"a flag glued to a kind", u"\"x\" /A/F", "KEDF", {u"/A/F"}},
+        {"a stray word", u"\"x\" stray /F", "---F", {u"stray"}},
+        {"a third quoted text", u"\"x\" \"y\" \"z w\"", "KEDF", {u"\"z w\""}},
+        {"a flag inside a quoted value", u"\"x\" /From:\"c:\\a /A b\" /F", "---F", {}},
+        {"a lone slash", u"\"x\" / /F", "---F", {u"/"}},
+        {"repeated flags", u"\"x\" /A /F /AND", "---F", {}, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Label);
+        TSearchForm f;
+        const TCommandLineResult res = ParseCommandLine(r.Line, f, Defaults);
+        EXPECT_TRUE(res.Filled);
+        const std::string kinds = {f.chkKeys ? 'K' : '-', f.chkEntries ? 'E' : '-', f.chkFolders ? 'D' : '-',
+                                   f.chkFiles ? 'F' : '-'};
+        EXPECT_EQ(kinds, r.Kinds);
+        EXPECT_EQ(res.UnknownOptions, r.Unknown);
+        EXPECT_EQ(f.rdLogicOr, r.Or);
+    }
+    TSearchForm f;
+    ParseCommandLine(u"\"x\" /max:5 /max:10 /F", f, Defaults);
+    EXPECT_EQ(f.edtMaxResults, u"10") << "a repeated option counts with its last value";
+    EXPECT_EQ(UnknownOptionText(u"/Debug"), u"Unknown command-line parameter: /Debug");
+}
+
+// Only the first 1,024 pieces of a list are used; the result says how many were cut and from where.
+TEST(CommandLine, ListLimitsAreReported) {
+    std::u16string terms, ignore, from;
+    for (int i = 0; i < 1500; ++i)
+        terms += u"t" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u"|";
+    for (int i = 0; i < 1030; ++i)
+        ignore += u"|i";
+    for (int i = 0; i < 1100; ++i) {
+        const std::string n = std::to_string(i);
+        from += u"c:\\p" + std::u16string(n.begin(), n.end()) + u";";
+    }
+    TSearchForm f;
+    const TCommandLineResult res =
+        ParseCommandLine(u"\"" + terms + u"\" \"" + ignore + u"\" /F /From:" + from, f, Defaults);
+    EXPECT_EQ(f.memSearch.size(), 1024u);
+    EXPECT_EQ(f.memIgnore.size(), 1024u);
+    EXPECT_EQ(f.memSources.size(), 1024u);
+    EXPECT_EQ(f.memSources.back(), u"c:\\p1023");
+    EXPECT_EQ(res.Notices, (TLimitNotices{{lkSearchTerms, 1500, 1024, {}},
+                                          {lkIgnoreTerms, 1030, 1024, {}},
+                                          {lkStartPaths, 1100, 1024, u"c:\\p1024"}}));
+
+    TSearchForm g;
+    EXPECT_TRUE(ParseCommandLine(u"\"a|b\" /From:c:\\a;c:\\b", g, Defaults).Notices.empty());
 }
 
 } // namespace

@@ -110,5 +110,42 @@ TEST(PathSyntax, Table) {
     }
 }
 
+// Start caps the result limit; a cut limit comes with a notice that names both numbers.
+TEST(ResultLimit, CapIsReported) {
+    struct Row {
+        std::u16string Text;
+        int Limit;
+        bool Notice;
+    } rows[] = {
+        {u"50", 50, false},    {u" 4999 ", 4999, false},
+        {u"5000", 4999, true}, {u"20000", 4999, true},
+        {u"", 999, false},     {u"ten", 999, false},
+        {u"-1", -1, false},    {u"+7", 7, false},
+        {u"-", 999, false},    {u"1234567890123456789", 999, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.Text.begin(), r.Text.end()));
+        TLimitNotices notices;
+        EXPECT_EQ(ReadResultLimit(r.Text, notices), r.Limit);
+        EXPECT_EQ(notices.size(), r.Notice ? 1u : 0u);
+    }
+    TLimitNotices notices;
+    ReadResultLimit(u"20000", notices);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(LimitNoticeText(notices[0]),
+              u"The result limit 20000 is above the largest allowed; 4999 is used.");
+}
+
+TEST(LimitNotice, TextsNameCountsAndPaths) {
+    EXPECT_EQ(LimitNoticeText({lkSearchTerms, 1500, 1024, {}}),
+              u"Only the first 1024 of 1500 search terms are used.");
+    EXPECT_EQ(LimitNoticeText({lkIgnoreTerms, 1030, 1024, {}}),
+              u"Only the first 1024 of 1030 ignore terms are used.");
+    EXPECT_EQ(LimitNoticeText({lkStartPaths, 1100, 1024, u"c:\\p1024"}),
+              u"Only the first 1024 of 1100 start paths are searched; not searched from: c:\\p1024");
+    EXPECT_EQ(LimitNoticeText({lkExcludePaths, 1100, 1024, u"c:\\p1024"}),
+              u"Only the first 1024 of 1100 exclude paths are used; not excluded from: c:\\p1024");
+}
+
 } // namespace
 } // namespace kw

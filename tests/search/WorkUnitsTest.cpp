@@ -88,14 +88,81 @@ TEST_F(WorkUnits, PruningByTerms) {
     PruneWorkUnits(u1, {u"x"}, {u"temp"});
     EXPECT_EQ(u1, (TStringList{u"c:\\", u"c:\\windows\\system32\\", u"hkey_current_user\\"}));
     TStringList u2 = units;
-    PruneWorkUnits(u2, {u"a|b"}, {});
+    PruneWorkUnits(u2, {u"a|b"}, {}, psNamesOnly);
     EXPECT_EQ(u2, (TStringList{u"hkey_current_user\\"})) << "no file name can hold \"|\"";
     TStringList u3 = units;
-    PruneWorkUnits(u3, {u"c:\\windows\\system32\\notepad.exe"}, {});
+    PruneWorkUnits(u3, {u"c:\\windows\\system32\\notepad.exe"}, {}, psNamesOnly);
     EXPECT_EQ(u3, (TStringList{u"c:\\windows\\system32\\", u"hkey_current_user\\"}));
     TStringList u4 = units;
     PruneWorkUnits(u4, {u"*.txt"}, {u"*temp*"});
     EXPECT_EQ(u4, units) << "masks neither prune by ignore nor by path";
+}
+
+// Inside a file any text may stand, so a term that no path can hold ("key:value", "12:30") or an
+// absolute path keeps every folder when content or metadata is searched.
+TEST_F(WorkUnits, TermsThatNoPathHoldsPruneOnlyNameSearches) {
+    const TStringList units = {u"c:\\", u"c:\\users\\", u"c:\\windows\\system32\\", u"hkey_current_user\\"};
+    struct Row {
+        const char* Label;
+        std::u16string Term;
+        TStringList NamesOnly;
+    } rows[] = {
+        {"key:value", u"key:value", {u"hkey_current_user\\"}},
+        {"time of day", u"12:30", {u"hkey_current_user\\"}},
+        {"address", u"http://example.com", {u"hkey_current_user\\"}},
+        {"absolute path", u"c:\\users\\x.txt", {u"c:\\users\\", u"hkey_current_user\\"}},
+        {"plain word", u"report", units},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Label);
+        TStringList names = units, inside = units, byDefault = units;
+        PruneWorkUnits(names, {r.Term}, {}, psNamesOnly);
+        EXPECT_EQ(names, r.NamesOnly);
+        PruneWorkUnits(inside, {r.Term}, {}, psNamesAndInside);
+        EXPECT_EQ(inside, units);
+        PruneWorkUnits(byDefault, {r.Term}, {});
+        EXPECT_EQ(byDefault, units) << "a caller that does not say keeps every folder";
+    }
+    TStringList ignored = units;
+    PruneWorkUnits(ignored, {u"12:30"}, {u"users"}, psNamesAndInside);
+    EXPECT_EQ(ignored, (TStringList{u"c:\\", u"c:\\windows\\system32\\", u"hkey_current_user\\"}))
+        << "an ignore term still drops the folders it names";
+}
+
+class TExistsLister final : public IWorkUnitLister {
+public:
+    TStringList ListSubfolders(std::u16string_view) override { return {}; }
+    TStringList ListSubkeys(std::u16string_view) override { return {}; }
+    bool Exists(std::u16string_view Path) override { return Has(Present, Path); }
+    TStringList Present;
+};
+
+TEST(StartPaths, MissingOnesAreNamedAndNoneAtAllIsRefused) {
+    TExistsLister lister;
+    lister.Present = {u"c:\\data\\", u"hkey_current_user\\"};
+
+    TStartPathCheck c =
+        CheckStartPaths({u"C:\\Data", u"c:\\gone\\", u"HKEY_CURRENT_USER\\"}, true, true, lister);
+    EXPECT_FALSE(c.Refused);
+    EXPECT_EQ(c.Notices, (TLimitNotices{{lkMissingPath, 0, 0, u"c:\\gone\\"}}));
+    EXPECT_EQ(LimitNoticeText(c.Notices.front()), u"Start path not found: c:\\gone\\");
+
+    c = CheckStartPaths({u"c:\\gone\\", u"d:\\also gone\\"}, true, true, lister);
+    EXPECT_TRUE(c.Refused);
+    EXPECT_EQ(c.Notices.size(), 2u);
+    EXPECT_EQ(c.RefusalText, u"None of the start paths exists.");
+
+    c = CheckStartPaths({u"c:\\gone\\", u"hkey_current_user\\"}, true, false, lister);
+    EXPECT_TRUE(c.Refused) << "the existing key is not searched when only files are";
+
+    c = CheckStartPaths({u"c:\\gone\\", u"x"}, false, true, lister);
+    EXPECT_FALSE(c.Refused) << "no path of a searched kind: Start's own check answers";
+    EXPECT_TRUE(c.Notices.empty());
+
+    TFakeLister cannotTell;
+    c = CheckStartPaths({u"c:\\gone\\"}, true, true, cannotTell);
+    EXPECT_FALSE(c.Refused) << "a lister that cannot tell never refuses";
+    EXPECT_TRUE(c.Notices.empty());
 }
 
 } // namespace
