@@ -62,8 +62,8 @@ void TKwensaList::Log(const std::u16string& Line) const {
 }
 
 bool TKwensaList::Add(const TKwensaListItem& NewItem, bool ShowValue, bool ShowSize) {
-    if (static_cast<int>(FRows.size()) >= Capacity) {
-        Log(u"TKwensaList.Add: the list is full (" + Utf8ToUtf16(std::to_string(Capacity)) +
+    if (static_cast<int>(FRows.size()) >= FCapacity) {
+        Log(u"TKwensaList.Add: the list is full (" + Utf8ToUtf16(std::to_string(FCapacity)) +
             u" rows); row refused: " + NewItem.Path + NewItem.Name);
         return false;
     }

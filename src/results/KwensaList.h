@@ -37,8 +37,10 @@ std::vector<std::u16string> SplitFilterText(std::u16string_view Text);
 
 class TKwensaList {
 public:
-    // 99 blocks of 100 rows.
+    // 99 blocks of 100 rows: what the window's control lays out.
     static constexpr int Capacity = 9900;
+    // A model that no control draws (benchmarks, tools) may hold more.
+    void SetCapacity(int Rows) { FCapacity = Rows; }
 
     // Sets Compare negative when Item1 sorts first, positive when Item2 does.
     using TCompareEvent =
@@ -121,6 +123,7 @@ private:
     std::u16string FFilterPos_Str, FFilterNeg_Str, FFilterKey;
     bool FFilterListsParsed = false;
 
+    int FCapacity = Capacity;
     int FLock_Update = 0;
     bool FLock_Rebuild = false;
 };

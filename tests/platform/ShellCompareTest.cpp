@@ -47,8 +47,15 @@ TEST(ShellCompare, ResultRowsSortTheSameWithEitherComparison) {
                                u"b-c",        u"b c",       u"007",   u"7"};
     for (const char16_t* n1 : names)
         for (const char16_t* n2 : names) {
-            TKwensaListItem a{u"1", n1, u"C:\\A\\", {}, {}, itFile},
-                b{u"2", n2, u"C:\\A\\", {}, {}, itFolder};
+            TKwensaListItem a;
+            a.RowID = u"1";
+            a.Name = n1;
+            a.Path = u"C:\\A\\";
+            a.ItemTypeInt = itFile;
+            TKwensaListItem b = a;
+            b.RowID = u"2";
+            b.Name = n2;
+            b.ItemTypeInt = itFolder;
             for (TSortOption o : {sortName1, sortPath2, sortType1})
                 EXPECT_EQ(Sign(ResultListCompare(a, b, o)),
                           Sign(ResultListCompare(a, b, o, &ShellLogicalCompare)));

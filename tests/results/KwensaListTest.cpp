@@ -85,7 +85,7 @@ TEST(KwensaList, RowsArrivingLaterJoinTheChosenOrder) {
 TEST(KwensaList, SortSurvivesAComparatorThatIsNoOrder) {
     TKwensaList list;
     for (int i = 0; i < 300; ++i)
-        list.Add({u"r" + Utf8ToUtf16(std::to_string(i)), u"n", u"p\\", {}, {}, itFile}, false, false);
+        list.Add(test::Item(u"r" + Utf8ToUtf16(std::to_string(i)), u"n", u"p\\", itFile), false, false);
     int calls = 0;
     list.OnCompare = [&calls](const TKwensaListItem&, const TKwensaListItem&, int& Compare) {
         Compare = (++calls % 3) - 1; // answers at random, inconsistently
@@ -123,9 +123,9 @@ TEST(KwensaList, AddRefusesRowsPastCapacityWithALogLine) {
     list.OnLog = [&log](const std::u16string& l) { log.push_back(l); };
     for (int i = 0; i < TKwensaList::Capacity; ++i)
         ASSERT_TRUE(
-            list.Add({u"k" + Utf8ToUtf16(std::to_string(i)), u"n", u"p\\", {}, {}, itFile}, false, false));
-    EXPECT_FALSE(list.Add({u"over", u"last.txt", u"p\\", {}, {}, itFile}, false, false));
-    EXPECT_FALSE(list.Add({u"k5", u"again", u"p\\", {}, {}, itFile}, false, false));
+            list.Add(test::Item(u"k" + Utf8ToUtf16(std::to_string(i)), u"n", u"p\\", itFile), false, false));
+    EXPECT_FALSE(list.Add(test::Item(u"over", u"last.txt", u"p\\", itFile), false, false));
+    EXPECT_FALSE(list.Add(test::Item(u"k5", u"again", u"p\\", itFile), false, false));
     EXPECT_EQ(list.CountAll(), TKwensaList::Capacity);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_NE(log[0].find(u"last.txt"), std::u16string::npos);

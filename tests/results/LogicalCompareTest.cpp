@@ -53,9 +53,11 @@ TEST(LogicalCompare, IsATotalPreorderOnAMixedSet) {
     for (auto a : s)
         for (auto b : s) {
             ASSERT_EQ(Sign(LogicalCompare(a, b)), -Sign(LogicalCompare(b, a)));
-            for (auto c : s)
-                if (LogicalCompare(a, b) <= 0 && LogicalCompare(b, c) <= 0)
+            for (auto c : s) {
+                if (LogicalCompare(a, b) <= 0 && LogicalCompare(b, c) <= 0) {
                     ASSERT_LE(LogicalCompare(a, c), 0);
+                }
+            }
         }
 }
 

@@ -142,8 +142,8 @@ TEST(ResultFilters, HostHiddenRowsStayHiddenThroughTextFiltersAndSorts) {
     m.SetSortOption(sortName1);
     list.Sort();
     EXPECT_EQ(list.CountVisible(), 7);
-    EXPECT_EQ(list.IndexOf(id), 1); // sorted, but still hidden
-    EXPECT_FALSE(list.Row(1).Visible());
+    EXPECT_EQ(list.IndexOf(id), 3); // sorted (Path, inner.doc, notes.TMP, report.txt ...), still hidden
+    EXPECT_FALSE(list.Row(3).Visible());
     list.SetFilteredStatus(id, false);
     list.Rebuild();
     EXPECT_EQ(list.CountVisible(), 8);

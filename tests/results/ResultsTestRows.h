@@ -1,6 +1,7 @@
 // Rows shared by the results tests: results as the session hands them over.
 #pragma once
 
+#include "core/CaseFolding.h"
 #include "results/ResultsModel.h"
 
 #include <string>
@@ -21,6 +22,16 @@ inline TSearchResult Result(TListItemType Type, std::u16string Name, std::u16str
                     : Type == itKey    ? u"Registry key"
                                        : u"REG_SZ";
     return r;
+}
+
+inline TKwensaListItem Item(std::u16string RowID, std::u16string Name, std::u16string Path,
+                            TListItemType Type) {
+    TKwensaListItem i;
+    i.RowID = std::move(RowID);
+    i.Name = std::move(Name);
+    i.Path = std::move(Path);
+    i.ItemTypeInt = Type;
+    return i;
 }
 
 inline void AddAll(TResultsModel& M, const std::vector<TSearchResult>& Rows) {
