@@ -4,6 +4,8 @@
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
 
+#include <algorithm>
+
 namespace kw {
 
 const char* const ConsoleResultSwitchesHelp =
