@@ -108,8 +108,9 @@ TEST(ConsoleResults, BadSwitchValuesAreRefusedWithTheSwitchNamed) {
         TConsoleResultOptions o;
         std::u16string error;
         EXPECT_EQ(TakeConsoleResultSwitch(c.Name, c.Value, o, error), c.Answer) << Utf16ToUtf8(c.Value);
-        if (c.Answer == swBadValue)
+        if (c.Answer == swBadValue) {
             EXPECT_NE(error.find(u"--" + std::u16string(c.Name)), std::u16string::npos);
+        }
     }
 }
 
