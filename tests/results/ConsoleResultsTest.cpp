@@ -73,7 +73,9 @@ TEST(ConsoleResults, TsvRowsCarryTheSize) {
     Feed(list);
     std::u16string error;
     ASSERT_TRUE(list.Finish({}, error));
-    EXPECT_EQ(out.Text, u"File\tb10.txt\tC:\\D\\\t\t50\nFile\tb2.txt\tC:\\D\\\t\t5\n");
+    // "b" is also in "Sub"; size 0 sorts last.
+    EXPECT_EQ(out.Text,
+              u"File\tb10.txt\tC:\\D\\\t\t50\nFile\tb2.txt\tC:\\D\\\t\t5\nFolder\tSub\tC:\\D\\\t\t0\n");
 }
 
 TEST(ConsoleResults, ExportWritesTheShownRowsAndQuietPrintsNothing) {
