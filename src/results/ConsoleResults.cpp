@@ -1,0 +1,152 @@
+// Console switches over the results model, row lines, and the after-search pass.
+#include "results/ConsoleResults.h"
+
+#include "core/CaseFolding.h"
+#include "core/TextCompare.h"
+
+#include <algorithm>
+
+namespace kw {
+
+const char* const ConsoleResultSwitchesHelp =
+    "  --sort=ORDER            after the search: name, name-desc, path, path-desc, size (smallest\n"
+    "                          first), size-desc, type (registry entries, keys, folders, files),\n"
+    "                          type-desc\n"
+    "  --filter=TEXT           keep rows whose name, path, value or type contains a term (terms\n"
+    "                          split at | or ; or else ,)\n"
+    "  --hide=TEXT             hide rows that contain a term\n"
+    "  --show=LIST             row types to keep: files,folders,keys,entries\n"
+    "  --export=FILE           save the shown rows; .txt, .csv or .html (UTF-8, CR LF)\n"
+    "  --quiet                 with --export: do not print the rows\n";
+
+namespace {
+
+std::u16string OneLine(std::u16string s) {
+    for (auto& c : s)
+        if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
+    return s;
+}
+
+bool SetShow(std::u16string_view Value, TResultFilters& F) {
+    F.chkFilterShowFiles = F.chkFilterShowFolders = F.chkFilterShowKeys = F.chkFilterShowEntries = false;
+    bool any = false;
+    std::size_t start = 0;
+    while (start <= Value.size()) {
+        const std::size_t end = std::min(Value.find_first_of(u",|", start), Value.size());
+        const std::u16string word = TrimLower(Value.substr(start, end - start));
+        if (word == u"files" || word == u"file")
+            F.chkFilterShowFiles = true;
+        else if (word == u"folders" || word == u"folder")
+            F.chkFilterShowFolders = true;
+        else if (word == u"keys" || word == u"key")
+            F.chkFilterShowKeys = true;
+        else if (word == u"entries" || word == u"entry")
+            F.chkFilterShowEntries = true;
+        else if (!word.empty())
+            return false;
+        any = any || !word.empty();
+        start = end + 1;
+    }
+    return any;
+}
+
+} // namespace
+
+TSwitchAnswer TakeConsoleResultSwitch(std::u16string_view Name, std::u16string_view Value,
+                                      TConsoleResultOptions& Options, std::u16string& Error) {
+    if (Name == u"sort") {
+        Options.Sort = SortOptionFromName(Value);
+        if (!Options.Sort) {
+            Error = u"--sort takes name, name-desc, path, path-desc, size, size-desc, type or type-desc: " +
+                    std::u16string(Value);
+            return swBadValue;
+        }
+    } else if (Name == u"filter") {
+        Options.Filter = Value;
+    } else if (Name == u"hide") {
+        Options.Hide = Value;
+    } else if (Name == u"show") {
+        TResultFilters f;
+        if (!SetShow(Value, f)) {
+            Error = u"--show takes files, folders, keys and entries: " + std::u16string(Value);
+            return swBadValue;
+        }
+        Options.Show = f;
+    } else if (Name == u"export") {
+        const auto format = ExportFormatOfFile(Value);
+        if (!format) {
+            Error = u"--export needs a file name ending in .txt, .csv or .html: " + std::u16string(Value);
+            return swBadValue;
+        }
+        Options.ExportFile = Value;
+        Options.ExportFormat = *format;
+    } else if (Name == u"quiet") {
+        Options.Quiet = true;
+    } else if (Name == u"tsv") {
+        Options.Tsv = true;
+    } else {
+        return swNotMine;
+    }
+    return swTaken;
+}
+
+std::u16string FormatConsoleRow(const TKwensaListItem& Row, bool ShowValue, bool Tsv) {
+    std::u16string line;
+    if (Tsv) {
+        for (const std::u16string* field : {&Row.ItemTypeStr, &Row.Name, &Row.Path, &Row.EntryValue}) {
+            line += OneLine(*field);
+            line += u'\t';
+        }
+        line += Utf8ToUtf16(std::to_string(Row.SizeInt));
+    } else {
+        line = OneLine(UI_Helper_GetItemFullPath(Row));
+        if (ShowValue) {
+            line += u'\t';
+            line += OneLine(Row.EntryValue);
+        }
+    }
+    line += u'\n';
+    return line;
+}
+
+TConsoleResults::TConsoleResults(TConsoleResultOptions Options,
+                                 std::function<void(std::u16string_view)> Write, std::function<void()> Flush)
+    : FOptions(std::move(Options)), FWrite(std::move(Write)), FFlush(std::move(Flush)) {
+    FModel.FilterInclude = FOptions.Filter;
+    FModel.FilterExclude = FOptions.Hide;
+    if (FOptions.Show) FModel.Filters = *FOptions.Show;
+}
+
+void TConsoleResults::Add(const TSearchResult& Item, bool ShowValue, bool ShowSize) {
+    const int before = FModel.Count();
+    FModel.Add(Item, ShowValue, ShowSize);
+    if (FModel.Count() == before || FOptions.AfterSearch() || FOptions.Quiet) return;
+    const TKwensaListItemInternal& row = FModel.List().Row(FModel.Count() - 1);
+    FWrite(FormatConsoleRow(row.RefData, row.ShowValue, FOptions.Tsv));
+}
+
+void TConsoleResults::EndUpdate(const char* CallerID) {
+    FModel.EndUpdate(CallerID);
+    if (FFlush) FFlush();
+}
+
+bool TConsoleResults::Finish(const THtmlExportInfo& Info, std::u16string& Error) {
+    if (!FOptions.AfterSearch()) return true;
+    if (FOptions.Sort) FModel.SetSortOption(*FOptions.Sort);
+    FModel.UI_ApplySearchFilters();
+    const TKwensaList& list = FModel.List();
+    if (!FOptions.Quiet) {
+        for (int i = 0; i < list.CountVisible(); ++i) {
+            const TKwensaListItemInternal& row = list.VisibleRow(i);
+            FWrite(FormatConsoleRow(row.RefData, row.ShowValue, FOptions.Tsv));
+        }
+        if (FFlush) FFlush();
+    }
+    if (FOptions.ExportFile.empty()) return true;
+    const TExportResult r =
+        ExportResultsToFile(FOptions.ExportFile, FOptions.ExportFormat, list.GetItems(false), Info);
+    if (!r.Ok) Error = r.Error;
+    return r.Ok;
+}
+
+} // namespace kw

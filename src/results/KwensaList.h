@@ -1,0 +1,131 @@
+// The results list as data: rows in display order, their two hidden flags (the list's own text
+// filter and the host's filters), the focused row, counts, and sorting through the host's
+// comparator. The window's list control draws this model and keeps nothing of its own but pixels;
+// the console program uses it without any window.
+#pragma once
+
+#include "results/ListItem.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kw {
+
+// One row as the list holds it.
+struct TKwensaListItemInternal {
+    int ItemIdx = 0;      // current position in display order
+    int ListPanelIdx = 0; // ItemIdx / 100: the block of rows the control lays out together
+    TKwensaListItem RefData;
+    bool ShowValue = false, ShowSize = false;
+    bool Focused = false;
+    bool HiddenByFiltersInt = false; // by the list's own text filter
+    bool HiddenByFiltersExt = false; // by the host
+    std::u16string LastFilterVisUpdState;
+    // Lower-case texts the filters test, made once when the row is added.
+    std::u16string LowerFullPath, LowerPath, LowerName, LowerValue, LowerType;
+    bool Visible() const { return !HiddenByFiltersInt && !HiddenByFiltersExt; }
+};
+
+// Splits a text filter into its terms: a sorted, duplicate-free list (see the .cpp).
+std::vector<std::u16string> SplitFilterText(std::u16string_view Text);
+
+class TKwensaList {
+public:
+    // 99 blocks of 100 rows: what the window's control lays out.
+    static constexpr int Capacity = 9900;
+    // A model that no control draws (benchmarks, tools) may hold more.
+    void SetCapacity(int Rows) { FCapacity = Rows; }
+
+    // Sets Compare negative when Item1 sorts first, positive when Item2 does.
+    using TCompareEvent =
+        std::function<void(const TKwensaListItem& Item1, const TKwensaListItem& Item2, int& Compare)>;
+
+    TKwensaList();
+
+    TCompareEvent OnCompare;
+    // Diagnostic lines (a refused row); the host keeps them in its own log.
+    std::function<void(const std::u16string&)> OnLog;
+
+    // Texts of the positive and negative filter; take effect at the next SetFilteredStatus or
+    // Rebuild.
+    std::u16string FilterPos, FilterNeg;
+
+    int CountAll() const { return static_cast<int>(FRows.size()); }
+    int CountVisible() const { return FCountVisible; }
+    // Rows of one type, hidden ones included.
+    int CountOfType(TListItemType Type) const { return FCountOfType[Type]; }
+    const TKwensaListItem& ItemFocused() const { return FItemFocused; }
+
+    // Appends a row in display order; false (and a log line) when the list is full or the RowID
+    // is empty or already taken.
+    bool Add(const TKwensaListItem& NewItem, bool ShowValue, bool ShowSize);
+    void Clear();
+    // Re-applies the text filter and recounts the visible rows. Forced is kept for the control,
+    // whose non-forced rebuilds wait while its handlers are locked.
+    void Rebuild(bool Forced = false);
+    // Reorders the rows with OnCompare (a stable merge sort), then rebuilds.
+    void Sort();
+    void SetFilteredStatus(std::u16string_view RowID, bool bHidden);
+
+    void BeginUpdate(const char* CallerID);
+    void EndUpdate(const char* CallerID);
+    bool IsLocked() const { return FLock_Update > 0 || FLock_Rebuild; }
+
+    // Copies of the rows in display order; hidden rows only with AlsoHidden.
+    std::vector<TKwensaListItem> GetItems(bool AlsoHidden) const;
+    std::vector<std::u16string> GetItemsRowIDs(bool AlsoHidden) const;
+    TKwensaListItem GetBottomItem() const;
+    // The first visible row whose Path, Name or EntryValue equals SearchTerm ignoring case.
+    TKwensaListItem FindListItem(std::u16string_view SearchTerm) const;
+
+    // Focus: at most one row; ItemFocused copies its data.
+    bool FocusRow(std::u16string_view RowID);
+    void UnfocusRow(std::u16string_view RowID);
+    void FocusNone();
+    // Keyboard Up (-1) and Down (+1) over the visible rows; false when nothing changed.
+    bool FocusStep(int Direction);
+
+    // Rows by display position (0 .. CountAll - 1) and the visible ones only
+    // (0 .. CountVisible - 1), as the control draws them.
+    const TKwensaListItemInternal& Row(int Index) const { return *FRows[FOrder[Index]]; }
+    const TKwensaListItemInternal& VisibleRow(int Index) const;
+    // Display position of a row; -1 when there is none.
+    int IndexOf(std::u16string_view RowID) const;
+
+private:
+    void RefreshFilterLists();
+    void ApplyRowFilter(TKwensaListItemInternal& Row);
+    bool TermsMatch(const std::vector<std::u16string>& Terms, const TKwensaListItemInternal& Row) const;
+    void Renumber();
+    void Log(const std::u16string& Line) const;
+    void RefreshVisible() const;
+
+    // Rows in insertion order, so that the RowID index stays valid through sorts; FOrder holds
+    // display order, FVisible the visible subset of it.
+    std::vector<std::unique_ptr<TKwensaListItemInternal>> FRows;
+    std::vector<int> FOrder;
+    mutable std::vector<int> FVisible;
+    mutable bool FVisibleDirty = false;
+    std::unordered_map<std::u16string, int> FIndex;
+    int FCountVisible = 0;
+    std::array<int, itEntry + 1> FCountOfType{};
+    TKwensaListItem FItemFocused;
+    int FFocusedRow = -1; // insertion index
+
+    std::vector<std::u16string> FFilterPos_List, FFilterNeg_List;
+    std::vector<std::u16string> FFilterPos_Lower, FFilterNeg_Lower;
+    std::u16string FFilterPos_Str, FFilterNeg_Str, FFilterKey;
+    bool FFilterListsParsed = false;
+
+    int FCapacity = Capacity;
+    int FLock_Update = 0;
+    bool FLock_Rebuild = false;
+};
+
+} // namespace kw

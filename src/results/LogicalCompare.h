@@ -1,0 +1,28 @@
+// The shell's logical string order without the shell: case-insensitive, runs of ASCII digits
+// compared by numeric value, other characters in the order the shell gives single characters.
+// On Windows the same order comes from StrCmpLogicalW; the two agree on the shared table of
+// tests/results and tests/platform.
+#pragma once
+
+#include <string_view>
+
+namespace kw {
+
+// -1, 0 or 1. Digit runs of any length compare by value ("007" equals "7" and the comparison goes
+// on after the run); a digit sorts before any other character; a shorter text that is a prefix of
+// the other sorts first.
+int LogicalCompare(std::u16string_view a, std::u16string_view b);
+
+// The same order on texts made of parts joined by ':' (the composite sort keys of the results
+// list), without building the joined text.
+struct TLogicalKey {
+    std::u16string_view Parts[3];
+    int Count = 0;
+};
+int LogicalCompare(const TLogicalKey& a, const TLogicalKey& b);
+
+// Where a character stands in the order; equal ranks compare equal. ASCII digits have none (0),
+// since they compare as numbers.
+unsigned LogicalCharRank(char16_t c);
+
+} // namespace kw

@@ -1,0 +1,68 @@
+// Saving the visible rows of the results list as text, CSV or HTML: UTF-8 with a byte-order
+// mark, CR LF after every line. The writers take a stream; ExportResultsToFile replaces a file
+// only once the new one is complete.
+#pragma once
+
+#include "results/ListItem.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kw {
+
+enum TExportFormat : std::uint8_t { efText, efCsv, efHtml };
+
+// The product website named in the HTML head and paragraph.
+inline constexpr std::u16string_view KwensaWebsite = u"https://kwensa.example.org";
+
+// What the HTML page says besides the rows. The captions come translated from the window; the
+// defaults are the English texts.
+struct THtmlExportInfo {
+    std::vector<std::u16string> SearchLines; // the search box, empty lines included
+    std::vector<std::u16string> IgnoreLines; // the ignore box
+    std::u16string SearchTermsCaption = u"Search terms:";
+    std::u16string IgnoreCaption = u"Ignore any data matching these search terms:";
+    std::u16string ResultsCaption = u"Search results:";
+    std::u16string Website = std::u16string(KwensaWebsite);
+    std::u16string IsoDate;  // "YYYY-MM-DD"
+    std::u16string LongDate; // "dddd, mmmm d, yyyy" in the user's language
+};
+
+// Today's date for the page; LongDate with English names, which the window replaces with the
+// user's locale names.
+void SetExportDate(THtmlExportInfo& Info, int Year, int Month, int Day);
+
+std::u16string HtmlEncode(std::u16string_view Text);
+
+// Case-insensitive order of the text and CSV lines (characters ranked as in the logical order,
+// digits as characters), stable for equal lines.
+int CompareExportLines(std::u16string_view a, std::u16string_view b);
+
+// Rows in display order. Text and CSV sort their lines; HTML keeps the order.
+void WriteTextExport(std::ostream& Out, const std::vector<TKwensaListItem>& Rows);
+void WriteCsvExport(std::ostream& Out, const std::vector<TKwensaListItem>& Rows);
+void WriteHtmlExport(std::ostream& Out, const std::vector<TKwensaListItem>& Rows,
+                     const THtmlExportInfo& Info);
+void WriteExport(std::ostream& Out, TExportFormat Format, const std::vector<TKwensaListItem>& Rows,
+                 const THtmlExportInfo& Info);
+
+// The format of a file name by its extension (.txt, .csv, .html or .htm, any case).
+std::optional<TExportFormat> ExportFormatOfFile(std::u16string_view FileName);
+// The save dialog's rule: the format's extension is appended unless the name already has it
+// ("list.csv" saved as text becomes "list.csv.txt").
+std::u16string ExportFileNameFor(std::u16string_view FileName, TExportFormat Format);
+
+struct TExportResult {
+    bool Ok = false;
+    std::u16string Error; // English, for the log or the console
+};
+
+// Writes a temporary file beside FileName and renames it over FileName, so a failed write never
+// leaves a truncated list behind.
+TExportResult ExportResultsToFile(std::u16string_view FileName, TExportFormat Format,
+                                  const std::vector<TKwensaListItem>& Rows, const THtmlExportInfo& Info);
+
+} // namespace kw

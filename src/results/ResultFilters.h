@@ -1,0 +1,71 @@
+// The main window's side of the results list: which rows the type boxes, the ignore terms and the
+// excluded paths hide, and the sort orders of the results page.
+#pragma once
+
+#include "matching/Mask.h"
+#include "results/KwensaList.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kw {
+
+// The filter boxes of the results page and the two request boxes the next search will use.
+struct TResultFilters {
+    bool chkFilterShowFolders = true, chkFilterShowFiles = true, chkFilterShowEntries = true,
+         chkFilterShowKeys = true;
+    std::vector<std::u16string> IgnoreLines;  // memIgnore, one term per line
+    std::vector<std::u16string> ExcludeLines; // memExclude, one path per line
+
+    bool AllTypesShown() const {
+        return chkFilterShowFolders && chkFilterShowFiles && chkFilterShowEntries && chkFilterShowKeys;
+    }
+};
+
+// The lines of a box's text (CR LF, LF or CR), empty lines included.
+std::vector<std::u16string> SplitBoxLines(std::u16string_view Text);
+
+// The filters made ready for one pass over every row: masks compiled, texts lower-cased.
+class TPreparedFilters {
+public:
+    explicit TPreparedFilters(const TResultFilters& Filters);
+    bool ItemPassesFilters(const TKwensaListItemInternal& Row) const;
+
+private:
+    const TResultFilters& F;
+    std::vector<std::u16string> FIgnoreText;  // lower-cased substrings
+    std::vector<std::optional<TMask>> FMasks; // lower-cased masks; none when invalid
+    std::vector<std::u16string> FExclude;     // lower-cased, as typed
+};
+
+// The sort options of the results page, in the order in which they are tested.
+enum TSortOption : std::uint8_t {
+    sortNone,
+    sortName1, // Name (A to Z)
+    sortName2, // Name (Z to A)
+    sortPath1, // Path (A to Z)
+    sortPath2,
+    sortSize1, // Size (Largest first)
+    sortSize2, // Size (Smallest first)
+    sortAge1,  // hidden; no comparison
+    sortAge2,
+    sortType1, // Type (Registry data first)
+    sortType2, // Type (Files first)
+};
+
+// A logical comparison of two whole texts: -1, 0 or 1. On Windows the window may hand in the
+// shell's own (platform/win32/ShellCompare.h); none means the portable LogicalCompare.
+using TLogicalCompareFn = int (*)(std::u16string_view, std::u16string_view);
+
+// ResultListCompare's answer for one option: negative when Item1 sorts first.
+int ResultListCompare(const TKwensaListItem& Item1, const TKwensaListItem& Item2, TSortOption Option,
+                      TLogicalCompareFn Logical = nullptr);
+
+// The console's names: name, name-desc, path, path-desc, size (smallest first), size-desc,
+// type (registry data first), type-desc. nullopt for any other name.
+std::optional<TSortOption> SortOptionFromName(std::u16string_view Name);
+
+} // namespace kw

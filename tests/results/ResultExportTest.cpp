@@ -1,0 +1,188 @@
+// Export formats byte for byte, HtmlEncode, file names and the file replacement.
+#include "ResultsTestRows.h"
+
+#include "core/CaseFolding.h"
+#include "results/ResultExport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kw {
+namespace {
+
+using test::Result;
+
+std::vector<TKwensaListItem> Rows() {
+    TResultsModel m;
+    TSearchResult quoted = Result(itFile, u"Tom & Jerry.txt", u"C:\\Docs\\", 1);
+    quoted.ItemTypeStr = u"Text \"doc\"";
+    test::AddAll(m, {quoted, Result(itFile, u"zeta<1>.txt", u"C:\\Docs\\", 2),
+                     Result(itEntry, u"Line\r\nBreak", u"HKEY_CURRENT_USER\\Env\\", 0, u"v"),
+                     Result(itFolder, u"\u00C4rger`s", u"C:\\")});
+    return m.List().GetItems(false);
+}
+
+std::string Bytes(const std::u16string& s) {
+    return Utf16ToUtf8(s);
+}
+
+const std::string Bom = "\xEF\xBB\xBF";
+
+TEST(ResultExport, TextIsSortedFullPaths) {
+    std::ostringstream out;
+    WriteTextExport(out, Rows());
+    EXPECT_EQ(out.str(), Bom + Bytes(u"C:\\\u00C4rger`s\r\n"
+                                     u"C:\\Docs\\Tom & Jerry.txt\r\n"
+                                     u"C:\\Docs\\zeta<1>.txt\r\n"
+                                     u"HKEY_CURRENT_USER\\Env\\ : Line\r\nBreak\r\n"));
+}
+
+TEST(ResultExport, CsvQuotesEveryFieldAndDoublesQuotes) {
+    std::ostringstream out;
+    WriteCsvExport(out, Rows());
+    EXPECT_EQ(out.str(), Bom + Bytes(u"\"\u00C4rger`s\", \"C:\\\", \"Folder\"\r\n"
+                                     u"\"Line\r\nBreak\", \"HKEY_CURRENT_USER\\Env\\\", \"REG_SZ\"\r\n"
+                                     u"\"Tom & Jerry.txt\", \"C:\\Docs\\\", \"Text \"\"doc\"\"\"\r\n"
+                                     u"\"zeta<1>.txt\", \"C:\\Docs\\\", \"File\"\r\n"));
+}
+
+TEST(ResultExport, HtmlPage) {
+    THtmlExportInfo info;
+    info.SearchLines = {u"tom & jerry", u""};
+    info.IgnoreLines = {u" ", u""};
+    info.SearchTermsCaption = u"Suchbegriffe <alle>:";
+    SetExportDate(info, 2026, 12, 16);
+    std::ostringstream out;
+    WriteHtmlExport(out, Rows(), info);
+    const std::string site = "https://kwensa.example.org";
+    EXPECT_EQ(
+        out.str(),
+        Bom +
+            "<!DOCTYPE html>\r\n"
+            "<html lang=\"en-US\">\r\n"
+            "<head>\r\n"
+            "<title>Kwensa Search Results</title>\r\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
+            "<meta charset=\"UTF-8\">\r\n"
+            "<meta name=\"url\" content=\"" +
+            site + "\">\r\n<link rel=\"me\" type=\"text/html\" href=\"" + site +
+            "\">\r\n<link rel=\"shortcut icon\" type=\"image/png\" href=\"" + site +
+            "/favicon.png\">\r\n<link rel=\"shortcut icon\" type=\"image/ico\" href=\"" + site +
+            "/favicon.ico\">\r\n"
+            "<meta name=\"date\" content=\"2026-12-16\">\r\n"
+            "<meta name=\"generator\" content=\"Kwensa 1.6\">\r\n"
+            "</head>\r\n"
+            "<body>\r\n"
+            "<h1>Kwensa</h1>\r\n"
+            "<p>This file was generated on Wednesday,&nbsp;December&nbsp;16,&nbsp;2026 by <a href=\"" +
+            site +
+            "\">Kwensa</a> a freeware data search program for Windows.</p>\r\n"
+            "<br><h2>Suchbegriffe&nbsp;&lt;alle&gt;:</h2>\r\n"
+            "<ul>\r\n"
+            "<li>tom&nbsp;&amp;&nbsp;jerry</li>\r\n"
+            "<li></li>\r\n"
+            "</ul>\r\n"
+            "<br><h2>Ignore&nbsp;any&nbsp;data&nbsp;matching&nbsp;these&nbsp;search&nbsp;terms:</h2>\r\n"
+            "<ul>\r\n"
+            "<li><i>(none)</i></li>\r\n"
+            "</ul>\r\n"
+            "<br><h2>Search&nbsp;results:</h2>\r\n"
+            "<table>\r\n"
+            "<tbody>\r\n"
+            "<tr>\r\n"
+            "<td>Tom&nbsp;&amp;&nbsp;Jerry.txt</td><td>C:\\Docs\\</td><td>Text&nbsp;&quot;doc&quot;</td>\r\n"
+            "</tr>\r\n"
+            "<tr>\r\n"
+            "<td>zeta&lt;1&gt;.txt</td><td>C:\\Docs\\</td><td>File</td>\r\n"
+            "</tr>\r\n"
+            "<tr>\r\n"
+            "<td>Line&#13;&#10;Break</td><td>HKEY_CURRENT_USER\\Env\\</td><td>REG_SZ</td>\r\n"
+            "</tr>\r\n"
+            "<tr>\r\n"
+            "<td>" +
+            Bytes(u"\u00C4rger&grave;s") +
+            "</td><td>C:\\</td><td>Folder</td>\r\n"
+            "</tr>\r\n"
+            "</tbody>\r\n"
+            "</table>\r\n"
+            "</body>\r\n"
+            "</html>\r\n");
+}
+
+TEST(ResultExport, EmptyListsStillMakeValidFiles) {
+    std::ostringstream text, csv, html;
+    WriteTextExport(text, {});
+    WriteCsvExport(csv, {});
+    WriteHtmlExport(html, {}, THtmlExportInfo{});
+    EXPECT_EQ(text.str(), Bom);
+    EXPECT_EQ(csv.str(), Bom);
+    EXPECT_NE(html.str().find("<tbody>\r\n</tbody>"), std::string::npos);
+}
+
+TEST(ResultExport, HtmlEncodeTable) {
+    EXPECT_EQ(HtmlEncode(u"a&b'c\u00B4d`e\"f<g>h i"),
+              u"a&amp;b&#39;c&acute;d&grave;e&quot;f&lt;g&gt;h&nbsp;i");
+    EXPECT_EQ(HtmlEncode(u"\u02C6\u00A9\u00AE\u2019\u2018\u201C\u201D\u20AC\u00A2\u00A3\u00A5\u00A7"),
+              u"&circ;&copy;&reg;&rsquo;&lsquo;&ldquo;&rdquo;&euro;&cent;&pound;&yen;&sect;");
+    // Entities are never escaped again; other characters pass unchanged.
+    EXPECT_EQ(HtmlEncode(u"&amp; \u00FC\u4E2D"), u"&amp;amp;&nbsp;\u00FC\u4E2D");
+}
+
+TEST(ResultExport, FileNamesAndFormats) {
+    EXPECT_EQ(ExportFileNameFor(u"results", efHtml), u"results.html");
+    EXPECT_EQ(ExportFileNameFor(u"results.HTML", efHtml), u"results.HTML");
+    EXPECT_EQ(ExportFileNameFor(u"list.csv", efText), u"list.csv.txt");
+    EXPECT_EQ(ExportFileNameFor(u"C:\\a.b\\list", efCsv), u"C:\\a.b\\list.csv");
+    EXPECT_EQ(ExportFormatOfFile(u"x.CSV"), efCsv);
+    EXPECT_EQ(ExportFormatOfFile(u"x.htm"), efHtml);
+    EXPECT_EQ(ExportFormatOfFile(u"x.txt"), efText);
+    EXPECT_EQ(ExportFormatOfFile(u"x.pdf"), std::nullopt);
+    EXPECT_EQ(ExportFormatOfFile(u"dir.txt/x"), std::nullopt);
+}
+
+class ResultExportFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FDir = std::filesystem::temp_directory_path() /
+               ("kw_results_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(FDir);
+    }
+    void TearDown() override { std::filesystem::remove_all(FDir); }
+    std::string Read(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::filesystem::path FDir;
+};
+
+TEST_F(ResultExportFile, ReplacesAnExistingFileWholeAndLeavesNoTemporaryFile) {
+    const auto target = FDir / "list.csv";
+    std::ofstream(target) << "old content that is longer than the new one\n";
+    const TExportResult r = ExportResultsToFile(target.u16string(), efCsv, Rows(), {});
+    ASSERT_TRUE(r.Ok) << Utf16ToUtf8(r.Error);
+    std::ostringstream expected;
+    WriteCsvExport(expected, Rows());
+    EXPECT_EQ(Read(target), expected.str());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir), {}), 1);
+}
+
+TEST_F(ResultExportFile, AFailedWriteKeepsTheOldFile) {
+    // The target is a folder that holds a file, so it cannot be replaced.
+    const auto target = FDir / "taken.txt";
+    std::filesystem::create_directories(target);
+    std::ofstream(target / "inside") << "x";
+    const TExportResult r = ExportResultsToFile(target.u16string(), efText, Rows(), {});
+    EXPECT_FALSE(r.Ok);
+    EXPECT_FALSE(r.Error.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir), {}), 1);
+    // A folder that does not exist fails at once.
+    EXPECT_FALSE(ExportResultsToFile((FDir / "no" / "x.txt").u16string(), efText, Rows(), {}).Ok);
+}
+
+} // namespace
+} // namespace kw
