@@ -7,7 +7,6 @@
 
 #include <objbase.h>
 #include <propidl.h>
-#include <propkey.h>
 #include <propsys.h>
 #include <shobjidl.h>
 
