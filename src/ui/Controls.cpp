@@ -3,15 +3,9 @@
 
 #include "ui/model/Metrics.h"
 
-#include <windows.h>
-// GDI+ wants min/max and the COM types in scope.
+#include "ui/GdiPlusHeaders.h"
+
 #include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-} // namespace Gdiplus
-#include <gdiplus.h>
-#include <objidl.h>
 
 #include <cmath>
 
@@ -950,7 +944,7 @@ TEditBox::TEditBox(TTheme& Theme, bool MultiLine, bool ReadOnly)
 void TEditBox::CreateHandle() {
     TControl::CreateHandle();
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
-    if (FMultiLine) style |= ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | ES_WANTRETURN;
+    if (FMultiLine) style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | (ScrollBar ? WS_VSCROLL : 0);
     if (FMultiLine && LogColors) style &= ~static_cast<DWORD>(ES_AUTOHSCROLL);
     if (FReadOnly) style |= ES_READONLY;
     FEdit = ::CreateWindowExW(0, L"EDIT", L"", style, 0, 0, 10, 10, FWnd, nullptr,

@@ -369,6 +369,7 @@ public:
                        std::intptr_t& Result) override;
     void ThemeChanged() override;
     bool LogColors = false;
+    bool ScrollBar = true; // multi-line boxes only
 
 protected:
     void Paint(HDcHandle Dc, int W, int H) override;

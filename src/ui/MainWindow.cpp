@@ -11,15 +11,10 @@
 #include "ui/model/Placement.h"
 #include "walkers/ResponsivePump.h"
 
+#include "ui/GdiPlusHeaders.h"
+
 #include <algorithm>
-#include <windows.h>
-namespace Gdiplus {
-using std::max;
-using std::min;
-} // namespace Gdiplus
 #include <dwmapi.h>
-#include <gdiplus.h>
-#include <objidl.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
@@ -730,6 +725,7 @@ void TMainForm::TImpl::BuildSettingsPage(TPage& P) {
     TVList& v = P.Content;
     Heading(v, 1, u"Settings file", "Kwensa.caption-settings-file");
     edtSettingsFile = &Memo(v, 2, true);
+    edtSettingsFile->ScrollBar = false;
     edtSettingsFile->SetHeight(Theme.S(56));
 
     Heading(v, 10, u"General Settings", "Kwensa.caption-general");
@@ -1056,7 +1052,24 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
         return true;
     }
     case WM_DPICHANGED: {
-        Theme.SetDpi(HIWORD(WParam));
+        const int oldDpi = Theme.Dpi(), newDpi = HIWORD(WParam);
+        Theme.SetDpi(newDpi);
+        if (oldDpi != newDpi) {
+            // Sizes given at creation in 96-DPI units follow the new scale.
+            std::vector<TLayoutBox*> stack{this};
+            while (!stack.empty()) {
+                TLayoutBox* b = stack.back();
+                stack.pop_back();
+                if (auto* l = dynamic_cast<TCustomGUIPanelList*>(b))
+                    l->ScaleMargins(newDpi, oldDpi);
+                else if (b != this && b->Parent() != this)
+                    b->SetBounds(b->Left(), b->Top(), MulDiv(b->Width(), newDpi, oldDpi),
+                                 MulDiv(b->Height(), newDpi, oldDpi));
+                if (b->Kind() == bkLabel) b->Margins.Top = MulDiv(b->Margins.Top, newDpi, oldDpi);
+                for (TLayoutBox* c : b->Children())
+                    stack.push_back(c);
+            }
+        }
         const RECT* r = reinterpret_cast<const RECT*>(LParam);
         ApplyColors(*this);
         ::SetWindowPos(FWnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
@@ -1293,6 +1306,19 @@ void TMainForm::TImpl::UI_Responsive() {
             if (last && p != FTabLists[pgSaved]) {
                 const int rest = p->Height() - last->Top() - Theme.S(14);
                 last->SetHeight(std::max(rest, Theme.S(60)));
+            }
+        }
+    }
+
+    // Buttons on the pages as wide as their caption needs, in every language.
+    for (TPage* p : FTabLists) {
+        std::vector<TLayoutBox*> stack{&p->Content};
+        while (!stack.empty()) {
+            TLayoutBox* b = stack.back();
+            stack.pop_back();
+            for (TLayoutBox* c : b->Children()) {
+                if (auto* g = dynamic_cast<TGlyphButton*>(c)) g->UpdateWidth(Theme.S(24), Theme.S(110), 0);
+                stack.push_back(c);
             }
         }
     }

@@ -103,6 +103,35 @@ void TCustomGUIPanelList::SetResizeControls(bool V) {
     AdjustControls(false);
 }
 
+namespace {
+int ScaleOne(int V, int Num, int Den) {
+    if (Den <= 0) return V;
+    const long long x = static_cast<long long>(V) * Num;
+    return static_cast<int>((x + (x >= 0 ? Den / 2 : -Den / 2)) / Den);
+}
+} // namespace
+
+void TCustomGUIPanelList::ScaleMargins(int Num, int Den) {
+    FMarginTop = ScaleOne(FMarginTop, Num, Den);
+    FMarginLeft = ScaleOne(FMarginLeft, Num, Den);
+    FMarginSeparator = ScaleOne(FMarginSeparator, Num, Den);
+}
+
+void TGUIPanelHList::ScaleMargins(int Num, int Den) {
+    TCustomGUIPanelList::ScaleMargins(Num, Den);
+    FMarginHorizontal = ScaleOne(FMarginHorizontal, Num, Den);
+    AdjustControls(false);
+}
+
+void TGUIPanelVList::ScaleMargins(int Num, int Den) {
+    TCustomGUIPanelList::ScaleMargins(Num, Den);
+    FMarginVertical = ScaleOne(FMarginVertical, Num, Den);
+    FExtraLabelMargin = ScaleOne(FExtraLabelMargin, Num, Den);
+    FExtraLabelSeparation = ScaleOne(FExtraLabelSeparation, Num, Den);
+    FExtraMemoMargin = ScaleOne(FExtraMemoMargin, Num, Den);
+    AdjustControls(false);
+}
+
 void TCustomGUIPanelList::EndUpdate() {
     if (FUpdateLock <= 0) return;
     if (--FUpdateLock == 0) AdjustControls(false);

@@ -124,6 +124,9 @@ public:
     int MarginTop() const { return FMarginTop; }
     int MarginLeft() const { return FMarginLeft; }
 
+    // Multiplies every margin by Num / Den (a move to a monitor with another scale).
+    virtual void ScaleMargins(int Num, int Den);
+
     void BeginUpdate() { ++FUpdateLock; }
     void EndUpdate();
 
@@ -160,6 +163,7 @@ public:
     void SetAutoSizeH(bool V) override;
     void SetResizeControls(bool V) override;
     void AdjustControls(bool ForceUpdate) override { Run(ForceUpdate, FMarginHorizontal); }
+    void ScaleMargins(int Num, int Den) override;
 
 private:
     void Layout(const std::vector<TLayoutBox*>& Items) override;
@@ -176,6 +180,7 @@ public:
     void SetAutoSizeH(bool V) override;
     void SetResizeControls(bool V) override;
     void AdjustControls(bool ForceUpdate) override { Run(ForceUpdate, FMarginVertical); }
+    void ScaleMargins(int Num, int Den) override;
 
 private:
     void Layout(const std::vector<TLayoutBox*>& Items) override;
