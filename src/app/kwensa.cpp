@@ -1,0 +1,88 @@
+// kwensa.exe: the window program. One instance at a time; the command line is processed after the
+// window is shown. "--screenshots <folder>" writes a picture of every page in both schemes and
+// exits (used by scripts/screenshots.sh).
+#include "ui/Controls.h"
+#include "ui/MainWindow.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+std::wstring TakeSwitch(std::wstring& CmdLine, const std::wstring& Name) {
+    const auto p = CmdLine.find(Name);
+    if (p == std::wstring::npos) return {};
+    std::size_t start = p + Name.size();
+    while (start < CmdLine.size() && CmdLine[start] == L' ')
+        ++start;
+    std::size_t end;
+    std::wstring value;
+    if (start < CmdLine.size() && CmdLine[start] == L'"') {
+        end = CmdLine.find(L'"', start + 1);
+        if (end == std::wstring::npos) end = CmdLine.size();
+        value = CmdLine.substr(start + 1, end - start - 1);
+        if (end < CmdLine.size()) ++end;
+    } else {
+        end = CmdLine.find(L' ', start);
+        if (end == std::wstring::npos) end = CmdLine.size();
+        value = CmdLine.substr(start, end - start);
+    }
+    CmdLine.erase(p, end - p);
+    return value;
+}
+
+int Screenshots(kw::ui::TMainForm& Form, const std::wstring& Folder, const std::wstring& Tag) {
+    using namespace kw::ui;
+    static constexpr const wchar_t* names[pgCount] = {L"results", L"search",   L"saved", L"ignore",
+                                                      L"log",     L"settings", L"about"};
+    int failures = 0;
+    ::CreateDirectoryW(Folder.c_str(), nullptr);
+    for (int scheme : {3, 2}) {
+        Form.SetColorMode(scheme);
+        for (int p = 0; p < pgCount; ++p) {
+            Form.ShowPage(static_cast<TPageIndex>(p));
+            for (int i = 0; i < 5; ++i) {
+                Form.ProcessMessages();
+                ::Sleep(30);
+            }
+            const std::wstring path =
+                Folder + L"\\" + Tag + L"-" + (scheme == 2 ? L"dark" : L"light") + L"-" + names[p] + L".png";
+            if (!Form.SaveScreenshot(path)) ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::wstring cmd = ::GetCommandLineW();
+    const std::wstring shots = TakeSwitch(cmd, L"--screenshots");
+    const std::wstring tag = TakeSwitch(cmd, L"--tag");
+    const std::wstring language = TakeSwitch(cmd, L"--language");
+
+    kw::ui::TSingleInstance guard(L"Local\\kwensa_window_1.6");
+    if (!guard.First() && shots.empty()) return 0;
+
+    kw::ui::TGdiPlus gdiplus;
+    int status = 0;
+    {
+        kw::ui::TMainForm form;
+        if (!form.Create(true)) return 1;
+        if (!language.empty()) form.SetLanguage(std::u16string(language.begin(), language.end()));
+        if (!shots.empty()) {
+            status = Screenshots(form, shots, tag.empty() ? L"en-96" : tag);
+            form.Close();
+        } else {
+            form.ProcessCommandLine(std::u16string(cmd.begin(), cmd.end()));
+            status = form.Run();
+        }
+    }
+    ::CoUninitialize();
+    return status;
+}

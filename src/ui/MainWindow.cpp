@@ -1,0 +1,1990 @@
+// The main window's frame, pages, scheme, placement, keys and its binding to the search session.
+#include "ui/MainWindow.h"
+
+#include "core/TextCompare.h"
+#include "matching/TermMatchers.h"
+#include "platform/win32/Win32Search.h"
+#include "search/CommandLine.h"
+#include "ui/Controls.h"
+#include "ui/model/Keyboard.h"
+#include "ui/model/Metrics.h"
+#include "ui/model/Placement.h"
+#include "walkers/ResponsivePump.h"
+
+#include "ui/GdiPlusHeaders.h"
+
+#include <algorithm>
+#include <dwmapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+
+namespace kw::ui {
+
+namespace {
+
+constexpr UINT WM_KW_AFTERSHOW_TIMER = 1;
+constexpr UINT_PTR tmrAfterShow = 11, tmrEnvChange = 12, tmrResponsive = 13;
+
+std::wstring Wide(std::u16string_view s) {
+    return std::wstring(s.begin(), s.end());
+}
+
+// A page: a window of its own that scrolls its one vertical list.
+class TPage final : public TControl {
+public:
+    TPage(TTheme& Theme, bool Scrolls) : TControl(Theme, bkPanel), FScrolls(Scrolls) {
+        Content.SetResizeControls(true);
+        Content.SetSortByTags(true);
+        Content.SetMarginTop(Theme.S(10));
+        Content.SetMarginLeft(Theme.S(16));
+        Content.SetMarginVertical(Theme.S(5));
+        Content.SetMarginSeparator(Theme.S(4));
+        Content.SetExtraLabelSeparation(Theme.S(6));
+    }
+    TVList Content;
+    void ScrollTo(int Pos) {
+        const int maxPos = std::max(0, Content.Height() - Height());
+        FPos = std::clamp(Pos, 0, maxPos);
+        Content.SetTop(-FPos);
+        UpdateBar();
+        if (FWnd) ::InvalidateRect(FWnd, nullptr, TRUE);
+    }
+    int ScrollPos() const { return FPos; }
+    void Relayout() {
+        const int bar = FScrolls ? ::GetSystemMetrics(SM_CXVSCROLL) : 0;
+        Content.SetAutoSizeH(FScrolls);
+        Content.SetBounds(0, -FPos, std::max(Width() - bar, 50), FScrolls ? Content.Height() : Height());
+        Content.AdjustControls(false);
+        ScrollTo(FPos);
+    }
+    bool HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam,
+                       std::intptr_t& Result) override {
+        if (Msg == WM_VSCROLL && FScrolls) {
+            SCROLLINFO si{};
+            si.cbSize = sizeof(si);
+            si.fMask = SIF_ALL;
+            ::GetScrollInfo(FWnd, SB_VERT, &si);
+            int pos = FPos;
+            switch (LOWORD(WParam)) {
+            case SB_LINEUP:
+                pos -= FTheme.S(30);
+                break;
+            case SB_LINEDOWN:
+                pos += FTheme.S(30);
+                break;
+            case SB_PAGEUP:
+                pos -= Height();
+                break;
+            case SB_PAGEDOWN:
+                pos += Height();
+                break;
+            case SB_THUMBTRACK:
+            case SB_THUMBPOSITION:
+                pos = si.nTrackPos;
+                break;
+            default:
+                break;
+            }
+            ScrollTo(pos);
+            return true;
+        }
+        if (Msg == WM_CTLCOLORSTATIC || Msg == WM_CTLCOLOREDIT) return false;
+        if (Msg == WM_NCHITTEST) return false;
+        return TControl::HandleMessage(Msg, WParam, LParam, Result);
+    }
+    bool Scrolls() const { return FScrolls; }
+
+protected:
+    void Paint(HDcHandle Dc, int W, int H) override {
+        const RECT r{0, 0, W, H};
+        ::SetDCBrushColor(Dc, FBackColor);
+        ::FillRect(Dc, &r, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+    }
+    void SizeChanged() override { Relayout(); }
+    unsigned long ExtraStyle() const override { return FScrolls ? WS_VSCROLL : 0; }
+
+private:
+    void UpdateBar() {
+        if (!FWnd || !FScrolls) return;
+        SCROLLINFO si{};
+        si.cbSize = sizeof(si);
+        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+        si.nMin = 0;
+        si.nMax = std::max(Content.Height() - 1, 0);
+        si.nPage = static_cast<UINT>(std::max(Height(), 0));
+        si.nPos = FPos;
+        ::SetScrollInfo(FWnd, SB_VERT, &si, TRUE);
+    }
+    bool FScrolls;
+    int FPos = 0;
+};
+
+// Until the results list arrives: rows are kept and shown as plain lines.
+class TResultsPlaceholder final : public ISearchResultsList {
+public:
+    int Count() const override { return static_cast<int>(FRows.size()); }
+    void Clear() override {
+        FRows.clear();
+        FDirty = true;
+    }
+    void Add(const TSearchResult& Item, bool, bool) override {
+        FRows.push_back(Item);
+        FDirty = true;
+    }
+    void EndUpdate(const char*) override {
+        if (OnChanged && FDirty) OnChanged();
+        FDirty = false;
+    }
+    std::vector<TSearchResult> FRows;
+    std::function<void()> OnChanged;
+
+private:
+    bool FDirty = false;
+};
+
+struct TTabInfo {
+    const char16_t* English;
+    const char16_t* EnglishX;
+    const char* Key;
+    const char* KeyX;
+    int Tag;
+    bool Scrolls;
+};
+
+constexpr std::array<TTabInfo, pgCount> Tabs = {{
+    {u"Results", u"Results ({1})", "Kwensa.button-results", "Kwensa.button-results-x", 1, false},
+    {u"Search", u"Search ({1})", "Kwensa.button-search", "Kwensa.button-search-x", 15, true},
+    {u"Saved searches", u"Saved searches ({1})", "Kwensa.button-saved", "Kwensa.button-saved-x", 20, false},
+    {u"Ignore", u"Ignore ({1})", "Kwensa.button-ignore", "Kwensa.button-ignore-x", 25, true},
+    {u"Search log", u"Search log ({1})", "Kwensa.button-log", "Kwensa.button-log-x", 30, false},
+    {u"Settings", nullptr, "Kwensa.button-settings", nullptr, 999, true},
+    {u"About", nullptr, "Kwensa.button-about", nullptr, 9991, true},
+}};
+
+std::u16string Replace1(std::u16string Text, const std::u16string& Value) {
+    const auto p = Text.find(u"{1}");
+    if (p != std::u16string::npos) Text.replace(p, 3, Value);
+    return Text;
+}
+
+std::u16string Num(long long V) {
+    const std::string s = std::to_string(V);
+    return std::u16string(s.begin(), s.end());
+}
+
+int CountLines(const std::vector<std::u16string>& Lines) {
+    int n = 0;
+    for (const auto& l : Lines)
+        if (!TrimLower(l).empty()) ++n;
+    return n;
+}
+
+} // namespace
+
+// ---- The window -----------------------------------------------------------------------------------
+
+struct TMainForm::TImpl final : public TControl, public ISearchView {
+    explicit TImpl(TUiServices S);
+    ~TImpl() override;
+
+    TUiServices Services;
+    TMemorySettings OwnSettings;
+    TEnglishOnly OwnLanguages;
+    TMemorySavedSearches OwnSaved;
+    ISettingsSource& Settings() { return Services.Settings ? *Services.Settings : OwnSettings; }
+    ILanguageSource& Languages() { return Services.Languages ? *Services.Languages : OwnLanguages; }
+    ISavedSearches& Saved() { return Services.Saved ? *Services.Saved : OwnSaved; }
+
+    TTheme Theme;
+    // Owned controls; the layout boxes only point at them.
+    std::vector<std::unique_ptr<TLayoutBox>> Owned;
+    template <class T, class... A> T& Make(TLayoutBox& Parent, int Tag, A&&... Args) {
+        auto p = std::make_unique<T>(std::forward<A>(Args)...);
+        T& r = *p;
+        r.Tag = Tag;
+        r.SetParent(&Parent);
+        Owned.push_back(std::move(p));
+        return r;
+    }
+    template <class T> T& Ctl(TLayoutBox& Parent, int Tag) { return Make<T>(Parent, Tag, Theme); }
+    TLabel& Heading(TLayoutBox& Parent, int Tag, std::u16string_view Text, std::string_view Key);
+    TLabel& Tip(TLayoutBox& Parent, int Tag, std::u16string_view Text, std::string_view Key);
+    TCheckBox& Check(TLayoutBox& Parent, int Tag, std::u16string_view Text, std::string_view Key);
+    TRadioButton& Radio(TLayoutBox& Parent, int Tag, int Group, std::u16string_view Text,
+                        std::string_view Key);
+    THList& Row(TLayoutBox& Parent, int Tag);
+    TEditBox& Edit(TLayoutBox& Parent, int Tag, int Width96);
+    TEditBox& Memo(TLayoutBox& Parent, int Tag, bool ReadOnly = false);
+    TGlyphButton& Button(TLayoutBox& Parent, int Tag, std::u16string_view Text, std::string_view Key);
+    void CreateHandles(TLayoutBox& Box);
+
+    // Search session.
+    TWin32EventLoop Loop;
+    TWin32DirectoryLister Lister;
+    TWin32WorkUnitLister UnitLister{Lister};
+    TMemoryStoredPathCounts Counts;
+    TResultsPlaceholder Results;
+    std::unique_ptr<TSearchSession> Session;
+
+    // Frame.
+    TColorPanel* pnlTitle = nullptr;
+    TMenuButton* btnMainMenu = nullptr;
+    TCaptionButton *btnWinMin = nullptr, *btnWinMax = nullptr, *btnWinClose = nullptr;
+    TColorPanel* pnlTabs = nullptr;
+    THList* hlistTabs = nullptr;
+    std::array<TLineButton*, pgCount> FTabButtons{};
+    std::array<TPage*, pgCount> FTabLists{};
+    TColorPanel* pnlBottom = nullptr;
+    THList* hlistButtons = nullptr;
+    TGlyphButton *btnStart = nullptr, *btnStop = nullptr, *btnClose = nullptr;
+    TLabel* lblFooter = nullptr;
+    TProgressBar* pbSearch = nullptr;
+
+    // Search page.
+    TCheckBox *chkFiles, *chkFolders, *chkKeys, *chkEntries;
+    TEditBox *memSearch, *memSources;
+    TLabel *lblSearchTip, *lblLogicCaption, *lblOrTip, *lblAndTip;
+    THList* hlistLogic;
+    TRadioButton *rdLogicOr, *rdLogicAnd;
+    TCheckBox* chkProximity;
+    TEditBox* edtProximity;
+    TLayoutBox *sectSources, *sectNatural, *sectFiles, *sectEntries;
+    TCheckBox *chkIgnoreSpecialChars, *chkIgnoreAccents, *chkLemmatize;
+    TCheckBox *chkSearchByFilename, *chkMetaData, *chkFileSearchBySize, *chkFileExt, *chkSearchByContent;
+    TEditBox *edtSourceDepth, *edtFileSize, *edtFileExt, *edtTextFileExts;
+    THList *hlistSize, *hlistContent1, *hlistContent2;
+    TRadioButton *rdSizeSmaller, *rdSizeLarger, *rdSizeEqual;
+    TCheckBox *chkContentZip, *chkContentRar, *chkContentDoc, *chkContentOdt, *chkContentPdf, *chkContentEpub,
+        *chkContentTxt;
+    TLabel *lblTextExts, *lblZipHint;
+    TCheckBox *chkEntryName, *chkEntryValue, *chkEntryType;
+    THList *hlistTypes1, *hlistTypes2;
+    std::array<TCheckBox*, 8> chkTypes{};
+    // Ignore page.
+    TEditBox *memIgnore, *memExclude;
+    TLabel* lblIgnoreTip;
+    // Log, results, saved, about.
+    TEditBox *memLog, *memResults;
+    TListBox* lbSaved;
+    TEditBox* edtSaveName;
+    TLabel* lblSavedTip;
+    TLabel* lblAbout;
+    TLabel* lblAboutText;
+    // Settings.
+    TEditBox* edtSettingsFile;
+    TCheckBox *chkHideBadRegHits, *chkSaveWindowPos, *chkHideTips, *chkHideCounts, *chkUseBigSearch,
+        *chkUseCustomFontSize;
+    TEditBox* edtFontSize;
+    TRadioButton *rdDarkModeSystem, *rdDarkModeAlways, *rdDarkModeNever;
+    TEditBox *edtMaxSeconds, *edtMaxResults, *edtMaxTimePerFile, *edtMaxSizeDoc, *edtMaxSizeZip;
+    TListBox* lbTranslations;
+
+    bool FUI_DarkMode = false;
+    int FUI_ColorMode = 1;
+    bool FSettingsLoaded = false;
+    bool FClosing = false;
+    bool FClosed = false;
+    bool FLock_tmrAfterShow = false, FLock_tmrEnvChange = false, FLock_tmrResponsive = false;
+    bool FInResponsive = false;
+    std::u16string FCommandLine;
+    std::u16string FLastEnvChngCheck;
+    std::vector<std::pair<std::u16string, std::u16string>> FLanguages;
+    TSize FMinSize{600, 600};
+    bool FMaximized = false;
+
+    void BuildFrame();
+    void BuildSearchPage(TPage& P);
+    void BuildIgnorePage(TPage& P);
+    void BuildResultsPage(TPage& P);
+    void BuildSavedPage(TPage& P);
+    void BuildLogPage(TPage& P);
+    void BuildSettingsPage(TPage& P);
+    void BuildAboutPage(TPage& P);
+
+    void FormResize();
+    void ShowPage(int Page);
+    int ActivePage() const;
+    void UI_Responsive();
+    void UI_Translate();
+    void UI_SetColorMode();
+    void ApplyColors(TLayoutBox& Box);
+    void KeyUp(int Key, bool Ctrl, bool Shift, bool Alt);
+    void StartClick();
+    void StopClick();
+    void ResetClick();
+    void CloseWindow();
+    void ControlsToForm(TSearchForm& F);
+    void FormToControls(const TSearchForm& F);
+    void Settings_Load();
+    void Settings_Save();
+    void SavedSearch_Refresh();
+    std::vector<TMonitor> Monitors() const;
+    void ValidatePlacement();
+    void InitPlacement();
+    bool PreTranslate(MSG& Msg);
+    void ShowSysMenu();
+    void BrowseFolder(TEditBox& Target);
+
+    // ISearchView
+    void ShowError(const std::u16string& Message, TSearchPage Page) override;
+    void LogLine(const std::u16string& Line) override;
+    void ClearLog() override;
+    void SetFooter(const std::u16string& Text) override;
+    void SetProgress(bool Visible, int Value) override;
+    void StateChanged(TAppState State) override;
+    void SaveSettings() override { Settings_Save(); }
+
+    // TControl
+    void CreateHandle() override;
+    bool HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam,
+                       std::intptr_t& Result) override;
+
+protected:
+    void Paint(HDcHandle Dc, int W, int H) override;
+    void ApplyBounds() override {}
+    void ApplyVisible() override {}
+    void SizeChanged() override { FormResize(); }
+};
+
+TMainForm::TImpl::TImpl(TUiServices S) : TControl(Theme, bkPanel), Services(S) {
+    Theme.Translate = S.Translate ? S.Translate : &EnglishText;
+    Session = std::make_unique<TSearchSession>(TSearchSession::TDeps{
+        Loop, *this, Results, UnitLister, Counts, MakeWin32WorkerFactory(Loop, Lister),
+        [this](std::u16string_view p) { return Lister.FileSize(p); }, &Win32AccessibleRegistryHit});
+    Results.OnChanged = [this] {
+        if (!memResults) return;
+        // The list of the next issue replaces this; until then the first rows as text.
+        std::u16string text;
+        const std::size_t n = std::min<std::size_t>(Results.FRows.size(), 2000);
+        for (std::size_t i = 0; i < n; ++i) {
+            const TSearchResult& r = Results.FRows[i];
+            text += r.ItemTypeStr + u"\t" + r.Name + u"\t" + r.Path;
+            if (!r.EntryValue.empty()) text += u"\t" + r.EntryValue;
+            text += u"\r\n";
+        }
+        memResults->SetValue(text);
+    };
+}
+
+TMainForm::TImpl::~TImpl() {
+    SetResponsivePumpHost(nullptr, 0);
+    // Controls go before the window that hosts them.
+    for (auto it = Owned.rbegin(); it != Owned.rend(); ++it)
+        it->reset();
+}
+
+// ---- Building -------------------------------------------------------------------------------------
+
+TLabel& TMainForm::TImpl::Heading(TLayoutBox& Parent, int Tag, std::u16string_view Text,
+                                  std::string_view Key) {
+    TLabel& l = Ctl<TLabel>(Parent, Tag);
+    l.Heading = true;
+    l.SetText(Text, Key);
+    l.AlignWithMargins = true;
+    l.Margins.Top = Theme.S(8);
+    return l;
+}
+
+TLabel& TMainForm::TImpl::Tip(TLayoutBox& Parent, int Tag, std::u16string_view Text, std::string_view Key) {
+    TLabel& l = Ctl<TLabel>(Parent, Tag);
+    l.Tip = true;
+    l.SetText(Text, Key);
+    return l;
+}
+
+TCheckBox& TMainForm::TImpl::Check(TLayoutBox& Parent, int Tag, std::u16string_view Text,
+                                   std::string_view Key) {
+    TCheckBox& c = Ctl<TCheckBox>(Parent, Tag);
+    c.SetText(Text, Key);
+    c.OnChange = [this] { UI_Responsive(); };
+    return c;
+}
+
+TRadioButton& TMainForm::TImpl::Radio(TLayoutBox& Parent, int Tag, int Group, std::u16string_view Text,
+                                      std::string_view Key) {
+    TRadioButton& r = Ctl<TRadioButton>(Parent, Tag);
+    r.Group = Group;
+    r.SetText(Text, Key);
+    r.OnChange = [this] { UI_Responsive(); };
+    return r;
+}
+
+THList& TMainForm::TImpl::Row(TLayoutBox& Parent, int Tag) {
+    THList& h = Make<THList>(Parent, Tag);
+    h.SetSortByTags(true);
+    h.SetMarginLeft(0);
+    h.SetMarginTop(0);
+    h.SetMarginHorizontal(Theme.S(14));
+    h.SetAutoSizeH(true);
+    return h;
+}
+
+TEditBox& TMainForm::TImpl::Edit(TLayoutBox& Parent, int Tag, int Width96) {
+    TEditBox& e = Make<TEditBox>(Parent, Tag, Theme, false);
+    e.SetBounds(0, 0, Theme.S(Width96), Theme.S(26));
+    e.OnChange = [this] { UI_Responsive(); };
+    return e;
+}
+
+TEditBox& TMainForm::TImpl::Memo(TLayoutBox& Parent, int Tag, bool ReadOnly) {
+    TEditBox& e = Make<TEditBox>(Parent, Tag, Theme, true, ReadOnly);
+    e.SetBounds(0, 0, Theme.S(200), Theme.S(150));
+    if (!ReadOnly) e.OnChange = [this] { UI_Responsive(); };
+    return e;
+}
+
+TGlyphButton& TMainForm::TImpl::Button(TLayoutBox& Parent, int Tag, std::u16string_view Text,
+                                       std::string_view Key) {
+    TGlyphButton& b = Ctl<TGlyphButton>(Parent, Tag);
+    b.SetText(Text, Key);
+    b.SetBounds(0, 0, Theme.S(120), Theme.S(30));
+    return b;
+}
+
+void TMainForm::TImpl::CreateHandles(TLayoutBox& Box) {
+    for (TLayoutBox* c : Box.Children()) {
+        if (auto* ctl = dynamic_cast<TControl*>(c)) ctl->CreateHandle();
+        CreateHandles(*c);
+    }
+}
+
+void TMainForm::TImpl::BuildFrame() {
+    pnlTitle = &Ctl<TColorPanel>(*this, 0);
+    btnMainMenu = &Ctl<TMenuButton>(*pnlTitle, 0);
+    btnMainMenu->OnClick = [this] { ShowSysMenu(); };
+    btnWinMin = &Make<TCaptionButton>(*pnlTitle, 0, Theme, btMinimize);
+    btnWinMax = &Make<TCaptionButton>(*pnlTitle, 0, Theme, btMaximize);
+    btnWinClose = &Make<TCaptionButton>(*pnlTitle, 0, Theme, btClose);
+    btnWinMin->OnClick = [this] { ::ShowWindow(FWnd, SW_MINIMIZE); };
+    btnWinMax->OnClick = [this] { ::ShowWindow(FWnd, ::IsZoomed(FWnd) ? SW_RESTORE : SW_MAXIMIZE); };
+    btnWinClose->OnClick = [this] { CloseWindow(); };
+    pnlTitle->SetText(u"Kwensa", "");
+    pnlTitle->TextAlignment = taLeft;
+
+    pnlTabs = &Ctl<TColorPanel>(*this, 0);
+    hlistTabs = &Make<THList>(*pnlTabs, 0);
+    hlistTabs->SetSortByTags(true);
+    hlistTabs->SetMarginLeft(Theme.S(6));
+    hlistTabs->SetMarginTop(0);
+    hlistTabs->SetMarginHorizontal(Theme.S(2));
+    hlistTabs->SetResizeControls(true);
+    for (int i = 0; i < pgCount; ++i) {
+        TLineButton& b = Ctl<TLineButton>(*hlistTabs, Tabs[static_cast<std::size_t>(i)].Tag);
+        b.SetText(Tabs[static_cast<std::size_t>(i)].English, Tabs[static_cast<std::size_t>(i)].Key);
+        b.FadeInSteps = 10;
+        b.FadeOutSteps = 5;
+        b.ClickStepDelay = 5;
+        b.LineMargin = 5;
+        b.OnClick = [this, i] { ShowPage(i); };
+        FTabButtons[static_cast<std::size_t>(i)] = &b;
+        TPage& p = Make<TPage>(*this, 0, Theme, Tabs[static_cast<std::size_t>(i)].Scrolls);
+        p.SetVisible(i == pgSearch);
+        FTabLists[static_cast<std::size_t>(i)] = &p;
+        p.Content.SetParent(&p);
+    }
+    pbSearch = &Ctl<TProgressBar>(*this, 0);
+    pbSearch->SetVisible(false);
+
+    pnlBottom = &Ctl<TColorPanel>(*this, 0);
+    lblFooter = &Ctl<TLabel>(*pnlBottom, 0);
+    lblFooter->Tip = true;
+    hlistButtons = &Make<THList>(*pnlBottom, 0);
+    hlistButtons->SetReverseFill(true);
+    hlistButtons->SetSortByTags(true);
+    hlistButtons->SetMarginTop(0);
+    hlistButtons->SetMarginLeft(0);
+    hlistButtons->SetMarginHorizontal(Theme.S(10));
+    btnClose = &Button(*hlistButtons, 1, u"Close", "Kwensa.button-close");
+    btnStart = &Button(*hlistButtons, 2, u"Start search", "Kwensa.button-start");
+    btnStart->DefaultButton = true;
+    btnStop = &Button(*hlistButtons, 3, u"Stop search", "Kwensa.button-stop");
+    btnStop->SetVisible(false);
+    btnClose->OnClick = [this] { CloseWindow(); };
+    btnStart->OnClick = [this] { StartClick(); };
+    btnStop->OnClick = [this] { StopClick(); };
+
+    BuildResultsPage(*FTabLists[pgResults]);
+    BuildSearchPage(*FTabLists[pgSearch]);
+    BuildSavedPage(*FTabLists[pgSaved]);
+    BuildIgnorePage(*FTabLists[pgIgnore]);
+    BuildLogPage(*FTabLists[pgLog]);
+    BuildSettingsPage(*FTabLists[pgSettings]);
+    BuildAboutPage(*FTabLists[pgAbout]);
+}
+
+void TMainForm::TImpl::BuildSearchPage(TPage& P) {
+    TVList& v = P.Content;
+    Heading(v, 10, u"Search for", "Kwensa.caption-search-for");
+    THList& kinds = Row(v, 11);
+    chkFiles = &Check(kinds, 1, u"Files", "Kwensa.search-files");
+    chkFolders = &Check(kinds, 2, u"Folders", "Kwensa.search-folders");
+    chkKeys = &Check(kinds, 3, u"Registry keys", "Kwensa.search-keys");
+    chkEntries = &Check(kinds, 4, u"Registry entries", "Kwensa.search-entries");
+
+    Heading(v, 20, u"Search terms", "Kwensa.caption-search-terms");
+    lblSearchTip = &Tip(v, 21,
+                        u"One term per line: words, file masks such as *.zip, or regular expressions between "
+                        u"slashes. Press Ctrl+Enter to start.",
+                        "Kwensa.search-tip");
+    memSearch = &Memo(v, 22);
+
+    lblLogicCaption = &Heading(v, 30, u"Search logic", "Kwensa.caption-search-logic");
+    hlistLogic = &Row(v, 31);
+    rdLogicOr = &Radio(*hlistLogic, 1, 1, u"OR: any term matches", "Kwensa.search-logic-or");
+    rdLogicAnd = &Radio(*hlistLogic, 2, 1, u"AND: all terms match", "Kwensa.search-logic-and");
+    chkProximity = &Check(*hlistLogic, 3, u"Proximity search, at most this many words apart:",
+                          "Kwensa.search-proximity");
+    edtProximity = &Edit(*hlistLogic, 4, 50);
+    lblOrTip = &Tip(v, 32, u"A result needs to match one of the terms.", "Kwensa.search-or-tip");
+    lblAndTip = &Tip(v, 33, u"A result needs to match every term.", "Kwensa.search-and-tip");
+
+    auto& sources = Make<TVList>(v, 40);
+    sectSources = &sources;
+    sources.SetResizeControls(true);
+    sources.SetSortByTags(true);
+    sources.SetMarginLeft(0);
+    sources.SetMarginTop(0);
+    sources.SetAutoSizeH(true);
+    sources.Margins = {0, 0, 0, 0};
+    TLabel& srcCap =
+        Heading(sources, 1, u"Search in these folders and registry keys", "Kwensa.caption-sources");
+    srcCap.OnClick = [this] { BrowseFolder(*memSources); };
+    memSources = &Memo(sources, 2);
+    THList& srcButtons = Row(sources, 3);
+    TGlyphButton& browse = Button(srcButtons, 1, u"Add a folder...", "Kwensa.button-add-folder");
+    browse.OnClick = [this] { BrowseFolder(*memSources); };
+    TGlyphButton& restore =
+        Button(srcButtons, 2, u"Restore the default paths", "Kwensa.button-restore-paths");
+    restore.OnClick = [this] { memSources->SetLines(DefaultStartPaths()); };
+
+    auto& natural = Make<TVList>(v, 50);
+    sectNatural = &natural;
+    natural.SetResizeControls(true);
+    natural.SetSortByTags(true);
+    natural.SetMarginLeft(0);
+    natural.SetMarginTop(0);
+    natural.SetAutoSizeH(true);
+    natural.Margins = {0, 0, 0, 0};
+    Heading(natural, 1, u"Natural search", "Kwensa.caption-natural");
+    chkIgnoreSpecialChars =
+        &Check(natural, 2, u"Ignore special characters between words", "Kwensa.natural-chars");
+    chkIgnoreAccents = &Check(natural, 3, u"Ignore accent characters", "Kwensa.natural-accents");
+    chkLemmatize = &Check(natural, 4, u"Ignore derived words and conjugations", "Kwensa.natural-derived");
+
+    auto& files = Make<TVList>(v, 60);
+    sectFiles = &files;
+    files.SetResizeControls(true);
+    files.SetSortByTags(true);
+    files.SetMarginLeft(0);
+    files.SetMarginTop(0);
+    files.SetAutoSizeH(true);
+    files.Margins = {0, 0, 0, 0};
+    Heading(files, 1, u"File options", "Kwensa.caption-file-options");
+    chkSearchByFilename = &Check(files, 2, u"Search in file names", "Kwensa.files-by-name");
+    chkMetaData =
+        &Check(files, 3, u"Search in file properties (title, author, camera...)", "Kwensa.files-metadata");
+    THList& depth = Row(files, 4);
+    TLabel& depthLbl = Ctl<TLabel>(depth, 1);
+    depthLbl.WordWrap = false;
+    depthLbl.SetText(u"Maximum folder depth:", "Kwensa.files-depth");
+    depthLbl.SetBounds(0, 0, Theme.S(170), Theme.S(20));
+    edtSourceDepth = &Edit(depth, 2, 60);
+    chkFileSearchBySize = &Check(files, 5, u"Filter by file size", "Kwensa.files-by-size");
+    hlistSize = &Row(files, 6);
+    rdSizeSmaller = &Radio(*hlistSize, 1, 2, u"Smaller than", "Kwensa.files-size-smaller");
+    rdSizeLarger = &Radio(*hlistSize, 2, 2, u"Larger than", "Kwensa.files-size-larger");
+    rdSizeEqual = &Radio(*hlistSize, 3, 2, u"Equal to", "Kwensa.files-size-equal");
+    edtFileSize = &Edit(*hlistSize, 4, 110);
+    chkFileExt = &Check(files, 7, u"Only these file extensions:", "Kwensa.files-by-ext");
+    edtFileExt = &Edit(files, 8, 300);
+    chkSearchByContent = &Check(files, 9, u"Search file contents", "Kwensa.files-by-content");
+    hlistContent1 = &Row(files, 10);
+    chkContentZip = &Check(*hlistContent1, 1, u"ZIP archives", "Kwensa.content-zip");
+    chkContentRar = &Check(*hlistContent1, 2, u"RAR archives", "Kwensa.content-rar");
+    chkContentDoc = &Check(*hlistContent1, 3, u"Word (.doc, .docx)", "Kwensa.content-doc");
+    chkContentOdt = &Check(*hlistContent1, 4, u"OpenDocument (.odt)", "Kwensa.content-odt");
+    hlistContent2 = &Row(files, 11);
+    chkContentPdf = &Check(*hlistContent2, 1, u"PDF", "Kwensa.content-pdf");
+    chkContentEpub = &Check(*hlistContent2, 2, u"EPUB", "Kwensa.content-epub");
+    chkContentTxt = &Check(*hlistContent2, 3, u"Text files", "Kwensa.content-txt");
+    lblZipHint = &Tip(files, 12, u"Archives are searched by the names inside them, documents by their text.",
+                      "Kwensa.search-zipdoc-hint");
+    lblTextExts = &Ctl<TLabel>(files, 13);
+    lblTextExts->SetText(u"Text file extensions:", "Kwensa.content-txt-exts");
+    edtTextFileExts = &Edit(files, 14, 300);
+
+    auto& entries = Make<TVList>(v, 70);
+    sectEntries = &entries;
+    entries.SetResizeControls(true);
+    entries.SetSortByTags(true);
+    entries.SetMarginLeft(0);
+    entries.SetMarginTop(0);
+    entries.SetAutoSizeH(true);
+    entries.Margins = {0, 0, 0, 0};
+    Heading(entries, 1, u"Registry entry options", "Kwensa.caption-entry-options");
+    chkEntryName = &Check(entries, 2, u"Search in entry names", "Kwensa.entries-name");
+    chkEntryValue = &Check(entries, 3, u"Search in entry data", "Kwensa.entries-value");
+    chkEntryType = &Check(entries, 4, u"Only these data types:", "Kwensa.entries-type");
+    hlistTypes1 = &Row(entries, 5);
+    hlistTypes2 = &Row(entries, 6);
+    static constexpr const char16_t* typeNames[8] = {u"REG_SZ",    u"REG_EXPAND_SZ", u"REG_MULTI_SZ",
+                                                     u"REG_DWORD", u"REG_QWORD",     u"REG_BINARY",
+                                                     u"REG_LINK",  u"REG_NONE"};
+    for (int i = 0; i < 8; ++i) {
+        chkTypes[static_cast<std::size_t>(i)] = &Ctl<TCheckBox>(i < 4 ? *hlistTypes1 : *hlistTypes2, i);
+        chkTypes[static_cast<std::size_t>(i)]->SetRawText(typeNames[i]);
+    }
+}
+
+void TMainForm::TImpl::BuildIgnorePage(TPage& P) {
+    TVList& v = P.Content;
+    Heading(v, 1, u"Ignore results that contain", "Kwensa.caption-ignore");
+    lblIgnoreTip = &Tip(v, 2, u"One term per line. Results that match an ignore term are left out.",
+                        "Kwensa.ignore-tip");
+    memIgnore = &Memo(v, 3);
+    TLabel& ex = Heading(v, 4, u"Do not search in these folders and registry keys", "Kwensa.caption-exclude");
+    ex.OnClick = [this] { BrowseFolder(*memExclude); };
+    memExclude = &Memo(v, 5);
+    THList& buttons = Row(v, 6);
+    TGlyphButton& browse = Button(buttons, 1, u"Add a folder...", "Kwensa.button-add-folder");
+    browse.OnClick = [this] { BrowseFolder(*memExclude); };
+    TGlyphButton& restore = Button(buttons, 2, u"Restore the default paths", "Kwensa.button-restore-paths");
+    restore.OnClick = [this] { memExclude->SetLines(DefaultExcludePaths()); };
+}
+
+void TMainForm::TImpl::BuildResultsPage(TPage& P) {
+    TVList& v = P.Content;
+    Heading(v, 1, u"Search results", "Kwensa.caption-results");
+    memResults = &Memo(v, 2, true);
+}
+
+void TMainForm::TImpl::BuildSavedPage(TPage& P) {
+    TVList& v = P.Content;
+    Heading(v, 1, u"Saved searches", "Kwensa.caption-saved");
+    lblSavedTip =
+        &Tip(v, 2, u"Save the current search under a name to run it again later.", "Kwensa.saved-tip");
+    lbSaved = &Make<TListBox>(v, 3, Theme);
+    lbSaved->SetBounds(0, 0, Theme.S(200), Theme.S(220));
+    lbSaved->OnDoubleClick = [this] {
+        const int i = lbSaved->ItemIndex();
+        const auto names = Saved().Names();
+        if (i >= 0 && i < static_cast<int>(names.size()) &&
+            Saved().Load(names[static_cast<std::size_t>(i)], Session->Form)) {
+            FormToControls(Session->Form);
+            ShowPage(pgSearch);
+        }
+    };
+    THList& nameRow = Row(v, 4);
+    TLabel& nameLbl = Ctl<TLabel>(nameRow, 1);
+    nameLbl.WordWrap = false;
+    nameLbl.SetText(u"Name:", "Kwensa.saved-name");
+    nameLbl.SetBounds(0, 0, Theme.S(60), Theme.S(20));
+    edtSaveName = &Edit(nameRow, 2, 260);
+    THList& buttons = Row(v, 5);
+    auto load = [this](bool Start) {
+        const int i = lbSaved->ItemIndex();
+        const auto names = Saved().Names();
+        if (i < 0 || i >= static_cast<int>(names.size())) return;
+        if (!Saved().Load(names[static_cast<std::size_t>(i)], Session->Form)) return;
+        FormToControls(Session->Form);
+        ShowPage(pgSearch);
+        if (Start) StartClick();
+    };
+    Button(buttons, 1, u"Load", "Kwensa.button-saved-load").OnClick = [load] { load(false); };
+    Button(buttons, 2, u"Load and start", "Kwensa.button-saved-load-start").OnClick = [load] { load(true); };
+    Button(buttons, 3, u"Save this search", "Kwensa.button-saved-save").OnClick = [this] {
+        std::u16string name = edtSaveName->Value();
+        while (!name.empty() && name.back() == u' ')
+            name.pop_back();
+        if (name.empty()) return;
+        ControlsToForm(Session->Form);
+        Saved().Save(name, Session->Form);
+        SavedSearch_Refresh();
+    };
+    Button(buttons, 4, u"Delete", "Kwensa.button-saved-delete").OnClick = [this] {
+        const int i = lbSaved->ItemIndex();
+        const auto names = Saved().Names();
+        if (i < 0 || i >= static_cast<int>(names.size())) return;
+        Saved().Delete(names[static_cast<std::size_t>(i)]);
+        SavedSearch_Refresh();
+    };
+}
+
+void TMainForm::TImpl::BuildLogPage(TPage& P) {
+    TVList& v = P.Content;
+    Heading(v, 1, u"Search log", "Kwensa.caption-log");
+    memLog = &Memo(v, 2, true);
+    memLog->LogColors = true;
+}
+
+void TMainForm::TImpl::BuildSettingsPage(TPage& P) {
+    TVList& v = P.Content;
+    Heading(v, 1, u"Settings file", "Kwensa.caption-settings-file");
+    edtSettingsFile = &Memo(v, 2, true);
+    edtSettingsFile->ScrollBar = false;
+    edtSettingsFile->SetHeight(Theme.S(56));
+
+    Heading(v, 10, u"General Settings", "Kwensa.caption-general");
+    chkHideBadRegHits =
+        &Check(v, 11, u"Hide write protected registry search results", "Kwensa.options-hide-bad-reg");
+    chkSaveWindowPos = &Check(v, 12, u"Save window position and size", "Kwensa.options-save-winpos");
+    chkHideTips = &Check(v, 13, u"Hide user interface tips", "Kwensa.options-hide-tips");
+    chkHideCounts = &Check(v, 14, u"Hide counts from the tab names", "Kwensa.options-hide-counts");
+    chkUseBigSearch = &Check(v, 15, u"Show a bigger search box", "Kwensa.options-bigboxx");
+    THList& font = Row(v, 16);
+    chkUseCustomFontSize = &Check(font, 1, u"Use a custom font size", "Kwensa.options-custom-font-size");
+    edtFontSize = &Edit(font, 2, 50);
+    edtFontSize->OnChange = nullptr;
+
+    Heading(v, 20, u"Colour mode", "Kwensa.caption-color-mode");
+    rdDarkModeSystem = &Radio(v, 21, 3, u"Use the system setting", "Kwensa.options-dark-system");
+    rdDarkModeAlways = &Radio(v, 22, 3, u"Always use Dark Mode", "Kwensa.options-dark-always");
+    rdDarkModeNever = &Radio(v, 23, 3, u"Never use Dark Mode", "Kwensa.options-dark-never");
+    for (TRadioButton* r : {rdDarkModeSystem, rdDarkModeAlways, rdDarkModeNever})
+        r->OnChange = [this, r] {
+            if (r->Checked() && FSettingsLoaded) UI_SetColorMode();
+        };
+
+    Heading(v, 30, u"Timeout", "Kwensa.caption-timeout");
+    auto limit = [&](int Tag, std::u16string_view Text, std::string_view Key, TEditBox*& Box) {
+        THList& row = Row(v, Tag);
+        TLabel& l = Ctl<TLabel>(row, 1);
+        l.WordWrap = false;
+        l.SetText(Text, Key);
+        l.SetBounds(0, 0, Theme.S(330), Theme.S(20));
+        Box = &Edit(row, 2, 90);
+        Box->OnChange = nullptr;
+    };
+    limit(31, u"Stop the search after this many seconds:", "Kwensa.limit-seconds", edtMaxSeconds);
+    limit(32, u"Stop after this many results:", "Kwensa.limit-results", edtMaxResults);
+    limit(33, u"Seconds to analyse one file at most:", "Kwensa.limit-per-file", edtMaxTimePerFile);
+    limit(34, u"Largest document or text file analysed:", "Kwensa.limit-doc-size", edtMaxSizeDoc);
+    limit(35, u"Largest archive analysed:", "Kwensa.limit-zip-size", edtMaxSizeZip);
+
+    Heading(v, 40, u"Language", "Kwensa.caption-language");
+    lbTranslations = &Make<TListBox>(v, 41, Theme);
+    lbTranslations->SetBounds(0, 0, Theme.S(200), Theme.S(150));
+    lbTranslations->OnSelect = [this] {
+        const int i = lbTranslations->ItemIndex();
+        if (i >= 0 && i < static_cast<int>(FLanguages.size()) && FSettingsLoaded) {
+            if (Languages().Select(FLanguages[static_cast<std::size_t>(i)].first)) UI_Translate();
+        }
+    };
+}
+
+void TMainForm::TImpl::BuildAboutPage(TPage& P) {
+    TVList& v = P.Content;
+    lblAbout = &Heading(v, 1, u"About Kwensa", "Kwensa.caption-about");
+    TLabel& version = Ctl<TLabel>(v, 2);
+    version.SetRawText(u"Kwensa 1.6: files, folders, registry keys and entries in one live query.");
+    lblAboutText = &Tip(v, 3, u"", "");
+}
+
+// ---- Window ---------------------------------------------------------------------------------------
+
+void TMainForm::TImpl::CreateHandle() {
+    RegisterControlClass();
+    // One class of our own for the frame: CS_DBLCLKS for the title bar's double click.
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = reinterpret_cast<WNDPROC>(reinterpret_cast<void*>(
+            +[](HWND W, UINT M, WPARAM WP, LPARAM LP) -> LRESULT { return ControlWndProc(W, M, WP, LP); }));
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        wc.hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+        wc.lpszClassName = L"KwensaMainWindow";
+        ::RegisterClassExW(&wc);
+        registered = true;
+    }
+    FWnd = ::CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_APPWINDOW, L"KwensaMainWindow", L"Kwensa",
+                             WS_POPUP | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU |
+                                 WS_CLIPCHILDREN,
+                             CW_USEDEFAULT, CW_USEDEFAULT, 1000, 800, nullptr, nullptr,
+                             ::GetModuleHandleW(nullptr), static_cast<TControl*>(this));
+}
+
+std::vector<TMonitor> TMainForm::TImpl::Monitors() const {
+    std::vector<TMonitor> mons;
+    ::EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR M, HDC, LPRECT, LPARAM P) -> BOOL {
+            MONITORINFO mi{};
+            mi.cbSize = sizeof(mi);
+            if (::GetMonitorInfoW(M, &mi)) {
+                auto& v = *reinterpret_cast<std::vector<TMonitor>*>(P);
+                const RECT& b = mi.rcMonitor;
+                const RECT& w = mi.rcWork;
+                v.push_back({{b.left, b.top, b.right - b.left, b.bottom - b.top},
+                             {w.left, w.top, w.right - w.left, w.bottom - w.top}});
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&mons));
+    return mons;
+}
+
+void TMainForm::TImpl::InitPlacement() {
+    std::vector<TMonitor> mons = Monitors();
+    if (mons.empty()) return;
+    // The size rules count 96-DPI pixels: at 200 % the same window holds twice the pixels.
+    const double rate = PPIRate(Theme.Dpi());
+    HMONITOR hm = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    ::GetMonitorInfoW(hm, &mi);
+    const TRect wa{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right - mi.rcWork.left,
+                   mi.rcWork.bottom - mi.rcWork.top};
+    const TRect mb{mi.rcMonitor.left, mi.rcMonitor.top, mi.rcMonitor.right - mi.rcMonitor.left,
+                   mi.rcMonitor.bottom - mi.rcMonitor.top};
+    auto down = [rate](TRect r) {
+        return TRect{static_cast<int>(r.Left / rate), static_cast<int>(r.Top / rate),
+                     static_cast<int>(r.Width / rate), static_cast<int>(r.Height / rate)};
+    };
+    const TMonitor m96{down(mb), down(wa)};
+    std::optional<TStoredBounds> stored;
+    if (Settings().Load("SaveSettings", u"0") == u"1" && Settings().Load("SaveWinPos", u"0") == u"1") {
+        auto num = [this](const char* Name) {
+            const std::u16string v = Settings().Load(Name, u"");
+            return std::atoi(std::string(v.begin(), v.end()).c_str());
+        };
+        stored = TStoredBounds{
+            static_cast<int>(num("WindowWidth") / rate), static_cast<int>(num("WindowHeight") / rate),
+            static_cast<int>(num("WindowLeft") / rate), static_cast<int>(num("WindowTop") / rate)};
+    }
+    const TRect r96 = InitialWindowBounds(m96, stored);
+    const TSize min96 = MinimumWindowSize(m96.WorkArea.Width, m96.WorkArea.Height);
+    FMinSize = {static_cast<int>(min96.Width * rate), static_cast<int>(min96.Height * rate)};
+    ::SetWindowPos(FWnd, nullptr, static_cast<int>(r96.Left * rate), static_cast<int>(r96.Top * rate),
+                   static_cast<int>(r96.Width * rate), static_cast<int>(r96.Height * rate),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ValidatePlacement();
+}
+
+void TMainForm::TImpl::ValidatePlacement() {
+    if (!FWnd || ::IsZoomed(FWnd) || ::IsIconic(FWnd)) return;
+    RECT wr;
+    ::GetWindowRect(FWnd, &wr);
+    TPlacement p{{wr.left, wr.top, wr.right - wr.left, wr.bottom - wr.top}, FMinSize, false};
+    const TPlacement v = kw::ui::ValidatePlacement(p, Monitors());
+    FMinSize = v.MinSize;
+    if (!(v.Bounds == p.Bounds))
+        ::SetWindowPos(FWnd, nullptr, v.Bounds.Left, v.Bounds.Top, v.Bounds.Width, v.Bounds.Height,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainForm::TImpl::FormResize() {
+    if (!FWnd || !pnlTitle) return;
+    RECT rc;
+    ::GetClientRect(FWnd, &rc);
+    const int W = rc.right, H = rc.bottom;
+    const int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
+    const int b = ::IsZoomed(FWnd) ? 0 : AppBorderWidth(screenW);
+    const int titleH = Theme.S(34);
+    const int tabsH = Theme.S(44);
+    const int bottomH = ButtonHeight(screenW, PPIRate(Theme.Dpi())) + Theme.S(18);
+    const int progH = std::max(ProgressHeight(screenH), Theme.S(3));
+    const int inner = W - 2 * b;
+
+    pnlTitle->SetBounds(b, b, inner, titleH);
+    btnMainMenu->SetBounds(0, 0, titleH, titleH);
+    const int cw = Theme.S(46);
+    btnWinClose->SetBounds(inner - cw, 0, cw, titleH);
+    btnWinMax->SetBounds(inner - 2 * cw, 0, cw, titleH);
+    btnWinMin->SetBounds(inner - 3 * cw, 0, cw, titleH);
+    pnlTitle->TextLeftPadding = titleH / Theme.S(1) + 4;
+
+    pnlTabs->SetBounds(b, b + titleH, inner, tabsH);
+    hlistTabs->SetBounds(0, 0, inner, tabsH);
+    int visibleTabs = 0;
+    for (auto* t : FTabButtons)
+        visibleTabs += t->Visible();
+    const int tw = TabWidth(inner, std::max(visibleTabs, 1), 0, Theme.S(2));
+    for (auto* t : FTabButtons)
+        t->SetWidth(tw);
+    hlistTabs->AdjustControls(false);
+
+    const int pageTop = b + titleH + tabsH;
+    const int pageH = std::max(H - b - bottomH - pageTop, 10);
+    for (auto* p : FTabLists)
+        p->SetBounds(b, pageTop, inner, pageH);
+    pbSearch->SetBounds(b, pageTop + pageH - progH, inner, progH);
+    pnlBottom->SetBounds(b, H - b - bottomH, inner, bottomH);
+    const int pad = Theme.S(12);
+    const TButtonMetrics bm = BottomButtonMetrics(screenW, PPIRate(Theme.Dpi()), false);
+    for (TGlyphButton* btn : {btnStart, btnStop, btnClose}) {
+        btn->SetHeight(bm.Height);
+        const TButtonMetrics m = BottomButtonMetrics(screenW, PPIRate(Theme.Dpi()), btn->DefaultButton);
+        btn->UpdateWidth(Theme.S(20), m.MinWidth, m.MaxWidth);
+    }
+    btnClose->SetVisible(W > Theme.S(800));
+    hlistButtons->SetBounds(0, (bottomH - bm.Height) / 2, inner - pad, bm.Height);
+    hlistButtons->AdjustControls(false);
+    int leftmost = inner - pad;
+    for (TLayoutBox* c : hlistButtons->Children())
+        if (c->Visible()) leftmost = std::min(leftmost, c->Left());
+    lblFooter->SetBounds(pad, (bottomH - lblFooter->Height()) / 2, std::max(leftmost - 2 * pad, 10),
+                         lblFooter->Height());
+    ::InvalidateRect(FWnd, nullptr, FALSE);
+}
+
+void TMainForm::TImpl::Paint(HDcHandle Dc, int W, int H) {
+    const RECT r{0, 0, W, H};
+    ::SetDCBrushColor(Dc, Theme.Colors().WindowBack);
+    ::FillRect(Dc, &r, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+}
+
+void TMainForm::TImpl::ShowSysMenu() {
+    HMENU m = ::CreatePopupMenu();
+    ::AppendMenuW(m, MF_STRING, 1, Wide(Theme.Tr(u"Reset search", "Kwensa.menu-reset")).c_str());
+    ::AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(m, MF_STRING, 2, Wide(Theme.Tr(u"Exit", "Kwensa.menu-exit")).c_str());
+    RECT wr;
+    ::GetWindowRect(btnMainMenu->Handle(), &wr);
+    const int cmd =
+        ::TrackPopupMenu(m, TPM_RETURNCMD | TPM_LEFTALIGN, wr.left + 3, wr.bottom, 0, FWnd, nullptr);
+    ::DestroyMenu(m);
+    if (cmd == 1) ResetClick();
+    if (cmd == 2) CloseWindow();
+}
+
+void TMainForm::TImpl::BrowseFolder(TEditBox& Target) {
+    IFileOpenDialog* dlg = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dlg))))
+        return;
+    DWORD opts = 0;
+    dlg->GetOptions(&opts);
+    dlg->SetOptions(opts | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
+    if (SUCCEEDED(dlg->Show(FWnd))) {
+        IShellItem* item = nullptr;
+        if (SUCCEEDED(dlg->GetResult(&item))) {
+            PWSTR path = nullptr;
+            if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+                std::wstring p(path);
+                ::CoTaskMemFree(path);
+                if (!p.empty() && p.back() != L'\\') p += L'\\';
+                if (::GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES)
+                    Target.AppendLine(std::u16string(p.begin(), p.end()));
+            }
+            item->Release();
+        }
+    }
+    dlg->Release();
+}
+
+bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam,
+                                     std::intptr_t& Result) {
+    switch (Msg) {
+    case WM_NCCALCSIZE:
+        if (WParam) {
+            // The whole window is client area: the frame is drawn by the window itself. A
+            // maximised window would overhang the monitor by the sizing border, so it is cut to
+            // the work area.
+            auto* p = reinterpret_cast<NCCALCSIZE_PARAMS*>(LParam);
+            if (::IsZoomed(FWnd)) {
+                MONITORINFO mi{};
+                mi.cbSize = sizeof(mi);
+                if (::GetMonitorInfoW(::MonitorFromWindow(FWnd, MONITOR_DEFAULTTONEAREST), &mi))
+                    p->rgrc[0] = mi.rcWork;
+            }
+            Result = 0;
+            return true;
+        }
+        return false;
+    case WM_NCACTIVATE:
+        Result = TRUE;
+        return true;
+    case WM_NCHITTEST: {
+        Result = ::DefWindowProcW(FWnd, Msg, WParam, LParam);
+        if (Result == HTCLIENT) Result = HTCAPTION;
+        if (::IsZoomed(FWnd)) return true;
+        RECT wr;
+        ::GetWindowRect(FWnd, &wr);
+        const int x = static_cast<short>(LOWORD(LParam)), y = static_cast<short>(HIWORD(LParam));
+        const int e = Theme.S(6);
+        const bool l = x - wr.left <= e, r = wr.right - x <= e, t = y - wr.top <= e, bt = wr.bottom - y <= e;
+        if (t && l)
+            Result = HTTOPLEFT;
+        else if (t && r)
+            Result = HTTOPRIGHT;
+        else if (bt && l)
+            Result = HTBOTTOMLEFT;
+        else if (bt && r)
+            Result = HTBOTTOMRIGHT;
+        else if (t)
+            Result = HTTOP;
+        else if (l)
+            Result = HTLEFT;
+        else if (bt)
+            Result = HTBOTTOM;
+        else if (r)
+            Result = HTRIGHT;
+        return true;
+    }
+    case WM_NCLBUTTONDBLCLK:
+        if (WParam == HTCAPTION) {
+            ::ShowWindow(FWnd, ::IsZoomed(FWnd) ? SW_RESTORE : SW_MAXIMIZE);
+            return true;
+        }
+        return false;
+    case WM_GETMINMAXINFO: {
+        auto* mm = reinterpret_cast<MINMAXINFO*>(LParam);
+        mm->ptMinTrackSize.x = FMinSize.Width;
+        mm->ptMinTrackSize.y = FMinSize.Height;
+        return true;
+    }
+    case WM_SIZE: {
+        RECT rc;
+        ::GetClientRect(FWnd, &rc);
+        SetBounds(0, 0, rc.right, rc.bottom);
+        FormResize();
+        if (btnWinMax) {
+            btnWinMax->ButtonType = ::IsZoomed(FWnd) ? btRestore : btMaximize;
+            btnWinMax->Invalidate();
+        }
+        UI_Responsive();
+        return true;
+    }
+    case WM_DPICHANGED: {
+        const int oldDpi = Theme.Dpi(), newDpi = HIWORD(WParam);
+        Theme.SetDpi(newDpi);
+        if (oldDpi != newDpi) {
+            // Sizes given at creation in 96-DPI units follow the new scale.
+            std::vector<TLayoutBox*> stack{this};
+            while (!stack.empty()) {
+                TLayoutBox* b = stack.back();
+                stack.pop_back();
+                if (auto* l = dynamic_cast<TCustomGUIPanelList*>(b))
+                    l->ScaleMargins(newDpi, oldDpi);
+                else if (b != this && b->Parent() != this)
+                    b->SetBounds(b->Left(), b->Top(), MulDiv(b->Width(), newDpi, oldDpi),
+                                 MulDiv(b->Height(), newDpi, oldDpi));
+                if (b->Kind() == bkLabel) b->Margins.Top = MulDiv(b->Margins.Top, newDpi, oldDpi);
+                for (TLayoutBox* c : b->Children())
+                    stack.push_back(c);
+            }
+        }
+        const RECT* r = reinterpret_cast<const RECT*>(LParam);
+        ApplyColors(*this);
+        ::SetWindowPos(FWnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        UI_Translate();
+        return true;
+    }
+    case WM_MOUSEWHEEL: {
+        const int delta = GET_WHEEL_DELTA_WPARAM(WParam);
+        for (int p : {pgSettings, pgSearch, pgAbout, pgIgnore}) {
+            TPage* page = FTabLists[static_cast<std::size_t>(p)];
+            if (page->Visible()) {
+                page->ScrollTo(page->ScrollPos() - Theme.S(delta));
+                break;
+            }
+        }
+        return true;
+    }
+    case WM_TIMER:
+        if (WParam == tmrAfterShow && !FLock_tmrAfterShow) {
+            FLock_tmrAfterShow = true;
+            ::KillTimer(FWnd, tmrAfterShow);
+            if (!FCommandLine.empty()) {
+                const std::u16string cmd = FCommandLine;
+                FCommandLine.clear();
+                TMainForm::TImpl* self = this;
+                TSearchForm& form = self->Session->Form;
+                ControlsToForm(form);
+                const TCommandLineDefaults defaults{&DefaultStartPaths, &DefaultExcludePaths};
+                const TCommandLineResult r = ParseCommandLine(cmd, form, defaults);
+                if (r.Filled) {
+                    FormToControls(form);
+                    UI_Responsive();
+                    if (r.AutoStart && !r.NoStart) StartClick();
+                }
+            }
+            UI_Responsive();
+            FLock_tmrAfterShow = false;
+            return true;
+        }
+        if (WParam == tmrEnvChange && !FLock_tmrEnvChange && !FClosing) {
+            FLock_tmrEnvChange = true;
+            HMONITOR m = ::MonitorFromWindow(FWnd, MONITOR_DEFAULTTONEAREST);
+            MONITORINFO mi{};
+            mi.cbSize = sizeof(mi);
+            ::GetMonitorInfoW(m, &mi);
+            const std::u16string sig =
+                Num(::GetDpiForWindow(FWnd)) + u":" + Num(::GetSystemMetrics(SM_CXSCREEN)) + u":" +
+                Num(::GetSystemMetrics(SM_CYSCREEN)) + u":" + Num(reinterpret_cast<std::intptr_t>(m)) + u":" +
+                Num(mi.rcMonitor.right - mi.rcMonitor.left) + u":" +
+                Num(mi.rcMonitor.bottom - mi.rcMonitor.top);
+            if (sig != FLastEnvChngCheck) {
+                FLastEnvChngCheck = sig;
+                ValidatePlacement();
+            }
+            FLock_tmrEnvChange = false;
+            return true;
+        }
+        if (WParam == tmrResponsive && !FLock_tmrResponsive) {
+            FLock_tmrResponsive = true;
+            ::KillTimer(FWnd, tmrResponsive);
+            UI_Responsive();
+            FLock_tmrResponsive = false;
+            return true;
+        }
+        return false;
+    case WM_SETTINGCHANGE:
+        if (FUI_ColorMode == cmSystem && LParam &&
+            std::wstring_view(reinterpret_cast<const wchar_t*>(LParam)) == L"ImmersiveColorSet")
+            UI_SetColorMode();
+        return false;
+    case WM_CLOSE:
+        CloseWindow();
+        return true;
+    case WM_DESTROY:
+        FClosed = true;
+        return true;
+    case WM_COMMAND:
+        // The dialog manager turns Esc and Enter into IDCANCEL/IDOK; the key-release table
+        // handles those keys instead.
+        return true;
+    default:
+        break;
+    }
+    return TControl::HandleMessage(Msg, WParam, LParam, Result);
+}
+
+// ---- Pages ----------------------------------------------------------------------------------------
+
+int TMainForm::TImpl::ActivePage() const {
+    for (int i = 0; i < pgCount; ++i)
+        if (FTabLists[static_cast<std::size_t>(i)]->Visible()) return i;
+    return pgSearch;
+}
+
+void TMainForm::TImpl::ShowPage(int Page) {
+    if (Page < 0 || Page >= pgCount) return;
+    if (Page == pgAbout && Services.About) lblAboutText->SetRawText(Services.About->AboutText());
+    bool changed = false;
+    const TPalette& pal = Theme.Colors();
+    for (int i = 0; i < pgCount; ++i) {
+        TLineButton* tab = FTabButtons[static_cast<std::size_t>(i)];
+        TPage* page = FTabLists[static_cast<std::size_t>(i)];
+        const bool active = i == Page;
+        tab->LineColor = tab->FocusLineColor = active ? pal.TabActiveLine : pal.TabInactiveLine;
+        tab->Bold = active;
+        tab->Invalidate();
+        if (active != page->Visible()) {
+            page->SetVisible(active);
+            changed = true;
+        }
+    }
+    if (!changed) {
+        UI_Responsive();
+        return;
+    }
+    for (int p : {pgSearch, pgIgnore, pgSettings, pgAbout})
+        FTabLists[static_cast<std::size_t>(p)]->ScrollTo(0);
+    UI_Responsive();
+    switch (Page) {
+    case pgSearch:
+        memSearch->FocusAtEnd();
+        break;
+    case pgIgnore:
+        memIgnore->FocusAtEnd();
+        break;
+    case pgSaved:
+        ::SetFocus(lbSaved->ListHandle());
+        break;
+    case pgLog:
+        ::SetFocus(memLog->EditHandle());
+        break;
+    case pgResults:
+        ::SetFocus(memResults->EditHandle());
+        break;
+    default:
+        ::SetFocus(FTabButtons[static_cast<std::size_t>(Page)]->Handle());
+        break;
+    }
+}
+
+// ---- UI_Responsive --------------------------------------------------------------------------------
+
+void TMainForm::TImpl::UI_Responsive() {
+    if (!FSettingsLoaded || FClosing || FInResponsive || !FWnd) return;
+    FInResponsive = true;
+    const bool searching = Session->AppState() == asSearching;
+    const bool tips = !chkHideTips->Checked();
+    const bool anyKind =
+        chkFiles->Checked() || chkFolders->Checked() || chkKeys->Checked() || chkEntries->Checked();
+    const std::vector<std::u16string> terms = memSearch->Lines();
+    const int termCount = CountLines(terms);
+
+    sectSources->SetVisible(anyKind);
+    sectNatural->SetVisible(anyKind);
+    const bool logic = anyKind && termCount > 1;
+    lblLogicCaption->SetVisible(logic);
+    hlistLogic->SetVisible(logic);
+    bool patterns = false;
+    for (const auto& t : terms)
+        if (IsMaskTerm(t) || IsRegExTerm(t)) patterns = true;
+    const bool proxShown = logic && rdLogicAnd->Checked() && !patterns;
+    chkProximity->SetVisible(proxShown);
+    edtProximity->SetVisible(proxShown && chkProximity->Checked());
+    lblOrTip->SetVisible(logic && tips && rdLogicOr->Checked());
+    lblAndTip->SetVisible(logic && tips && rdLogicAnd->Checked());
+    lblSearchTip->SetVisible(tips);
+    lblIgnoreTip->SetVisible(tips);
+    const auto savedNames = Saved().Names();
+    lblSavedTip->SetVisible(tips);
+    sectFiles->SetVisible(chkFiles->Checked());
+    sectEntries->SetVisible(chkEntries->Checked());
+    hlistSize->SetVisible(chkFileSearchBySize->Checked());
+    edtFileSize->SetVisible(rdSizeSmaller->Checked() || rdSizeLarger->Checked() || rdSizeEqual->Checked());
+    edtFileExt->SetVisible(chkFileExt->Checked());
+    const bool content = chkSearchByContent->Checked();
+    hlistContent1->SetVisible(content);
+    hlistContent2->SetVisible(content);
+    const bool archives = chkContentZip->Checked() || chkContentRar->Checked();
+    const bool docs = chkContentTxt->Checked() || chkContentDoc->Checked() || chkContentOdt->Checked() ||
+                      chkContentEpub->Checked() || chkContentPdf->Checked();
+    lblZipHint->SetVisible(content && archives && docs);
+    lblTextExts->SetVisible(content && chkContentTxt->Checked());
+    edtTextFileExts->SetVisible(content && chkContentTxt->Checked());
+    hlistTypes1->SetVisible(chkEntryType->Checked());
+    hlistTypes2->SetVisible(chkEntryType->Checked());
+    edtFontSize->SetVisible(chkUseCustomFontSize->Checked());
+
+    // Tabs.
+    const TAppState state = Session->AppState();
+    FTabButtons[pgSaved]->SetVisible(!searching && (tips || !savedNames.empty()));
+    FTabButtons[pgResults]->SetVisible(state != asPreSearch);
+    FTabButtons[pgLog]->SetVisible(state != asPreSearch);
+    FTabButtons[pgSettings]->SetVisible(!searching);
+    FTabButtons[pgAbout]->SetVisible(FTabButtons[pgSettings]->Visible());
+    // A page whose tab went away gives way to the Search page.
+    const int active = ActivePage();
+    if (!FTabButtons[static_cast<std::size_t>(active)]->Visible()) {
+        FInResponsive = false;
+        ShowPage(pgSearch);
+        return;
+    }
+    const bool startPage =
+        active != pgSettings && active != pgResults && active != pgSaved && active != pgAbout;
+    btnStart->SetVisible(!searching && startPage);
+    btnStop->SetVisible(!btnStart->Visible() && searching && !FClosing);
+    pbSearch->SetVisible(searching && Session->ShowProgress());
+
+    // Controls that change the search are locked while it runs.
+    for (int p : {pgSearch, pgIgnore, pgSettings}) {
+        std::vector<TLayoutBox*> stack{&FTabLists[static_cast<std::size_t>(p)]->Content};
+        while (!stack.empty()) {
+            TLayoutBox* b = stack.back();
+            stack.pop_back();
+            for (TLayoutBox* c : b->Children()) {
+                if (auto* ctl = dynamic_cast<TControl*>(c); ctl && !dynamic_cast<TLabel*>(c))
+                    ctl->SetEnabled(!searching);
+                stack.push_back(c);
+            }
+        }
+    }
+
+    // Sizes.
+    const int big = chkUseBigSearch->Checked() ? 300 : 150;
+    for (TEditBox* m : {memSearch, memSources, memIgnore, memExclude})
+        m->SetHeight(Theme.S(big));
+    for (TPage* p : FTabLists) {
+        if (!p->Scrolls()) {
+            // Pages that do not scroll give their last control the rest of the height.
+            TLayoutBox* last = p->Content.Children().empty() ? nullptr : p->Content.Children().back();
+            for (TLayoutBox* c : p->Content.Children())
+                if (c->Tag > (last ? last->Tag : -1)) last = c;
+            if (p == FTabLists[pgSaved]) last = lbSaved;
+            if (last && p != FTabLists[pgSaved]) {
+                const int rest = p->Height() - last->Top() - Theme.S(14);
+                last->SetHeight(std::max(rest, Theme.S(60)));
+            }
+        }
+    }
+
+    // Buttons on the pages as wide as their caption needs, in every language.
+    for (TPage* p : FTabLists) {
+        std::vector<TLayoutBox*> stack{&p->Content};
+        while (!stack.empty()) {
+            TLayoutBox* b = stack.back();
+            stack.pop_back();
+            for (TLayoutBox* c : b->Children()) {
+                if (auto* g = dynamic_cast<TGlyphButton*>(c)) g->UpdateWidth(Theme.S(24), Theme.S(110), 0);
+                stack.push_back(c);
+            }
+        }
+    }
+
+    // Tab captions.
+    const bool counts = !chkHideCounts->Checked();
+    const std::array<long long, pgCount> n = {Results.Count(),
+                                              termCount,
+                                              static_cast<long long>(savedNames.size()),
+                                              CountLines(memIgnore->Lines()),
+                                              static_cast<long long>(memLog->Lines().size()),
+                                              -1,
+                                              -1};
+    for (int i = 0; i < pgCount; ++i) {
+        const TTabInfo& t = Tabs[static_cast<std::size_t>(i)];
+        if (counts && t.EnglishX)
+            FTabButtons[static_cast<std::size_t>(i)]->SetRawText(
+                Replace1(Theme.Tr(t.EnglishX, t.KeyX), Num(n[static_cast<std::size_t>(i)])));
+        else
+            FTabButtons[static_cast<std::size_t>(i)]->SetRawText(Theme.Tr(t.English, t.Key));
+    }
+    FormResize();
+    for (TPage* p : FTabLists)
+        p->Relayout();
+    FInResponsive = false;
+}
+
+// ---- Colours, language, DPI -----------------------------------------------------------------------
+
+void TMainForm::TImpl::ApplyColors(TLayoutBox& Box) {
+    const TPalette& p = Theme.Colors();
+    for (TLayoutBox* c : Box.Children()) {
+        if (auto* ctl = dynamic_cast<TControl*>(c)) {
+            ctl->SetBackColor(p.PageBack);
+            if (auto* b = dynamic_cast<TGlyphButton*>(c)) {
+                b->Color = p.ButtonFace;
+                b->FocusColor = p.ButtonHover;
+                b->ClickColor = p.ButtonPressed;
+                b->BorderColor = p.ButtonBorder;
+                b->FocusBorderColor = b->ClickBorderColor = p.ButtonFocusBorder;
+                b->TextColor = p.Text;
+                b->FontDelta = 1;
+            } else if (auto* l = dynamic_cast<TColorPanel*>(c)) {
+                l->TextColor = p.Text;
+            } else if (auto* t = dynamic_cast<TLineButton*>(c)) {
+                t->Color = t->BorderColor = t->FocusBorderColor = t->ClickBorderColor = p.PageBack;
+                t->FocusColor = t->ClickColor = LighterShade(p.PageBack, p.Dark ? 14 : -10);
+                t->TextColor = p.Text;
+                t->FontDelta = 1;
+                const bool thick = ::GetSystemMetrics(SM_CYSCREEN) > 2000 || Theme.Dpi() > 144;
+                t->LineWidth = thick ? 2 : 1;
+            }
+            ctl->ThemeChanged();
+        }
+        ApplyColors(*c);
+    }
+}
+
+void TMainForm::TImpl::UI_SetColorMode() {
+    FUI_ColorMode = rdDarkModeAlways->Checked()  ? cmAlwaysDark
+                    : rdDarkModeNever->Checked() ? cmNeverDark
+                                                 : cmSystem;
+    std::optional<std::uint32_t> light;
+    DWORD value = 0, size = sizeof(value);
+    if (::RegGetValueW(HKEY_CURRENT_USER,
+                       L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                       L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS)
+        light = value;
+    FUI_DarkMode = DecideDarkMode(FUI_ColorMode, light);
+    Theme.SetDark(FUI_DarkMode);
+    const TPalette& p = Theme.Colors();
+    ::SendMessageW(FWnd, WM_SETREDRAW, FALSE, 0);
+    ApplyColors(*this);
+    pnlTitle->SetBackColor(p.Dark ? p.PageBack : p.TitleBar);
+    pnlTitle->TextColor = p.TitleSymbol;
+    for (TCaptionButton* b : {btnWinMin, btnWinMax, btnWinClose}) {
+        b->SetBackColor(pnlTitle->BackColor());
+        b->SymbolColor = p.TitleSymbol;
+        b->SymbolFocusColor = p.TitleSymbolFocus;
+    }
+    btnMainMenu->SetBackColor(pnlTitle->BackColor());
+    btnMainMenu->SymbolColor = p.TitleSymbol;
+    pnlTabs->SetBackColor(p.PageBack);
+    pnlBottom->SetBackColor(p.PageBack);
+    pbSearch->SetBackColor(p.PageBack);
+    for (TPage* pg : FTabLists)
+        pg->SetBackColor(p.PageBack);
+    // Dark scroll bars and frames where the system offers them.
+    const BOOL dark = p.Dark;
+    ::DwmSetWindowAttribute(FWnd, 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof(dark));
+    ShowPage(ActivePage());
+    ::SendMessageW(FWnd, WM_SETREDRAW, TRUE, 0);
+    ::RedrawWindow(FWnd, nullptr, nullptr,
+                   RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void TMainForm::TImpl::UI_Translate() {
+    std::vector<TLayoutBox*> stack{this};
+    while (!stack.empty()) {
+        TLayoutBox* b = stack.back();
+        stack.pop_back();
+        if (auto* c = dynamic_cast<TControl*>(b)) {
+            c->Retranslate();
+            c->ThemeChanged();
+        }
+        for (TLayoutBox* ch : b->Children())
+            stack.push_back(ch);
+    }
+    std::vector<TLayoutBox*> boxes{this};
+    while (!boxes.empty()) {
+        TLayoutBox* b = boxes.back();
+        boxes.pop_back();
+        if (auto* cb = dynamic_cast<TCheckBox*>(b)) cb->AdjustAutoSize();
+        for (TLayoutBox* ch : b->Children())
+            boxes.push_back(ch);
+    }
+    UI_Responsive();
+    ::RedrawWindow(FWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+// ---- Keys and actions -----------------------------------------------------------------------------
+
+void TMainForm::TImpl::KeyUp(int Key, bool Ctrl, bool Shift, bool Alt) {
+    TKeyState s;
+    s.Key = Key;
+    s.Ctrl = Ctrl;
+    s.Shift = Shift;
+    s.Alt = Alt;
+    s.StartVisible = btnStart->Visible();
+    s.Searching = Session->AppState() == asSearching;
+    // The results list with its filter bar is the next issue's; until then no type-to-filter.
+    s.TypeToFilterPossible = false;
+    std::vector<bool> visible;
+    for (auto* t : FTabButtons)
+        visible.push_back(t->Visible());
+    const int active = ActivePage();
+    switch (KeyAction(s)) {
+    case kaStartSearch:
+        StartClick();
+        break;
+    case kaClose:
+        CloseWindow();
+        break;
+    case kaStopSearch:
+        StopClick();
+        break;
+    case kaShowSearch:
+        if (Session->AppState() != asPreSearch) Session->SetAppState(asPreSearch);
+        ShowPage(pgSearch);
+        UI_Responsive();
+        break;
+    case kaPrevTab:
+        if (int t = NeighbourTab(visible, active, -1, false); t >= 0) ShowPage(t);
+        break;
+    case kaNextTab:
+        if (int t = NeighbourTab(visible, active, 1, false); t >= 0) ShowPage(t);
+        break;
+    case kaNextTabWrap: {
+        HWND focus = ::GetFocus();
+        for (TEditBox* m : {memSearch, memIgnore, memSources, memExclude})
+            if (focus == m->EditHandle()) {
+                std::vector<std::u16string> lines;
+                for (auto& l : m->Lines()) {
+                    std::size_t a = l.find_first_not_of(u" \t"), z = l.find_last_not_of(u" \t");
+                    if (a != std::u16string::npos) lines.push_back(l.substr(a, z - a + 1));
+                }
+                m->SetLines(lines);
+            }
+        if (int t = NeighbourTab(visible, active, 1, true); t >= 0) ShowPage(t);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool TMainForm::TImpl::PreTranslate(MSG& Msg) {
+    if (Msg.message == WM_KEYUP || Msg.message == WM_SYSKEYUP) {
+        if (Msg.hwnd == FWnd || ::IsChild(FWnd, Msg.hwnd)) {
+            KeyUp(static_cast<int>(Msg.wParam), ::GetKeyState(VK_CONTROL) < 0, ::GetKeyState(VK_SHIFT) < 0,
+                  ::GetKeyState(VK_MENU) < 0);
+        }
+        return false;
+    }
+    // Ctrl+Tab would otherwise move the focus inside the page as well.
+    if (Msg.message == WM_KEYDOWN && Msg.wParam == VK_TAB && ::GetKeyState(VK_CONTROL) < 0) return true;
+    // Ctrl+Enter must not put a line break into the search terms.
+    if (Msg.message == WM_CHAR && Msg.wParam == 0x0A) return true;
+    if (FWnd && ::IsDialogMessageW(FWnd, &Msg)) return true;
+    return false;
+}
+
+void TMainForm::TImpl::StartClick() {
+    if (Session->AppState() == asSearching) return;
+    ControlsToForm(Session->Form);
+    if (Session->btnStartXClick() && Session->AppState() == asSearching) ShowPage(pgResults);
+    UI_Responsive();
+}
+
+void TMainForm::TImpl::StopClick() {
+    if (Session->AppState() == asSearching) Session->btnStopXClick();
+    UI_Responsive();
+}
+
+void TMainForm::TImpl::ResetClick() {
+    if (Session->AppState() == asSearching) return;
+    Results.Clear();
+    Results.EndUpdate("ResetClick");
+    memLog->SetValue(u"");
+    memSearch->SetValue(u"");
+    memIgnore->SetValue(u"");
+    Session->SetAppState(asPreSearch);
+    lblFooter->SetRawText(u"");
+    UI_Responsive();
+    ShowPage(pgSearch);
+}
+
+void TMainForm::TImpl::CloseWindow() {
+    if (FClosing) return;
+    FClosing = true;
+    ::ShowWindow(FWnd, SW_HIDE);
+    if (Session->AppState() == asSearching) {
+        Session->UI_StopSearch("btnCloseClick", 99);
+        // Workers end within moments once the stop code is set; waiting with the messages running
+        // lets their last posts arrive, and the bound keeps a stuck one from holding the exit.
+        for (int i = 0; i < 100 && LiveWorkerCount > 0; ++i)
+            Loop.WaitAndProcess(50);
+    }
+    Settings_Save();
+    ::DestroyWindow(FWnd);
+    FWnd = nullptr;
+}
+
+// ---- Form binding ---------------------------------------------------------------------------------
+
+void TMainForm::TImpl::ControlsToForm(TSearchForm& F) {
+    F.memSearch = memSearch->Lines();
+    F.memIgnore = memIgnore->Lines();
+    F.memSources = memSources->Lines();
+    F.memExclude = memExclude->Lines();
+    F.chkFiles = chkFiles->Checked();
+    F.chkFolders = chkFolders->Checked();
+    F.chkKeys = chkKeys->Checked();
+    F.chkEntries = chkEntries->Checked();
+    F.chkEntryName = chkEntryName->Checked();
+    F.chkEntryValue = chkEntryValue->Checked();
+    F.chkEntryType = chkEntryType->Checked();
+    bool* types[8] = {&F.chkEntryTypeRegStr, &F.chkEntryTypeRegSez, &F.chkEntryTypeRegSmz,
+                      &F.chkEntryTypeRegDwr, &F.chkEntryTypeRegQwr, &F.chkEntryTypeRegBin,
+                      &F.chkEntryTypeRegLnk, &F.chkEntryTypeRegNon};
+    for (std::size_t i = 0; i < 8; ++i)
+        *types[i] = chkTypes[i]->Checked();
+    F.LogicShown = hlistLogic->Visible();
+    F.rdLogicOr = rdLogicOr->Checked();
+    F.ProximityShown = chkProximity->Visible();
+    F.chkProximity = chkProximity->Checked();
+    F.edtProximity = edtProximity->Value();
+    F.chkIgnoreSpecialChars = chkIgnoreSpecialChars->Checked();
+    F.chkIgnoreAccents = chkIgnoreAccents->Checked();
+    F.chkLemmatize = chkLemmatize->Checked();
+    F.chkMetaData = chkMetaData->Checked();
+    F.chkSearchByFilename = chkSearchByFilename->Checked();
+    F.edtSourceDepth = edtSourceDepth->Value();
+    F.chkFileSearchBySize = chkFileSearchBySize->Checked();
+    F.rdFileSearchBySize = rdSizeLarger->Checked() ? scLarger : rdSizeEqual->Checked() ? scEqual : scSmaller;
+    F.edtFileSize = edtFileSize->Value();
+    F.chkFileExt = chkFileExt->Checked();
+    F.edtFileExt = edtFileExt->Value();
+    F.chkSearchByContent = chkSearchByContent->Checked();
+    F.chkContentZip = chkContentZip->Checked();
+    F.chkContentRar = chkContentRar->Checked();
+    F.chkContentDoc = chkContentDoc->Checked();
+    F.chkContentOdt = chkContentOdt->Checked();
+    F.chkContentPdf = chkContentPdf->Checked();
+    F.chkContentEpub = chkContentEpub->Checked();
+    F.chkContentTxt = chkContentTxt->Checked();
+    F.edtTextFileExts = edtTextFileExts->Value();
+    F.edtMaxSeconds = edtMaxSeconds->Value();
+    F.edtMaxResults = edtMaxResults->Value();
+    F.edtMaxTimePerFile = edtMaxTimePerFile->Value();
+    F.edtMaxSizeDoc = edtMaxSizeDoc->Value();
+    F.edtMaxSizeZip = edtMaxSizeZip->Value();
+    F.chkHideBadRegHits = chkHideBadRegHits->Checked();
+}
+
+void TMainForm::TImpl::FormToControls(const TSearchForm& F) {
+    memSearch->SetLines(F.memSearch);
+    memIgnore->SetLines(F.memIgnore);
+    memSources->SetLines(F.memSources);
+    memExclude->SetLines(F.memExclude);
+    chkFiles->SetChecked(F.chkFiles);
+    chkFolders->SetChecked(F.chkFolders);
+    chkKeys->SetChecked(F.chkKeys);
+    chkEntries->SetChecked(F.chkEntries);
+    chkEntryName->SetChecked(F.chkEntryName);
+    chkEntryValue->SetChecked(F.chkEntryValue);
+    chkEntryType->SetChecked(F.chkEntryType);
+    const bool types[8] = {F.chkEntryTypeRegStr, F.chkEntryTypeRegSez, F.chkEntryTypeRegSmz,
+                           F.chkEntryTypeRegDwr, F.chkEntryTypeRegQwr, F.chkEntryTypeRegBin,
+                           F.chkEntryTypeRegLnk, F.chkEntryTypeRegNon};
+    for (std::size_t i = 0; i < 8; ++i)
+        chkTypes[i]->SetChecked(types[i]);
+    (F.rdLogicOr ? rdLogicOr : rdLogicAnd)->SetChecked(true);
+    chkProximity->SetChecked(F.chkProximity);
+    edtProximity->SetValue(F.edtProximity);
+    chkIgnoreSpecialChars->SetChecked(F.chkIgnoreSpecialChars);
+    chkIgnoreAccents->SetChecked(F.chkIgnoreAccents);
+    chkLemmatize->SetChecked(F.chkLemmatize);
+    chkMetaData->SetChecked(F.chkMetaData);
+    chkSearchByFilename->SetChecked(F.chkSearchByFilename);
+    edtSourceDepth->SetValue(F.edtSourceDepth);
+    chkFileSearchBySize->SetChecked(F.chkFileSearchBySize);
+    (F.rdFileSearchBySize == scLarger  ? rdSizeLarger
+     : F.rdFileSearchBySize == scEqual ? rdSizeEqual
+                                       : rdSizeSmaller)
+        ->SetChecked(true);
+    edtFileSize->SetValue(F.edtFileSize);
+    chkFileExt->SetChecked(F.chkFileExt);
+    edtFileExt->SetValue(F.edtFileExt);
+    chkSearchByContent->SetChecked(F.chkSearchByContent);
+    chkContentZip->SetChecked(F.chkContentZip);
+    chkContentRar->SetChecked(F.chkContentRar);
+    chkContentDoc->SetChecked(F.chkContentDoc);
+    chkContentOdt->SetChecked(F.chkContentOdt);
+    chkContentPdf->SetChecked(F.chkContentPdf);
+    chkContentEpub->SetChecked(F.chkContentEpub);
+    chkContentTxt->SetChecked(F.chkContentTxt);
+    edtTextFileExts->SetValue(F.edtTextFileExts);
+    edtMaxSeconds->SetValue(F.edtMaxSeconds);
+    edtMaxResults->SetValue(F.edtMaxResults);
+    edtMaxTimePerFile->SetValue(F.edtMaxTimePerFile);
+    edtMaxSizeDoc->SetValue(F.edtMaxSizeDoc);
+    edtMaxSizeZip->SetValue(F.edtMaxSizeZip);
+    chkHideBadRegHits->SetChecked(F.chkHideBadRegHits);
+}
+
+// ---- Settings (general values; the settings issue owns the file) -----------------------------------
+
+namespace {
+
+struct TBoolSetting {
+    const char* Key;
+    const char16_t* Default;
+    TCheckBox* TMainForm::TImpl::*Box;
+};
+
+} // namespace
+
+void TMainForm::TImpl::Settings_Load() {
+    ISettingsSource& s = Settings();
+    const TBoolSetting bools[] = {
+        {"HideBadReg", u"1", &TImpl::chkHideBadRegHits},
+        {"SaveWinPos", u"0", &TImpl::chkSaveWindowPos},
+        {"HideCounts", u"0", &TImpl::chkHideCounts},
+        {"BigSearch", u"0", &TImpl::chkUseBigSearch},
+        {"CustomFontSize", u"0", &TImpl::chkUseCustomFontSize},
+    };
+    for (const auto& b : bools)
+        (this->*b.Box)->SetChecked(s.Load(b.Key, b.Default) == u"1");
+    RECT wa{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &wa, 0);
+    chkHideTips->SetChecked(s.Load("HideTips", wa.bottom - wa.top < 900 ? u"1" : u"0") == u"1");
+    edtFontSize->SetValue(s.Load("CustomFontSizeEx", u"9"));
+    auto text = [&s](const char* Key, const char16_t* Def, TEditBox* Box) {
+        Box->SetValue(s.Load(Key, Def));
+    };
+    text("timeout_seconds", u"120", edtMaxSeconds);
+    text("timeout_results", u"999", edtMaxResults);
+    text("timeout_perfile", u"9", edtMaxTimePerFile);
+    text("timeout_maxdoc", u"30 MB", edtMaxSizeDoc);
+    text("timeout_maxzip", u"600 MB", edtMaxSizeZip);
+    const std::u16string mode = s.Load("DarkMode", u"1");
+    (mode == u"2" ? rdDarkModeAlways : mode == u"3" ? rdDarkModeNever : rdDarkModeSystem)->SetChecked(true);
+    edtSettingsFile->SetValue(s.Description());
+    FLanguages = Languages().Languages();
+    std::vector<std::u16string> names;
+    int current = -1;
+    const std::u16string cur = Languages().Current();
+    for (std::size_t i = 0; i < FLanguages.size(); ++i) {
+        names.push_back(FLanguages[i].second);
+        if (FLanguages[i].first == cur) current = static_cast<int>(i);
+    }
+    lbTranslations->SetItems(names);
+    lbTranslations->SetItemIndex(current);
+    SavedSearch_Refresh();
+}
+
+void TMainForm::TImpl::Settings_Save() {
+    ISettingsSource& s = Settings();
+    auto b = [&s](const char* Key, TCheckBox* Box) { s.Save(Key, Box->Checked() ? u"1" : u"0"); };
+    b("HideBadReg", chkHideBadRegHits);
+    b("SaveWinPos", chkSaveWindowPos);
+    b("HideTips", chkHideTips);
+    b("HideCounts", chkHideCounts);
+    b("BigSearch", chkUseBigSearch);
+    b("CustomFontSize", chkUseCustomFontSize);
+    s.Save("CustomFontSizeEx", edtFontSize->Value());
+    s.Save("timeout_seconds", edtMaxSeconds->Value());
+    s.Save("timeout_results", edtMaxResults->Value());
+    s.Save("timeout_perfile", edtMaxTimePerFile->Value());
+    s.Save("timeout_maxdoc", edtMaxSizeDoc->Value());
+    s.Save("timeout_maxzip", edtMaxSizeZip->Value());
+    s.Save("DarkMode", Num(FUI_ColorMode));
+    s.Save("Translation", Languages().Current());
+    if (FWnd) {
+        const bool zoomed = ::IsZoomed(FWnd);
+        s.Save("WindowMaximized", zoomed ? u"1" : u"0");
+        RECT r;
+        if (!zoomed && ::GetWindowRect(FWnd, &r)) {
+            s.Save("WindowWidth", Num(r.right - r.left));
+            s.Save("WindowHeight", Num(r.bottom - r.top));
+            s.Save("WindowLeft", Num(r.left));
+            s.Save("WindowTop", Num(r.top));
+        }
+    }
+}
+
+void TMainForm::TImpl::SavedSearch_Refresh() {
+    lbSaved->SetItems(Saved().Names());
+}
+
+// ---- ISearchView ----------------------------------------------------------------------------------
+
+void TMainForm::TImpl::ShowError(const std::u16string& Message, TSearchPage Page) {
+    ShowPage(Page == spIgnore ? pgIgnore : Page == spResults ? pgResults : Page == spLog ? pgLog : pgSearch);
+    std::u16string text = Message;
+    for (std::size_t p; (p = text.find(u"<br>")) != std::u16string::npos;)
+        text.replace(p, 4, u"\r\n");
+    ::MessageBoxW(FWnd, Wide(text).c_str(), L"Kwensa", MB_OK | MB_ICONERROR);
+}
+
+void TMainForm::TImpl::LogLine(const std::u16string& Line) {
+    memLog->AppendLine(Line);
+}
+void TMainForm::TImpl::ClearLog() {
+    memLog->SetValue(u"");
+}
+void TMainForm::TImpl::SetFooter(const std::u16string& Text) {
+    lblFooter->SetRawText(Text);
+}
+
+void TMainForm::TImpl::SetProgress(bool Visible, int Value) {
+    pbSearch->SetValue(Value);
+    pbSearch->SetVisible(Visible && Session->AppState() == asSearching);
+}
+
+void TMainForm::TImpl::StateChanged(TAppState) {
+    if (!FClosing) UI_Responsive();
+}
+
+// ---- TMainForm ------------------------------------------------------------------------------------
+
+TMainForm::TMainForm(TUiServices Services) : FImpl(std::make_unique<TImpl>(Services)) {}
+
+TMainForm::~TMainForm() {
+    if (FImpl && FImpl->Handle()) {
+        FImpl->FClosing = true;
+        if (FImpl->Session->AppState() == asSearching) {
+            FImpl->Session->UI_StopSearch("~TMainForm", 99);
+            for (int i = 0; i < 100 && LiveWorkerCount > 0; ++i)
+                FImpl->Loop.WaitAndProcess(50);
+        }
+    }
+}
+
+bool TMainForm::Create(bool Show) {
+    TImpl& m = *FImpl;
+    m.CreateHandle();
+    if (!m.Handle()) return false;
+    m.Theme.SetDpi(static_cast<int>(::GetDpiForWindow(m.Handle())));
+    SetResponsivePumpHost(&m.Loop, m.Loop.TickCount());
+    m.BuildFrame();
+    m.CreateHandles(m);
+    // Defaults of the form, then the settings on top.
+    TSearchForm& f = m.Session->Form;
+    if (f.memSources.empty()) f.memSources = DefaultStartPaths();
+    if (f.memExclude.empty()) f.memExclude = DefaultExcludePaths();
+    m.FormToControls(f);
+    m.Settings_Load();
+    m.InitPlacement();
+    m.UI_SetColorMode();
+    m.FSettingsLoaded = true;
+    m.UI_Translate();
+    m.ShowPage(pgSettings);
+    m.ShowPage(pgSearch);
+    if (Show) {
+        ::ShowWindow(m.Handle(), SW_SHOW);
+        if (m.Settings().Load("SaveSettings", u"0") == u"1" &&
+            m.Settings().Load("WindowMaximized", u"0") == u"1")
+            ::ShowWindow(m.Handle(), SW_MAXIMIZE);
+        ::UpdateWindow(m.Handle());
+    }
+    m.UI_Responsive();
+    ::SetTimer(m.Handle(), tmrAfterShow, 1000, nullptr);
+    ::SetTimer(m.Handle(), tmrEnvChange, 999, nullptr);
+    m.memSearch->FocusAtEnd();
+    return true;
+}
+
+void* TMainForm::Handle() const {
+    return FImpl->Handle();
+}
+
+void TMainForm::ProcessMessages() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        if (FImpl->PreTranslate(msg)) continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+int TMainForm::Run() {
+    MSG msg;
+    while (!FImpl->FClosed && ::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (FImpl->PreTranslate(msg)) continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    return 0;
+}
+
+void TMainForm::ProcessCommandLine(std::u16string_view CmdLine) {
+    // Taken up by the after-show timer, a second after the window appeared.
+    FImpl->FCommandLine = CmdLine;
+}
+
+TSearchSession& TMainForm::Session() {
+    return *FImpl->Session;
+}
+void TMainForm::ControlsToForm() {
+    FImpl->ControlsToForm(FImpl->Session->Form);
+}
+void TMainForm::FormToControls() {
+    FImpl->FormToControls(FImpl->Session->Form);
+    FImpl->UI_Responsive();
+}
+void TMainForm::ShowPage(TPageIndex Page) {
+    FImpl->ShowPage(Page);
+}
+TPageIndex TMainForm::ActivePage() const {
+    return static_cast<TPageIndex>(FImpl->ActivePage());
+}
+bool TMainForm::PageVisible(TPageIndex Page) const {
+    HWND w = FImpl->FTabLists[static_cast<std::size_t>(Page)]->Handle();
+    return w && ::IsWindowVisible(w);
+}
+bool TMainForm::TabVisible(TPageIndex Page) const {
+    return FImpl->FTabButtons[static_cast<std::size_t>(Page)]->Visible();
+}
+std::u16string TMainForm::TabCaption(TPageIndex Page) const {
+    return FImpl->FTabButtons[static_cast<std::size_t>(Page)]->Text();
+}
+void TMainForm::KeyUp(int Key, bool Ctrl, bool Shift, bool Alt) {
+    FImpl->KeyUp(Key, Ctrl, Shift, Alt);
+}
+void TMainForm::StartClick() {
+    FImpl->StartClick();
+}
+void TMainForm::StopClick() {
+    FImpl->StopClick();
+}
+void TMainForm::ResetClick() {
+    FImpl->ResetClick();
+}
+
+void TMainForm::SetColorMode(int Mode) {
+    TImpl& m = *FImpl;
+    (Mode == 2 ? m.rdDarkModeAlways : Mode == 3 ? m.rdDarkModeNever : m.rdDarkModeSystem)->SetChecked(true);
+    m.UI_SetColorMode();
+}
+bool TMainForm::DarkMode() const {
+    return FImpl->FUI_DarkMode;
+}
+
+bool TMainForm::SetLanguage(const std::u16string& Id) {
+    TImpl& m = *FImpl;
+    if (!m.Languages().Select(Id)) return false;
+    for (std::size_t i = 0; i < m.FLanguages.size(); ++i)
+        if (m.FLanguages[i].first == Id) m.lbTranslations->SetItemIndex(static_cast<int>(i));
+    m.UI_Translate();
+    return true;
+}
+
+void TMainForm::UI_Translate() {
+    FImpl->UI_Translate();
+}
+void TMainForm::UI_Responsive() {
+    FImpl->UI_Responsive();
+}
+
+void TMainForm::SetDpi(int Dpi) {
+    TImpl& m = *FImpl;
+    RECT r;
+    ::GetWindowRect(m.Handle(), &r);
+    const int old = m.Theme.Dpi();
+    const int w = MulDiv(r.right - r.left, Dpi, old), h = MulDiv(r.bottom - r.top, Dpi, old);
+    RECT n{r.left, r.top, r.left + w, r.top + h};
+    ::SendMessageW(m.Handle(), WM_DPICHANGED, MAKEWPARAM(Dpi, Dpi), reinterpret_cast<LPARAM>(&n));
+}
+
+void TMainForm::SetSearchText(std::u16string_view Text) {
+    FImpl->memSearch->SetValue(Text);
+}
+void TMainForm::SetSourcesText(std::u16string_view Text) {
+    FImpl->memSources->SetValue(Text);
+}
+std::u16string TMainForm::LogText() const {
+    return FImpl->memLog->Value();
+}
+int TMainForm::ResultCount() const {
+    return FImpl->Results.Count();
+}
+void TMainForm::Close() {
+    if (FImpl->Handle()) FImpl->CloseWindow();
+}
+bool TMainForm::Closed() const {
+    return FImpl->FClosed || !FImpl->Handle();
+}
+
+bool TMainForm::SaveScreenshot(const std::wstring& Path) {
+    HWND w = FImpl->Handle();
+    if (!w) return false;
+    ::RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ProcessMessages();
+    RECT r;
+    ::GetWindowRect(w, &r);
+    const int cw = r.right - r.left, ch = r.bottom - r.top;
+    HDC src = ::GetWindowDC(w);
+    HDC mem = ::CreateCompatibleDC(src);
+    HBITMAP bmp = ::CreateCompatibleBitmap(src, cw, ch);
+    HGDIOBJ old = ::SelectObject(mem, bmp);
+    ::BitBlt(mem, 0, 0, cw, ch, src, 0, 0, SRCCOPY);
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
+    ::ReleaseDC(w, src);
+    bool ok = false;
+    {
+        Gdiplus::Bitmap image(bmp, nullptr);
+        UINT n = 0, size = 0;
+        Gdiplus::GetImageEncodersSize(&n, &size);
+        std::vector<unsigned char> buf(size);
+        auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buf.data());
+        if (size && Gdiplus::GetImageEncoders(n, size, codecs) == Gdiplus::Ok)
+            for (UINT i = 0; i < n; ++i)
+                if (std::wstring_view(codecs[i].MimeType) == L"image/png")
+                    ok = image.Save(Path.c_str(), &codecs[i].Clsid, nullptr) == Gdiplus::Ok;
+    }
+    ::DeleteObject(bmp);
+    return ok;
+}
+
+// ---- Single instance ------------------------------------------------------------------------------
+
+TSingleInstance::TSingleInstance(const wchar_t* Name) {
+    HANDLE h = ::CreateMutexW(nullptr, FALSE, Name);
+    FFirst = h && ::GetLastError() != ERROR_ALREADY_EXISTS;
+    FMutex = h;
+}
+
+TSingleInstance::~TSingleInstance() {
+    if (FMutex) ::CloseHandle(static_cast<HANDLE>(FMutex));
+}
+
+} // namespace kw::ui

@@ -1,0 +1,95 @@
+// The main window: borderless frame with its own title bar, seven tabs and pages, the bottom bar
+// with Start and Stop, the colour schemes, placement, keyboard and mouse wheel. The search itself
+// is TSearchSession's; this window binds its controls to the session's form.
+#pragma once
+
+#include "search/SearchSession.h"
+#include "ui/UiServices.h"
+
+#include <memory>
+#include <string>
+
+namespace kw::ui {
+
+enum TPageIndex : int { pgResults, pgSearch, pgSaved, pgIgnore, pgLog, pgSettings, pgAbout, pgCount };
+
+class TMainForm {
+public:
+    explicit TMainForm(TUiServices Services = {});
+    ~TMainForm();
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    // FormCreate and FormShow; false when the window could not be made.
+    bool Create(bool Show = true);
+    // The window handle as an opaque pointer (HWND).
+    void* Handle() const;
+    // Runs the message loop until the window closes; returns the exit code.
+    int Run();
+    // Handles pending messages the way the loop does (key preview included).
+    void ProcessMessages();
+    // The command line of the after-show step: fills the form, maybe starts.
+    void ProcessCommandLine(std::u16string_view CmdLine);
+
+    TSearchSession& Session();
+    // The window's controls copied into the session's form, and back.
+    void ControlsToForm();
+    void FormToControls();
+
+    // Page switching (btnTopResultsClick by page).
+    void ShowPage(TPageIndex Page);
+    TPageIndex ActivePage() const;
+    bool PageVisible(TPageIndex Page) const;
+    bool TabVisible(TPageIndex Page) const;
+    std::u16string TabCaption(TPageIndex Page) const;
+
+    // The key-release handler; modifiers as given (the loop reads them from the keyboard).
+    void KeyUp(int Key, bool Ctrl, bool Shift, bool Alt);
+    void StartClick();
+    void StopClick();
+    void ResetClick();
+
+    // 1 system, 2 always dark, 3 never dark.
+    void SetColorMode(int Mode);
+    bool DarkMode() const;
+    // Switches the language through the language source and translates the window.
+    bool SetLanguage(const std::u16string& Id);
+    void UI_Translate();
+    void UI_Responsive();
+    // Simulates a DPI change to Dpi (as WM_DPICHANGED does).
+    void SetDpi(int Dpi);
+
+    // Text of the search-terms memo (tests).
+    void SetSearchText(std::u16string_view Text);
+    void SetSourcesText(std::u16string_view Text);
+    std::u16string LogText() const;
+    int ResultCount() const;
+
+    // Writes what the window shows now as a PNG file; the window must be on screen.
+    bool SaveScreenshot(const std::wstring& Path);
+    // Closes the way the title bar's X does: stops a running search within a bounded wait.
+    void Close();
+    bool Closed() const;
+
+    struct TImpl;
+
+private:
+    std::unique_ptr<TImpl> FImpl;
+};
+
+// The single-instance guard of the window program: true when this process is the only one.
+// Held until the object goes away.
+class TSingleInstance {
+public:
+    explicit TSingleInstance(const wchar_t* Name);
+    ~TSingleInstance();
+    TSingleInstance(const TSingleInstance&) = delete;
+    TSingleInstance& operator=(const TSingleInstance&) = delete;
+    bool First() const { return FFirst; }
+
+private:
+    void* FMutex = nullptr;
+    bool FFirst = false;
+};
+
+} // namespace kw::ui

@@ -1,0 +1,109 @@
+// What the window takes from the rest of the program: the text lookup, the settings file, the
+// language list, the saved searches and the About texts. Each has a plain in-memory default, so
+// the window runs (and its tests run) before the real ones are plugged in.
+#pragma once
+
+#include "core/SearchForm.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kw::ui {
+
+// Every visible text goes through this: the English default and its key ("Kwensa.button-search").
+using TTranslateFn = std::u16string (*)(std::u16string_view English, std::string_view Key);
+inline std::u16string EnglishText(std::u16string_view English, std::string_view) {
+    return std::u16string(English);
+}
+
+// One named value of the settings file; reads never fail (the default applies).
+class ISettingsSource {
+public:
+    virtual ~ISettingsSource() = default;
+    virtual std::u16string Load(std::string_view Name, std::u16string_view Default) = 0;
+    virtual void Save(std::string_view Name, std::u16string_view Value) = 0;
+    // The text of the settings-file box on the Settings page (where the file is, the mode).
+    virtual std::u16string Description() = 0;
+};
+
+class TMemorySettings final : public ISettingsSource {
+public:
+    std::u16string Load(std::string_view Name, std::u16string_view Default) override {
+        auto it = FValues.find(std::string(Name));
+        return it == FValues.end() ? std::u16string(Default) : it->second;
+    }
+    void Save(std::string_view Name, std::u16string_view Value) override {
+        FValues[std::string(Name)] = std::u16string(Value);
+    }
+    std::u16string Description() override { return u"Settings are kept in memory only."; }
+    std::map<std::string, std::u16string> FValues;
+};
+
+// The languages the Settings page lists; Select switches the lookup behind TTranslateFn.
+class ILanguageSource {
+public:
+    virtual ~ILanguageSource() = default;
+    // Identifier and display name, in list order.
+    virtual std::vector<std::pair<std::u16string, std::u16string>> Languages() = 0;
+    virtual std::u16string Current() = 0;
+    virtual bool Select(const std::u16string& Id) = 0;
+};
+
+class TEnglishOnly final : public ILanguageSource {
+public:
+    std::vector<std::pair<std::u16string, std::u16string>> Languages() override {
+        return {{u"English", u"English"}};
+    }
+    std::u16string Current() override { return u"English"; }
+    bool Select(const std::u16string& Id) override { return Id == u"English"; }
+};
+
+// The saved searches, by name, as whole search forms.
+class ISavedSearches {
+public:
+    virtual ~ISavedSearches() = default;
+    virtual std::vector<std::u16string> Names() = 0;
+    virtual bool Load(const std::u16string& Name, TSearchForm& Form) = 0;
+    virtual void Save(const std::u16string& Name, const TSearchForm& Form) = 0;
+    virtual void Delete(const std::u16string& Name) = 0;
+};
+
+class TMemorySavedSearches final : public ISavedSearches {
+public:
+    std::vector<std::u16string> Names() override {
+        std::vector<std::u16string> n;
+        for (const auto& [name, form] : FForms)
+            n.push_back(name);
+        return n;
+    }
+    bool Load(const std::u16string& Name, TSearchForm& Form) override {
+        auto it = FForms.find(Name);
+        if (it == FForms.end()) return false;
+        Form = it->second;
+        return true;
+    }
+    void Save(const std::u16string& Name, const TSearchForm& Form) override { FForms[Name] = Form; }
+    void Delete(const std::u16string& Name) override { FForms.erase(Name); }
+    std::map<std::u16string, TSearchForm> FForms;
+};
+
+// The About page's texts (version, system information), built when the page is first shown.
+class IAboutSource {
+public:
+    virtual ~IAboutSource() = default;
+    virtual std::u16string AboutText() = 0;
+};
+
+// Borrowed; null members fall back to the in-memory defaults owned by the window.
+struct TUiServices {
+    TTranslateFn Translate = &EnglishText;
+    ISettingsSource* Settings = nullptr;
+    ILanguageSource* Languages = nullptr;
+    ISavedSearches* Saved = nullptr;
+    IAboutSource* About = nullptr;
+};
+
+} // namespace kw::ui
