@@ -108,7 +108,7 @@ void BM_LoopOverOtherFiles(benchmark::State& state) {
 BENCHMARK(BM_LoopOverOtherFiles);
 
 void BM_MetadataSearchOverOtherFiles(benchmark::State& state) {
-    TSearchEngine engine({u"canon"}, {}, true, 0, false, false, false);
+    TSearchEngine engine({u"canon"}, {}, TMatchOptions{});
     TReaderMetaDataSource source;
     const auto budget = TExtractBudget::Unlimited();
     for (auto _ : state)

@@ -5,6 +5,7 @@
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
 #include "platform/win32/TempFileSystemWin32.h"
+#include "extract/metadata/PropertyNames.h"
 #include "platform/win32/Win32Search.h"
 #include "search/CommandLine.h"
 #include "search/SearchSession.h"
@@ -280,6 +281,7 @@ int wmain(int, wchar_t**) {
     const auto switches = TakeConsoleSwitches(rest);
 
     InstallWin32EnvironmentLookup();
+    BuildPropertyNames();
     wchar_t tmp[MAX_PATH + 1];
     const DWORD tl = ::GetTempPathW(MAX_PATH, tmp);
     std::u16string tempDir = FromWide(std::wstring_view(tmp, tl < MAX_PATH ? tl : 0));
@@ -302,7 +304,7 @@ int wmain(int, wchar_t**) {
 
     TSearchSession session({loop, view, list, unitLister, counts, MakeWin32WorkerFactory(loop, lister),
                             [&lister](std::u16string_view p) { return lister.FileSize(p); },
-                            &Win32AccessibleRegistryHit, &Win32SourceExists});
+                            &Win32AccessibleRegistryHit});
     TSearchForm& form = session.Form;
     form.chkHideBadRegHits = false;
 
@@ -356,6 +358,12 @@ int wmain(int, wchar_t**) {
         }
     }
 
+    if (!parsed.UnknownOptions.empty()) {
+        for (const auto& o : parsed.UnknownOptions)
+            WriteOut(stderr, UnknownOptionText(o) + u"\n");
+        return 2;
+    }
+    session.PendingNotices = parsed.Notices;
     if (parsed.NoStart) {
         for (const auto& [name, value] : DescribeForm(form)) {
             std::fputs(name.c_str(), stdout);

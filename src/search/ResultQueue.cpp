@@ -89,7 +89,11 @@ TSearchResult MakeSearchResult(const TFoundItem& Item, const TResultTypeNames& N
         r.ItemTypeStr = Names.File;
         const std::u16string ext = ExtensionOf(text);
         if (!ext.empty()) r.ItemTypeStr += u": " + ext;
-        const auto cut = text.find_last_of(u"\\:");
+        // A drive's ":" counts only in the file's own path: a value after " => " (a date taken) may
+        // hold one too.
+        auto cut = text.rfind(u'\\');
+        const auto colon = Item.Path.rfind(u':');
+        if (colon != std::u16string::npos && (cut == std::u16string::npos || colon > cut)) cut = colon;
         if (cut == std::u16string::npos) {
             r.Name = text;
         } else {

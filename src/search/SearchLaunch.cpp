@@ -31,18 +31,20 @@ bool TSearchSession::btnStartXClick() {
     NormalizePathList(r.Excludes);
     if (!Search_ValidatePaths(r.Sources, r.Excludes)) return false;
     ReducePathList(r.Sources);
-    // Start paths that do not exist are named in the log; when none is left, nothing is searched.
-    TStringList missing;
-    if (D.SourceExists) {
-        TStringList present;
-        for (const auto& s : r.Sources)
-            (D.SourceExists(s) ? present : missing).push_back(s);
-        if (present.empty()) {
-            ShowError(Translate(u"None of the paths to search from exists.", "Kwensa.error-no-source-exists"),
-                      spSearch);
+    // Start paths that do not exist are named in the log; when none exists, nothing is searched.
+    TLimitNotices notices = PendingNotices;
+    {
+        const TStartPathCheck check =
+            CheckStartPaths(r.Sources, f.chkFiles || f.chkFolders, f.chkKeys || f.chkEntries, D.Lister);
+        if (check.Refused) {
+            ShowError(check.RefusalText, spSearch);
             return false;
         }
-        r.Sources = std::move(present);
+        notices.insert(notices.end(), check.Notices.begin(), check.Notices.end());
+        TStringList present;
+        for (const auto& s : r.Sources)
+            if (D.Lister.Exists(s)) present.push_back(s);
+        if (!present.empty()) r.Sources = std::move(present);
     }
     const int dirs = CountFileSystemSources(r.Sources);
     const int keys = CountRegistrySources(r.Sources);
@@ -112,8 +114,11 @@ bool TSearchSession::btnStartXClick() {
     D.Loop.ProcessPendingMessages();
     StoredPathCounts_Load();
     Log_Add(Translate(u"Search started!", "Kwensa.log-start") + u"\r\n");
-    for (const auto& m : missing)
-        Log_Add(FormatText(Translate(u"Not found, not searched: {1}", "Kwensa.log-source-missing"), {m}));
+    // The result limit is read before the notices are written, so that its own cut is among them.
+    const int maxResults = ReadResultLimit(f.edtMaxResults, notices);
+    for (const auto& n : notices)
+        Log_Add(LimitNoticeText(n));
+    PendingNotices.clear();
     FSearched_Dirs = 0;
     FSearched_Keys = 0;
 
@@ -126,8 +131,7 @@ bool TSearchSession::btnStartXClick() {
     auto v = ReadInt(f.edtMaxSeconds);
     lim.MaxSearchSeconds = v ? static_cast<int>(std::clamp<long long>(*v, -1, 100000000)) : 120;
     f.edtMaxSeconds = IntToText(lim.MaxSearchSeconds);
-    v = ReadInt(f.edtMaxResults);
-    lim.MaxSearchResults = v ? static_cast<int>(std::min<long long>(*v, 4999)) : 999;
+    lim.MaxSearchResults = maxResults;
     f.edtMaxResults = IntToText(lim.MaxSearchResults);
     v = ReadInt(f.edtMaxTimePerFile);
     lim.MaxSecondsPerFile = v ? static_cast<int>(std::clamp<long long>(*v, -1, 100000000)) : 9;
@@ -205,7 +209,8 @@ void TSearchSession::StartSearchThreads(TSearchRequest Request) {
     const bool fileKinds = r.Target.Contains(soFile) || r.Target.Contains(soFolder);
     const bool regKinds = r.Target.Contains(soKey) || r.Target.Contains(soEntry) || r.Target.Contains(soData);
     TStringList units = BuildWorkUnits(r.SearchDepth, r.Sources, r.Excludes, fileKinds, regKinds, D.Lister);
-    PruneWorkUnits(units, r.SearchTerms, r.IgnoreTerms);
+    PruneWorkUnits(units, r.SearchTerms, r.IgnoreTerms,
+                   r.SearchInsideFiles.Empty() && !r.MetaData ? psNamesOnly : psNamesAndInside);
     for (const auto& unit : units) {
         TSearchThreadParams p;
         p.Context = FContext;

@@ -114,8 +114,6 @@ public:
         std::function<std::uint64_t(std::u16string_view)> FileSize;
         // The hide-write-protected filter; none: every result is kept.
         std::function<bool(const TFoundItem&)> AccessibleRegistryHit;
-        // Whether a start path (folder, share or registry key) exists; none: every path is taken as given.
-        std::function<bool(std::u16string_view)> SourceExists;
     };
 
     explicit TSearchSession(TDeps Deps);
@@ -123,6 +121,8 @@ public:
     ~TSearchSession() override;
 
     TSearchForm Form;
+    // What the command line cut (terms, paths, the result limit), logged by the next Start.
+    TLimitNotices PendingNotices;
 
     // Start and Stop.
     bool btnStartXClick();

@@ -5,6 +5,7 @@
 #include "core/TextCompare.h"
 #include "extract/ContentSearch.h"
 #include "extract/ExtensionLists.h"
+#include "extract/metadata/MetaDataSearch.h"
 #include "matching/SearchEngine.h"
 
 namespace kw {
@@ -43,6 +44,7 @@ TSearchThreadFS::TSearchThreadFS(ISearchThreadHost& Host, IDirectoryLister& List
     FFileSearchSize = Params.FileSearchSize;
     FSearchInsideFiles = Params.SearchInsideFiles;
     FSearchMetaData = Params.MetaData;
+    FMakeMetaDataSource = Params.MetaDataSource;
     FSearchByFilename = Params.SearchByFilename;
     if (Params.SearchInsideFiles.Contains(sifText))
         FSearchInsideFilesExts = ParseExtensionList(Params.SearchInsideTextFiles);
@@ -82,6 +84,16 @@ bool TSearchThreadFS::SearchFileContent(const std::u16string& FullPath, const st
     return kw::SearchFileContent(host, FullPath, Ext);
 }
 
+bool TSearchThreadFS::SearchFileMetaData(const std::u16string& FullPath, const std::u16string& Ext) {
+    if (!IsMetaDataExtension(Ext)) return false;
+    if (!FMetaDataSource)
+        FMetaDataSource = FMakeMetaDataSource ? FMakeMetaDataSource() : std::make_unique<TReaderMetaDataSource>();
+    const TExtractBudget budget(FContext->Stop(), FContext->Limits(), FHost, FStartTime);
+    const TMetaDataOutcome o = SearchMetaData(*FSearchEngine, FullPath, Ext, budget, *FMetaDataSource);
+    if (o.Decision == mdMatched) PostResult({soFile, o.Path, {}, {}, o.Value});
+    return o.Decision != mdNoDecision;
+}
+
 void TSearchThreadFS::Execute() {
     FSearchDirCount = 0;
     FSearchDirCount0 = 0;
@@ -102,6 +114,7 @@ void TSearchThreadFS::Execute() {
     } catch (...) {
         // Whatever went wrong stays in this worker; the unit still ends below.
     }
+    FMetaDataSource.reset();
     PostThreadEnd();
 }
 
@@ -142,8 +155,7 @@ void TSearchThreadFS::SearchFolder(const std::u16string& Path, int Depth) {
             PostResult({soFile, full, {}, {}, {}});
             return true;
         }
-        // The metadata search joins here once its extractor exists; until then files are matched
-        // by name and content only.
+        if (FSearchMetaData && SearchFileMetaData(full, ext)) return true;
         if (!FSearchInsideFiles.Empty() && SearchFileContent(full, ext, e.Size))
             PostResult({soFile, full, {}, {}, {}});
         return true;

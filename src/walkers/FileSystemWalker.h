@@ -25,6 +25,8 @@ private:
 
     void SearchFolder(const std::u16string& Path, int Depth);
     bool SearchFileContent(const std::u16string& FullPath, const std::u16string& Ext, std::uint64_t Size);
+    // The metadata decision for one file; false when the content search should still look at it.
+    bool SearchFileMetaData(const std::u16string& FullPath, const std::u16string& Ext);
 
     IDirectoryLister& FLister;
     TFileSizeSearchMode FFileSearchMode = fsmNone;
@@ -35,6 +37,8 @@ private:
     std::vector<std::u16string> FNoHitSearchContent;
     bool FSearchMetaData = false;
     bool FSearchByFilename = true;
+    std::function<std::unique_ptr<IMetaDataSource>()> FMakeMetaDataSource;
+    std::unique_ptr<IMetaDataSource> FMetaDataSource; // made and freed on the worker's thread
 };
 
 } // namespace kw

@@ -14,6 +14,7 @@
 #include "walkers/RingBuffer.h"
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 namespace kw {
 
 class TSearchEngine;
+class IMetaDataSource;
 
 // ---- Message protocol ----------------------------------------------------------------------------
 
@@ -107,6 +109,9 @@ struct TSearchThreadParams {
     std::u16string FileExts = u"*";
     TSearchInsideFiles SearchInsideFiles;
     std::u16string SearchInsideTextFiles;
+    // Makes the metadata source on the worker's own thread (the Windows property store needs COM
+    // there); none: the program's own readers.
+    std::function<std::unique_ptr<IMetaDataSource>()> MetaDataSource;
 };
 
 // Folders and keys deeper than this below a unit's path are never entered, whatever the depth asked.

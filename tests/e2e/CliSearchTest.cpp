@@ -229,13 +229,13 @@ TEST_F(CliSearch, PathsLongerThanTheClassicLimitAreWalked) {
 TEST_F(CliSearch, StartPathsThatDoNotExist) {
     TRun r = RunCli(L"\"alpha\" /F /From:" + Root + L"no_such_folder");
     EXPECT_EQ(r.Exit, 2u) << r.Err;
-    EXPECT_TRUE(Contains(r.Err, "None of the paths to search from exists.")) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "None of the start paths exists.")) << r.Err;
     EXPECT_FALSE(Contains(r.Err, "Search completed!"));
 
     r = RunCli(L"\"alpha\" /F /From:" + Root + L"sub1|" + Root + L"no_such_folder");
     EXPECT_EQ(r.Exit, 0u) << r.Err;
     EXPECT_EQ(r.Names(), (Names{"alpha2.txt", "alpha3.txt", "alpha4.txt"}));
-    EXPECT_TRUE(Contains(r.Err, "Not found, not searched: ")) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "Start path not found: ")) << r.Err;
     EXPECT_TRUE(Contains(r.Err, "no_such_folder")) << r.Err;
 }
 

@@ -40,7 +40,7 @@ public:
 };
 
 TSearchEngine Engine(std::vector<std::u16string> Terms, std::vector<std::u16string> Ignore = {}) {
-    return TSearchEngine(Terms, Ignore, true, 0, false, false, false);
+    return TSearchEngine(Terms, Ignore, TMatchOptions{});
 }
 
 const TMetaDataEntries Song = {

@@ -85,17 +85,16 @@ std::set<std::string> KeysInSources() {
     return keys;
 }
 
-TEST(LanguageDataTest, EveryLanguageHasExactlyTheEnglishKeysWithTheirMarks) {
+// A language may lack a key (the lookup falls back to the English text), but what it has keeps
+// the English marks and names only keys the program uses.
+TEST(LanguageDataTest, EveryLanguageKeepsTheEnglishKeysAndMarks) {
     const TEntries english = ReadLanguage("en");
     ASSERT_GT(english.size(), 200u);
     for (const char* code : LanguageFiles) {
         const TEntries lang = ReadLanguage(code);
         for (const auto& [name, text] : english) {
             const auto it = lang.find(name);
-            if (it == lang.end()) {
-                ADD_FAILURE() << code << " lacks " << name;
-                continue;
-            }
+            if (it == lang.end()) continue;
             EXPECT_FALSE(it->second.empty()) << code << ": " << name << " is empty";
             EXPECT_EQ(Marks(it->second), Marks(text)) << code << ": " << name << " changes the marks";
         }

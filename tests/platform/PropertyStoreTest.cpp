@@ -103,7 +103,7 @@ TEST(PropertyStore, MetadataSearchOverEverySupportedType) {
         TPropertyStoreMetaDataSource source;
         for (const auto& f : files) {
             SCOPED_TRACE(f.Name);
-            TSearchEngine engine({Utf8ToUtf16(f.Term)}, {}, true, 0, false, false, false);
+            TSearchEngine engine({Utf8ToUtf16(f.Term)}, {}, TMatchOptions{});
             const std::u16string path = (dir.Path() / f.Name).u16string();
             const std::string name = f.Name;
             const std::u16string ext = Utf8ToUtf16(name.substr(name.rfind('.') + 1));
@@ -111,7 +111,7 @@ TEST(PropertyStore, MetadataSearchOverEverySupportedType) {
             ASSERT_EQ(out.Decision, mdMatched);
             EXPECT_EQ(MetaDataResultText(out), path + u" => " + Utf8ToUtf16(f.Shown));
         }
-        TSearchEngine engine({u"png"}, {}, true, 0, false, false, false);
+        TSearchEngine engine({u"png"}, {}, TMatchOptions{});
         EXPECT_EQ(SearchMetaData(engine, (dir.Path() / "img2.png").u16string(), u"png",
                                  TExtractBudget::Unlimited(), source)
                       .Decision,

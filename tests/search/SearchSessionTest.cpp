@@ -191,12 +191,12 @@ TEST_F(SearchSession, RefusedRequestsLeaveThePreSearchState) {
          [](TSearchForm& f) {
              f.memSources = {u"c:\\a", u"", u"c:\\b"};
          },
-         u"Invalid path:<BR>\\", spSearch},
+         u"Invalid path:\r\n\\", spSearch},
         {"invalid regular expression",
          [](TSearchForm& f) {
              f.memSearch = {u"cat", u"/a(/"};
          },
-         u"Invalid search term: /a(/<BR>", spSearch},
+         u"Invalid search term: /a(/\r\n", spSearch},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.Label);

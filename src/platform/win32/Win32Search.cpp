@@ -3,6 +3,7 @@
 
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
+#include "platform/win32/PropertyStore.h"
 #include "platform/win32/RegistryWin32.h"
 #include "walkers/RegistryAccess.h"
 #include "walkers/RegistryResults.h"
@@ -275,7 +276,11 @@ TWorkerFactory MakeWin32WorkerFactory(ISearchThreadHost& Host, IDirectoryLister&
         if (Registry)
             t = std::make_unique<TSearchThreadReg>(Host, Win32Registry(), Params);
         else
-            t = std::make_unique<TSearchThreadFS>(Host, Lister, Params);
+        {
+            TSearchThreadParams p = Params;
+            p.MetaDataSource = [] { return std::make_unique<TPropertyStoreMetaDataSource>(); };
+            t = std::make_unique<TSearchThreadFS>(Host, Lister, p);
+        }
         return t;
     };
 }

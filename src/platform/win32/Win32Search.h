@@ -71,11 +71,15 @@ TStringList DefaultStartPaths();
 // Folders under each fixed drive that are never worth entering, then the registry class roots.
 TStringList DefaultExcludePaths();
 
+// Whether a start path exists: a folder or share that can be reached, or a registry key that opens.
+bool Win32SourceExists(std::u16string_view Path);
+
 class TWin32WorkUnitLister final : public IWorkUnitLister {
 public:
     explicit TWin32WorkUnitLister(IDirectoryLister& Lister) : FLister(Lister) {}
     TStringList ListSubfolders(std::u16string_view Path) override;
     TStringList ListSubkeys(std::u16string_view Path) override;
+    bool Exists(std::u16string_view Path) override { return Win32SourceExists(Path); }
 
 private:
     IDirectoryLister& FLister;
@@ -88,8 +92,6 @@ TWorkerFactory MakeWin32WorkerFactory(ISearchThreadHost& Host, IDirectoryLister&
 // The registry filter behind "Hide write protected registry search results".
 bool Win32AccessibleRegistryHit(const TFoundItem& Item);
 
-// Whether a start path exists: a folder or share that can be reached, or a registry key that opens.
-bool Win32SourceExists(std::u16string_view Path);
 
 // %NAME% expansion from the process environment.
 void InstallWin32EnvironmentLookup();
