@@ -1540,13 +1540,12 @@ void TMainForm::TImpl::CloseWindow() {
     if (FClosing) return;
     FClosing = true;
     ::ShowWindow(FWnd, SW_HIDE);
-    if (Session->AppState() == asSearching) {
-        Session->UI_StopSearch("btnCloseClick", 99);
-        // Workers end within moments once the stop code is set; waiting with the messages running
-        // lets their last posts arrive, and the bound keeps a stuck one from holding the exit.
-        for (int i = 0; i < 100 && LiveWorkerCount > 0; ++i)
-            Loop.WaitAndProcess(50);
-    }
+    if (Session->AppState() == asSearching) Session->UI_StopSearch("btnCloseClick", scWindowClosing);
+    // Every worker of every search is told to stop and waited for with the messages running, so
+    // that its last posts arrive and none outlives the loop and the session it uses.
+    Session->StopAllWorkers(scWindowClosing);
+    while (Session->WorkersRunning())
+        Loop.WaitAndProcess(50);
     Settings_Save();
     ::DestroyWindow(FWnd);
     FWnd = nullptr;
@@ -1776,11 +1775,10 @@ TMainForm::TMainForm(TUiServices Services) : FImpl(std::make_unique<TImpl>(Servi
 TMainForm::~TMainForm() {
     if (FImpl && FImpl->Handle()) {
         FImpl->FClosing = true;
-        if (FImpl->Session->AppState() == asSearching) {
-            FImpl->Session->UI_StopSearch("~TMainForm", 99);
-            for (int i = 0; i < 100 && LiveWorkerCount > 0; ++i)
-                FImpl->Loop.WaitAndProcess(50);
-        }
+        if (FImpl->Session->AppState() == asSearching) FImpl->Session->UI_StopSearch("~TMainForm", scWindowClosing);
+        FImpl->Session->StopAllWorkers(scWindowClosing);
+        while (FImpl->Session->WorkersRunning())
+            FImpl->Loop.WaitAndProcess(50);
     }
 }
 
