@@ -1,6 +1,7 @@
 // Whole-program tests: kwensa-cli.exe started with exact command lines on a folder tree the test
 // creates in a unique temporary folder and removes afterwards.
 #include "core/CaseFolding.h"
+#include "../extract/MetadataTestWriter.h"
 #include "../support/ChildProcess.h"
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -273,6 +275,21 @@ TEST_F(CliSearch, FoldersBeyondTheDeepestLevelAreNamed) {
     EXPECT_TRUE(Contains(r.Err, "Not searched: folders and keys more than 66 levels deep, such as ")) << r.Err;
     std::error_code ec;
     std::filesystem::remove_all(L"\\\\?\\" + Root + L"deepest", ec);
+}
+
+// Under Wine the property store answers "not implemented"; the program's own readers answer
+// instead, and the hit shows the file with the value that matched.
+TEST_F(CliSearch, MetadataSearchFindsACameraModel) {
+    namespace md = kw::test::md;
+    std::filesystem::create_directories(Root + L"meta");
+    std::ofstream(std::filesystem::path(Root + L"meta\\img1.jpg"), std::ios::binary)
+        << md::Jpeg(md::Tiff({md::Ascii(0x0110, "Canon EOS 80D")}));
+    std::ofstream(std::filesystem::path(Root + L"meta\\notes.txt"), std::ios::binary) << "eos 80d";
+    const TRun r = RunCli(L"--metadata --no-names \"eos 80d\" /F /From:" + Root + L"meta");
+    EXPECT_EQ(r.Exit, 0u) << r.Err;
+    EXPECT_EQ(r.Names(), (Names{"img1.jpg => canon eos 80d"})) << r.Out;
+    std::error_code ec;
+    std::filesystem::remove_all(Root + L"meta", ec);
 }
 
 } // namespace
