@@ -278,16 +278,40 @@ TEST_F(CliSearch, FoldersBeyondTheDeepestLevelAreNamed) {
 }
 
 // Under Wine the property store answers "not implemented"; the program's own readers answer
-// instead, and the hit shows the file with the value that matched.
-TEST_F(CliSearch, MetadataSearchFindsACameraModel) {
-    namespace md = kw::test::md;
+// instead, for every supported type, and each hit shows the file with the value that matched.
+TEST_F(CliSearch, MetadataSearchOverEverySupportedType) {
+    using namespace kw::test::md;
+    const struct {
+        const wchar_t* Name;
+        std::string Bytes;
+        const char* Row; // lower-cased last part of the row
+    } files[] = {
+        {L"img1.jpg", Jpeg(Tiff({Ascii(0x0110, "Canon EOS 80D kwq")})), "img1.jpg => canon eos 80d kwq"},
+        {L"pic.webp", WebP(Tiff({Ascii(0x010F, "Nikon kwq")})), "pic.webp => nikon kwq"},
+        {L"song.mp3", Id3Tag(3, Id3Frame(3, "TIT2", Id3Text("Blue Harbour kwq"))) + Mp3Frames(),
+         "song.mp3 => blue harbour kwq"},
+        {L"song.flac", Flac({"ALBUM=Quiet Rooms kwq"}), "song.flac => quiet rooms kwq"},
+        {L"voice.wav", RiffInfo("WAVE", {{"ICMT", "recorded at noon kwq"}}), "voice.wav => recorded at noon kwq"},
+        {L"clip.avi", RiffInfo("AVI ", {{"INAM", "Avi Clip kwq"}}), "clip.avi => avi clip kwq"},
+        {L"clip.mp4", Mp4(Mp4Text("\xA9nam", "Phone Video kwq"), true), "clip.mp4 => phone video kwq"},
+        {L"film.mkv", Matroska("matroska", "Long Film kwq", ""), "film.mkv => long film kwq"},
+        {L"talk.webm", Matroska("webm", "", MkvSimpleTag("ARTIST", "Speaker kwq")), "talk.webm => [\"speaker kwq\"]"},
+        {L"photo.jpeg", Jpeg(Tiff({Ascii(0x010F, "Pentax kwq")})), "photo.jpeg => pentax kwq"},
+        {L"old.wmv", Asf("", "", "Broadcaster kwq", "", {}), "old.wmv => broadcaster kwq"},
+        {L"memo.doc", Doc({{3, 30, "Quarterly numbers kwq"}}), "memo.doc => quarterly numbers kwq"},
+    };
     std::filesystem::create_directories(Root + L"meta");
-    std::ofstream(std::filesystem::path(Root + L"meta\\img1.jpg"), std::ios::binary)
-        << md::Jpeg(md::Tiff({md::Ascii(0x0110, "Canon EOS 80D")}));
-    std::ofstream(std::filesystem::path(Root + L"meta\\notes.txt"), std::ios::binary) << "eos 80d";
-    const TRun r = RunCli(L"--metadata --no-names \"eos 80d\" /F /From:" + Root + L"meta");
+    Names expected;
+    for (const auto& f : files) {
+        std::ofstream(std::filesystem::path(Root + L"meta\\" + f.Name), std::ios::binary) << f.Bytes;
+        expected.push_back(f.Row);
+    }
+    std::ofstream(std::filesystem::path(Root + L"meta\\plain.png"), std::ios::binary)
+        << Jpeg(Tiff({Ascii(0x0110, "never read kwq")}));
+    std::sort(expected.begin(), expected.end());
+    const TRun r = RunCli(L"--metadata --no-names \"kwq\" /F /From:" + Root + L"meta");
     EXPECT_EQ(r.Exit, 0u) << r.Err;
-    EXPECT_EQ(r.Names(), (Names{"img1.jpg => canon eos 80d"})) << r.Out;
+    EXPECT_EQ(r.Names(), expected) << r.Out;
     std::error_code ec;
     std::filesystem::remove_all(Root + L"meta", ec);
 }
