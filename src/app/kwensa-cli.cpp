@@ -7,6 +7,7 @@
 #include "platform/win32/TempFileSystemWin32.h"
 #include "extract/metadata/PropertyNames.h"
 #include "platform/win32/Win32Search.h"
+#include "results/ConsoleResults.h"
 #include "search/CommandLine.h"
 #include "search/SearchSession.h"
 #include "search/SearchTexts.h"
@@ -38,7 +39,6 @@ const char* const HelpText =
     "\n"
     "Console switches (before the command line):\n"
     "  --help                  this text\n"
-    "  --tsv                   rows as ItemTypeStr, Name, Path, EntryValue, size in bytes (TAB-separated)\n"
     "  --depth=N               folder and key levels entered below a start path\n"
     "  --proximity=N           AND logic with at most N words between the terms\n"
     "  --ignore-special-chars  --ignore-accents  --lemmatize   natural search\n"
@@ -53,7 +53,9 @@ const char* const HelpText =
     "  --entry-match=LIST      registry entries matched by name, value or both (\"name,value\")\n"
     "  --entry-types=LIST      only registry entries of these data types (\"REG_SZ,REG_DWORD\"; also\n"
     "                          REG_BINARY, REG_QWORD, REG_EXPAND_SZ, REG_MULTI_SZ, REG_LINK, REG_NONE,\n"
-    "                          which stands for every other type too)\n"
+    "                          which stands for every other type too)\n";
+
+const char* const HelpTail =
     "\n"
     "Output: one row per line in UTF-8 (the full path; registry entries: path : name, TAB, value); the\n"
     "search log on standard error. Exit status: 0 rows found, 1 no rows, 2 request refused, 3 stopped by\n"
@@ -84,12 +86,6 @@ std::u16string PlainText(std::u16string s) {
     return s;
 }
 
-std::u16string OneLine(std::u16string s) {
-    for (auto& c : s)
-        if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
-    return s;
-}
-
 class TConsoleView final : public ISearchView {
 public:
     void ShowError(const std::u16string& Message, TSearchPage) override {
@@ -109,37 +105,6 @@ public:
     bool ErrorShown = false;
 };
 
-class TConsoleList final : public ISearchResultsList {
-public:
-    explicit TConsoleList(bool Tsv) : FTsv(Tsv) {}
-    int Count() const override { return FCount; }
-    void Clear() override { FCount = 0; }
-    void EndUpdate(const char*) override { std::fflush(stdout); }
-    void Add(const TSearchResult& R, bool ShowValue, bool) override {
-        ++FCount;
-        std::u16string row;
-        if (FTsv) {
-            const std::string size = std::to_string(R.FileSize);
-            for (const std::u16string& field : {R.ItemTypeStr, R.Name, R.Path, R.EntryValue}) {
-                row += OneLine(field);
-                row.push_back(u'\t');
-            }
-            row.append(size.begin(), size.end());
-        } else {
-            row = OneLine(ResultFullPath(R));
-            if (ShowValue) {
-                row.push_back(u'\t');
-                row += OneLine(R.EntryValue);
-            }
-        }
-        row.push_back(u'\n');
-        WriteOut(stdout, row);
-    }
-
-private:
-    bool FTsv;
-    int FCount = 0;
-};
 
 std::atomic<TWin32EventLoop*> GLoop{nullptr};
 std::atomic<bool> GCtrlC{false};
@@ -297,10 +262,19 @@ int wmain(int, wchar_t**) {
     TWin32WorkUnitLister unitLister(lister);
     TMemoryStoredPathCounts counts;
     TConsoleView view;
-    bool tsv = false;
+    // The result switches (sort, filter, export, tsv...) shape the list, so they are read first.
+    TConsoleResultOptions resultOptions;
+    std::u16string resultError;
+    bool badResultSwitch = false;
     for (const auto& [name, value] : switches)
-        if (name == u"tsv") tsv = true;
-    TConsoleList list(tsv);
+        if (TakeConsoleResultSwitch(name, value, resultOptions, resultError) == swBadValue) {
+            badResultSwitch = true;
+            break;
+        }
+    const bool tsv = resultOptions.Tsv;
+    TConsoleResults list(
+        resultOptions, [](std::u16string_view s) { WriteOut(stdout, std::u16string(s)); },
+        [] { std::fflush(stdout); });
 
     TSearchSession session({loop, view, list, unitLister, counts, MakeWin32WorkerFactory(loop, lister),
                             [&lister](std::u16string_view p) { return lister.FileSize(p); },
@@ -315,10 +289,17 @@ int wmain(int, wchar_t**) {
         form.chkSearchByContent = true;
 
     for (const auto& [name, value] : switches) {
+        TConsoleResultOptions taken;
+        std::u16string ignored;
+        if (name != u"help" && TakeConsoleResultSwitch(name, value, taken, ignored) != swNotMine) {
+            if (badResultSwitch) return Refuse(resultError);
+            continue;
+        }
         if (name == u"help") {
             std::fputs(HelpText, stdout);
+            std::fputs(ConsoleResultSwitchesHelp, stdout);
+            std::fputs(HelpTail, stdout);
             return 0;
-        } else if (name == u"tsv") {
         } else if (name == u"depth") {
             form.edtSourceDepth = value;
         } else if (name == u"proximity") {
@@ -373,6 +354,8 @@ int wmain(int, wchar_t**) {
     }
     if (!parsed.Filled && rest.find_first_not_of(u" \t") == std::u16string::npos) {
         std::fputs(HelpText, stderr);
+        std::fputs(ConsoleResultSwitchesHelp, stderr);
+        std::fputs(HelpTail, stderr);
         return 2;
     }
 
@@ -399,7 +382,19 @@ int wmain(int, wchar_t**) {
         else if (session.StopCode() >= scTimeLimit && session.StopCode() <= scResultLimitQueued)
             status = 3;
         else
-            status = list.Count() > 0 ? 0 : 1;
+            status = (resultOptions.AfterSearch() ? list.VisibleCount() : list.Count()) > 0 ? 0 : 1;
+        // Sorted or filtered rows and the export come once the search is over.
+        THtmlExportInfo info{};
+        info.SearchLines = form.memSearch;
+        info.IgnoreLines = form.memIgnore;
+        SYSTEMTIME now{};
+        ::GetLocalTime(&now);
+        SetExportDate(info, now.wYear, now.wMonth, now.wDay);
+        std::u16string exportError;
+        if (!list.Finish(info, exportError)) {
+            WriteOut(stderr, exportError + u"\n");
+            status = 2;
+        }
     }
     std::fflush(stdout);
 

@@ -316,4 +316,36 @@ TEST_F(CliSearch, MetadataSearchOverEverySupportedType) {
     std::filesystem::remove_all(Root + L"meta", ec);
 }
 
+// The result switches: rows sorted after the search, filtered, and exported in each format.
+TEST_F(CliSearch, SortedFilteredAndExportedRows) {
+    TRun r = RunCli(L"--sort=name-desc \"alpha\" /F" + From());
+    EXPECT_EQ(r.Exit, 0u) << r.Err;
+    Names names;
+    for (auto row : r.Rows()) {
+        std::string n = row.substr(row.rfind('\\') + 1);
+        std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+        names.push_back(n);
+    }
+    EXPECT_EQ(names, (Names{"alpha_big.log", "alpha6.txt", "alpha5.txt", "alpha4.txt", "alpha3.txt", "alpha2.txt",
+                            "alpha1.txt"}));
+
+    r = RunCli(L"--filter=alpha3|alpha4 \"alpha\" /F" + From());
+    EXPECT_EQ(r.Exit, 0u) << r.Err;
+    EXPECT_EQ(r.Names(), (Names{"alpha3.txt", "alpha4.txt"}));
+
+    for (const wchar_t* ext : {L"txt", L"csv", L"html"}) {
+        const std::wstring file = Root + L"export." + ext;
+        r = RunCli(L"--quiet --export=" + file + L" \"alpha1\" /F" + From());
+        EXPECT_EQ(r.Exit, 0u) << r.Err;
+        EXPECT_TRUE(r.Out.empty()) << r.Out;
+        std::ifstream in(std::filesystem::path(file), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u) << "UTF-8 with a byte-order mark";
+        EXPECT_NE(text.find("alpha1.txt"), std::string::npos) << text;
+        EXPECT_NE(text.find("\r\n"), std::string::npos) << "CR LF line ends";
+        in.close();
+        std::filesystem::remove(std::filesystem::path(file));
+    }
+}
+
 } // namespace
