@@ -1,7 +1,7 @@
 // Whole-program tests for command lines and trees that once gave wrong answers: content terms that
 // no path can hold, names of one or two characters, quoted option values with blanks, unknown
 // options, start paths that do not exist and limits that cut the request.
-#include "../support/ChildProcess.h"
+#include "CliRun.h"
 #include "core/CaseFolding.h"
 
 #include <windows.h>
@@ -15,49 +15,10 @@
 
 namespace {
 
-std::wstring CliPath() {
-    std::wstring p = L"Z:";
-    for (char c : std::string(KW_BINARY_DIR))
-        p += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-    return p + L"\\kwensa-cli.exe";
-}
-
-struct TRun {
-    DWORD Exit = 0xFFFFFFFF;
-    std::string Out, Err;
-    // Lower-cased last path component of every row, sorted.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        std::size_t start = 0;
-        while (start < Out.size()) {
-            const auto nl = Out.find('\n', start);
-            std::string r = Out.substr(start, nl - start);
-            start = nl == std::string::npos ? Out.size() : nl + 1;
-            while (!r.empty() && (r.back() == '\\' || r.back() == '\r'))
-                r.pop_back();
-            std::string n = r.substr(r.rfind('\\') + 1);
-            std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
-            names.push_back(n);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
-
-TRun RunCli(const std::wstring& Args) {
-    const auto child = kw::test::RunChild(L"\"" + CliPath() + L"\" " + Args);
-    if (!child.Started) ADD_FAILURE() << "cannot start kwensa-cli.exe";
-    if (child.TimedOut) ADD_FAILURE() << "kwensa-cli did not end; it printed:\n" << child.Out << child.Err;
-    return {child.Exit, child.Out, child.Err};
-}
-
-bool Contains(const std::string& Text, const std::string& Part) {
-    return Text.find(Part) != std::string::npos;
-}
-
-std::string Narrow(const std::wstring& w) {
-    return kw::Utf16ToUtf8(std::u16string(w.begin(), w.end()));
-}
+using kw::test::Contains;
+using kw::test::Narrow;
+using kw::test::RunCli;
+using TRun = kw::test::TCliRun;
 
 using Names = std::vector<std::string>;
 

@@ -2,7 +2,7 @@
 // creates in a unique temporary folder and removes afterwards.
 #include "core/CaseFolding.h"
 #include "../extract/MetadataTestWriter.h"
-#include "../support/ChildProcess.h"
+#include "CliRun.h"
 
 #include <windows.h>
 
@@ -16,60 +16,10 @@
 
 namespace {
 
-std::wstring CliPath() {
-    std::wstring p = L"Z:";
-    for (char c : std::string(KW_BINARY_DIR))
-        p += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-    return p + L"\\kwensa-cli.exe";
-}
-
-std::string Narrow(const std::wstring& w) {
-    return kw::Utf16ToUtf8(std::u16string(w.begin(), w.end()));
-}
-
-struct TRun {
-    DWORD Exit = 0xFFFFFFFF;
-    std::string Out, Err;
-    std::vector<std::string> Rows() const {
-        std::vector<std::string> rows;
-        std::size_t start = 0;
-        while (start < Out.size()) {
-            const auto nl = Out.find('\n', start);
-            rows.push_back(Out.substr(start, nl - start));
-            start = nl == std::string::npos ? Out.size() : nl + 1;
-        }
-        return rows;
-    }
-    // Lower-cased last path component of every row.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (auto r : Rows()) {
-            while (!r.empty() && r.back() == '\\')
-                r.pop_back();
-            std::string n = r.substr(r.rfind('\\') + 1);
-            std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
-            names.push_back(n);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
-
-// Runs the program with exactly Args after its quoted path (no shell, no quoting rewritten).
-TRun RunCli(const std::wstring& Args) {
-    const auto child = kw::test::RunChild(L"\"" + CliPath() + L"\" " + Args);
-    if (!child.Started) ADD_FAILURE() << "cannot start " << Narrow(CliPath());
-    if (child.TimedOut) ADD_FAILURE() << "kwensa-cli did not end; it printed:\n" << child.Out << child.Err;
-    TRun run;
-    run.Exit = child.Exit;
-    run.Out = child.Out;
-    run.Err = child.Err;
-    return run;
-}
-
-bool Contains(const std::string& Text, const std::string& Part) {
-    return Text.find(Part) != std::string::npos;
-}
+using kw::test::Contains;
+using kw::test::Narrow;
+using kw::test::RunCli;
+using TRun = kw::test::TCliRun;
 
 class CliSearch : public ::testing::Test {
 protected:

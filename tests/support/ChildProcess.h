@@ -56,7 +56,7 @@ public:
 
 }  // namespace detail
 
-inline TChildRun RunChild(std::wstring CommandLine, DWORD TimeoutMs = 60000) {
+inline TChildRun RunChildOnce(std::wstring CommandLine, DWORD TimeoutMs) {
     TChildRun run;
     detail::TInheritedPipe out, err;
     SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
@@ -95,6 +95,18 @@ inline TChildRun RunChild(std::wstring CommandLine, DWORD TimeoutMs = 60000) {
     ::GetExitCodeProcess(pi.hProcess, &run.Exit);
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
+    return run;
+}
+
+// Under a loaded Wine a process now and then fails to start at all; that says nothing about the
+// program under test, so the start is tried again before the run counts as failed.
+inline TChildRun RunChild(std::wstring CommandLine, DWORD TimeoutMs = 60000) {
+    TChildRun run;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        run = RunChildOnce(CommandLine, TimeoutMs);
+        if (run.Started) break;
+        ::Sleep(500);
+    }
     return run;
 }
 
