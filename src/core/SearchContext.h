@@ -80,10 +80,6 @@ public:
         Count = it->second;
         return true;
     }
-    void Clear() {
-        std::lock_guard<std::mutex> guard(FLock);
-        FCounts.clear();
-    }
     std::map<std::u16string, std::uint64_t> Snapshot() const {
         std::lock_guard<std::mutex> guard(FLock);
         return FCounts;

@@ -150,7 +150,7 @@ protected:
     // invalid term. RegistryWalker picks the path form and the skip entries of the walker's kind.
     TSearchThread(ISearchThreadHost& Host, const TSearchThreadParams& Params, bool RegistryWalker);
 
-    // The thread body. Implementations must post WM_SEARCH_THREAD_END (PostThreadEnd) on every
+    // The thread body. Implementations must post smThreadEnd (PostThreadEnd) on every
     // way out and let nothing escape.
     virtual void Execute() = 0;
 
