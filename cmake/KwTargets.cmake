@@ -50,6 +50,9 @@ function(kw_test_dir dir)
   target_link_libraries(${exe} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gtest)
   target_compile_definitions(${exe} PRIVATE KW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                             KW_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Every test file starts with the same heavy framework header; parsing it once per program
+  # instead of once per file is a large share of the test command's build time.
+  target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <string> <vector> <filesystem>)
   add_test(NAME ${label}.${tname} COMMAND ${exe} --gtest_brief=1)
   set_tests_properties(${label}.${tname} PROPERTIES LABELS ${label} TIMEOUT 900)
 endfunction()
