@@ -5,8 +5,9 @@
 #include "../support/ChildProcess.h"
 #include "CliRun.h"
 
-#include <tlhelp32.h>
 #include <windows.h>
+
+#include <tlhelp32.h>  // needs windows.h first
 
 #include <gtest/gtest.h>
 
