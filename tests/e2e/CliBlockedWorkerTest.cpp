@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include <tlhelp32.h>  // needs windows.h first
+#include <tlhelp32.h> // needs windows.h first
 
 #include <gtest/gtest.h>
 
