@@ -4,7 +4,6 @@
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
 #include "i18n/Translation.h"
-#include "platform/win32/AppEnvironment.h"
 #include "platform/win32/Download.h"
 #include "platform/win32/SystemInfoWin32.h"
 #include "services/Url.h"
@@ -31,14 +30,6 @@ void Print(std::FILE* F, const std::u16string& Line) {
     std::fflush(F);
 }
 
-TVendorAddresses ConfiguredAddresses() {
-    TWin32SettingsFileSystem fs;
-    TSettingsFile settings(fs, nullptr, &IsUserAdmin);
-    settings.Init_AppDirs(Win32AppDirsInput());
-    settings.Init_AppMode();
-    return LoadVendorAddresses(settings);
-}
-
 int CheckVersion(const std::u16string& Endpoint, unsigned DeadlineMs) {
     if (!IsAllowedDownloadUrl(Endpoint)) {
         Print(stderr, Translate(u"The address {1} cannot be used for the version check: only https addresses are "
@@ -54,7 +45,8 @@ int CheckVersion(const std::u16string& Endpoint, unsigned DeadlineMs) {
 
 } // namespace
 
-int RunServicesConsoleSwitches(const std::vector<std::pair<std::u16string, std::u16string>>& Switches) {
+int RunServicesConsoleSwitches(const std::vector<std::pair<std::u16string, std::u16string>>& Switches,
+                               ISettingsReader* Settings) {
     bool check = false, about = false;
     std::u16string url;
     unsigned deadline = VersionCheckDeadlineMs;
@@ -77,7 +69,7 @@ int RunServicesConsoleSwitches(const std::vector<std::pair<std::u16string, std::
         }
     }
     if (!check && !about) return -1;
-    const TVendorAddresses addresses = ConfiguredAddresses();
+    const TVendorAddresses addresses = Settings ? LoadVendorAddresses(*Settings) : TVendorAddresses{};
     if (about)
         for (const auto& line : AboutLines(AboutTextsForThisComputer(addresses)))
             Print(stdout, line);
