@@ -93,11 +93,16 @@ std::u16string ServerName(const TOsVersionRecord& Os, const std::u16string& Edit
 
 std::u16string ArchitectureName(TCpuArchitecture A) {
     switch (A) {
-    case caX86: return u"x32";
-    case caX64: return u"x64";
-    case caArm: return u"ARM";
-    case caArm64: return u"ARM64";
-    case caUnknown: break;
+    case caX86:
+        return u"x32";
+    case caX64:
+        return u"x64";
+    case caArm:
+        return u"ARM";
+    case caArm64:
+        return u"ARM64";
+    case caUnknown:
+        break;
     }
     return {};
 }
@@ -229,25 +234,27 @@ TWindowsInfo2 BuildWindowsInfo(const TOsVersionRecord& Os, std::int64_t RamBytes
 
     const std::u16string edition = EditionNameOfProduct(Os.EditionProduct);
     const std::u16string name = Os.ProductType == 1 ? WorkstationName(Os, edition) : ServerName(Os, edition);
-    info.WindowsString = CollapseBlanks(name) + ArchitectureSuffix(Os.SystemArchitecture, Os.ProcessArchitecture);
+    info.WindowsString =
+        CollapseBlanks(name) + ArchitectureSuffix(Os.SystemArchitecture, Os.ProcessArchitecture);
     return info;
 }
 
 TAboutTexts BuildAboutTexts(const TAboutInput& In) {
     TAboutTexts t;
     const int gb = In.Windows.RAM_GB < 0 ? 0 : In.Windows.RAM_GB;
-    t.Self = Translate(u"This is {1} version {2} running in a computer called {3} with operating system {4} and "
-                       u"{5} GB of RAM.",
-                       "Kwensa.self-x",
-                       {u"Kwensa", ProgramVersion, In.ComputerName, In.Windows.WindowsString, Number(gb)});
+    t.Self = Translate(
+        u"This is {1} version {2} running in a computer called {3} with operating system {4} and "
+        u"{5} GB of RAM.",
+        "Kwensa.self-x", {u"Kwensa", ProgramVersion, In.ComputerName, In.Windows.WindowsString, Number(gb)});
     t.AdminMode =
         In.IsAdmin
             ? Translate(u"The program is running with full administrative rights.", "Kwensa.self-admin-yes")
-            : Translate(u"The program is running without administrative rights. This means the program will only "
-                        u"be able to find data that can be accessed with the current user's access level. If you "
-                        u"want to search all data, please start the program the next time using Right Click > "
-                        u"Run As Administrator.",
-                        "Kwensa.self-admin-no");
+            : Translate(
+                  u"The program is running without administrative rights. This means the program will only "
+                  u"be able to find data that can be accessed with the current user's access level. If you "
+                  u"want to search all data, please start the program the next time using Right Click > "
+                  u"Run As Administrator.",
+                  "Kwensa.self-admin-no");
     t.ContactCaption = Translate(u"Contact details:", "Kwensa.about-contact");
     t.WebsiteCaption = Translate(u"Official website:", "Kwensa.contact-website");
     t.WebsiteUrl = In.Addresses.HomePage;
@@ -256,17 +263,25 @@ TAboutTexts BuildAboutTexts(const TAboutInput& In) {
     t.CommandLineCaption = Translate(u"Supported command line parameters:", "Kwensa.cli-capt");
     t.CommandLineInfo = Translate(
         u"Kwensa.exe \"search term one|term two|etc\" [\"ignore term one|term two|etc\"] /K|E|F|D "
-        u"[/From:path1|path2|etc] [/Size:>10MB] [/Not:path1|path2|etc] [/In:zip|rar|doc|etc] [/A|AND] [/S|SUB] "
-        u"[/NOSTART]<br><br>The /K|E|F|D parameters tells whether (K) Registry keys, (E) Registry entries, (F) "
+        u"[/From:path1|path2|etc] [/Size:>10MB] [/Not:path1|path2|etc] [/In:zip|rar|doc|etc] [/A|AND] "
+        u"[/S|SUB] "
+        u"[/NOSTART]<br><br>The /K|E|F|D parameters tells whether (K) Registry keys, (E) Registry entries, "
+        u"(F) "
         u"files and (D) directories should be searched. If this parameter is not given, files, directories, "
-        u"registry keys and registry entries are all searched for. <br>If the /A|AND parameter is given, an item "
+        u"registry keys and registry entries are all searched for. <br>If the /A|AND parameter is given, an "
+        u"item "
         u"is considered matching only if it matches all of the given search terms, not only one. <br>If the "
-        u"/S|SUB parameter is given, all sub-hits are also included. For example, if you search for \"foo\" and "
+        u"/S|SUB parameter is given, all sub-hits are also included. For example, if you search for \"foo\" "
+        u"and "
         u"/S|SUB is given, all files from \"C:\\foobar\\\" are listed as hits, because the directory name is "
-        u"matching the search term. <br>If the /NOSTART parameter is given, the user interface is prepared for "
-        u"searching with the given options, but the search is not automatically started. <br><br>For example, "
-        u"to search for files whose name matches \"foobar\" from the C:\\Temp\\ folder, you can use: Kwensa.exe "
-        u"\"foobar\" /F /From:c:\\temp\\<br><br>Or, to find all registry data matching \"foo\" or \"bar\", you "
+        u"matching the search term. <br>If the /NOSTART parameter is given, the user interface is prepared "
+        u"for "
+        u"searching with the given options, but the search is not automatically started. <br><br>For "
+        u"example, "
+        u"to search for files whose name matches \"foobar\" from the C:\\Temp\\ folder, you can use: "
+        u"Kwensa.exe "
+        u"\"foobar\" /F /From:c:\\temp\\<br><br>Or, to find all registry data matching \"foo\" or \"bar\", "
+        u"you "
         u"can use: Kwensa.exe \"foo|bar\" /KE",
         "Kwensa.cli-info-v1");
     return t;

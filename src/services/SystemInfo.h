@@ -17,7 +17,7 @@ enum TCpuArchitecture : unsigned char { caUnknown, caX86, caX64, caArm, caArm64 
 struct TOsVersionRecord {
     int Major = 0, Minor = 0, Build = 0;
     int ServicePackMajor = 0, ServicePackMinor = 0;
-    int ProductType = 1;             // 1 workstation, 2 domain controller, 3 server
+    int ProductType = 1; // 1 workstation, 2 domain controller, 3 server
     unsigned SuiteMask = 0;
     unsigned EditionProduct = 0xFFFFFFFF; // the product-information number; all ones when unavailable
     bool TabletPC = false, MediaCenter = false, Starter = false, ServerR2 = false;
@@ -51,8 +51,8 @@ struct TAboutInput {
 };
 
 struct TAboutTexts {
-    std::u16string Self;           // lblSelf
-    std::u16string AdminMode;      // lblAdminMode
+    std::u16string Self;      // lblSelf
+    std::u16string AdminMode; // lblAdminMode
     std::u16string ContactCaption;
     std::u16string WebsiteCaption, WebsiteUrl;
     std::u16string ForumCaption, ForumUrl;

@@ -10,10 +10,10 @@ namespace kw {
 
 struct TUrlParts {
     bool Valid = false;
-    bool Secure = false;       // https
-    std::u16string Host;       // without brackets for IPv6 literals
-    std::uint16_t Port = 0;    // the scheme's default when the address names none
-    std::u16string PathQuery;  // starts with "/"; "/" when the address has no path
+    bool Secure = false;      // https
+    std::u16string Host;      // without brackets for IPv6 literals
+    std::uint16_t Port = 0;   // the scheme's default when the address names none
+    std::u16string PathQuery; // starts with "/"; "/" when the address has no path
 };
 
 // Splits "scheme://host[:port][/path][?query]" after trimming blanks. Only http and https are

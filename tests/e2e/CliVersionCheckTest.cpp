@@ -1,127 +1,20 @@
 // kwensa-cli --check-version against a small HTTP server on 127.0.0.1 that the test runs itself
 // (answers with a newer and the same version, garbage, an error status, an answer that comes too
 // late, a port nobody listens on), and --about on the Windows version Wine reports.
+#include "../support/LoopbackHttpServer.h"
 #include "CliRun.h"
-
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace {
 
 using kw::test::Contains;
+using kw::test::RefusingPort;
 using kw::test::RunCli;
-
-class TWinsock {
-public:
-    TWinsock() {
-        WSADATA data;
-        FOk = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }
-    ~TWinsock() {
-        if (FOk) ::WSACleanup();
-    }
-    bool FOk;
-};
-
-// Serves one fixed answer to every connection, one connection at a time. A slow server holds each
-// answer back until it is destroyed.
-class TLoopbackServer {
-public:
-    explicit TLoopbackServer(std::string Response, bool Slow = false)
-        : FResponse(std::move(Response)), FSlow(Slow), FRelease(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-        FListen = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        int len = sizeof addr;
-        if (FListen == INVALID_SOCKET || ::bind(FListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(FListen, 8) != 0 || ::getsockname(FListen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        FPort = ntohs(addr.sin_port);
-        FThread = std::thread([this] { Serve(); });
-    }
-    ~TLoopbackServer() {
-        FStop = true;
-        ::SetEvent(FRelease);
-        if (FThread.joinable()) FThread.join();
-        if (FListen != INVALID_SOCKET) ::closesocket(FListen);
-        ::CloseHandle(FRelease);
-    }
-    unsigned short Port() const { return FPort; }
-    std::vector<std::string> Requests() {
-        std::lock_guard lock(FMutex);
-        return FRequests;
-    }
-
-    static std::string Answer(int Status, const std::string& Reason, const std::string& Body) {
-        return "HTTP/1.0 " + std::to_string(Status) + " " + Reason +
-               "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " + std::to_string(Body.size()) +
-               "\r\n\r\n" + Body;
-    }
-
-private:
-    void Serve() {
-        while (!FStop) {
-            fd_set set;
-            FD_ZERO(&set);
-            FD_SET(FListen, &set);
-            timeval wait{0, 50000};
-            if (::select(0, &set, nullptr, nullptr, &wait) <= 0) continue;
-            SOCKET s = ::accept(FListen, nullptr, nullptr);
-            if (s == INVALID_SOCKET) continue;
-            DWORD timeout = 5000;
-            ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-            std::string head;
-            char buf[4096];
-            while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-                const int got = ::recv(s, buf, sizeof buf, 0);
-                if (got <= 0) break;
-                head.append(buf, got);
-            }
-            {
-                std::lock_guard lock(FMutex);
-                FRequests.push_back(head);
-            }
-            if (FSlow) ::WaitForSingleObject(FRelease, 20000);
-            ::send(s, FResponse.data(), static_cast<int>(FResponse.size()), 0);
-            ::shutdown(s, SD_SEND);
-            ::closesocket(s);
-        }
-    }
-
-    std::string FResponse;
-    bool FSlow;
-    HANDLE FRelease;
-    SOCKET FListen = INVALID_SOCKET;
-    unsigned short FPort = 0;
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
-    std::mutex FMutex;
-    std::vector<std::string> FRequests;
-};
-
-// A loopback port with nobody listening: bound once to learn a free number, then released.
-unsigned short RefusingPort() {
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int len = sizeof addr;
-    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::closesocket(s);
-    return ntohs(addr.sin_port);
-}
+using kw::test::TLoopbackServer;
+using kw::test::TWinsock;
 
 std::wstring Url(unsigned short Port, const wchar_t* Path) {
     return L"http://127.0.0.1:" + std::to_wstring(Port) + Path;
@@ -157,7 +50,8 @@ TEST_F(CliVersionCheck, AnswersGiveTheFooterText) {
         ASSERT_EQ(requests.size(), 1u) << c.Body;
         EXPECT_TRUE(requests[0].starts_with("GET /check?v=1.6&h=0")) << requests[0];
         EXPECT_TRUE(Contains(requests[0].substr(0, requests[0].find("\r\n")), " HTTP/1.0")) << requests[0];
-        EXPECT_TRUE(Contains(requests[0], "User-Agent: Mozilla/5.0 (Windows; (Kwensa:1.6))\r\n")) << requests[0];
+        EXPECT_TRUE(Contains(requests[0], "User-Agent: Mozilla/5.0 (Windows; (Kwensa:1.6))\r\n"))
+            << requests[0];
     }
 }
 
@@ -180,7 +74,8 @@ TEST_F(CliVersionCheck, FailuresGiveTheErrorText) {
         const auto run = RunCli(L"--check-version=" + c.Url);
         EXPECT_EQ(run.Exit, 2u) << c.Label << "\n" << run.Out;
         EXPECT_EQ(run.Out, "") << c.Label;
-        EXPECT_TRUE(Contains(run.Err, "The latest version could not be retrieved.")) << c.Label << "\n" << run.Err;
+        EXPECT_TRUE(Contains(run.Err, "The latest version could not be retrieved.")) << c.Label << "\n"
+                                                                                     << run.Err;
     }
     EXPECT_FALSE(notFound.Requests().empty());
 }
@@ -231,8 +126,14 @@ TEST(CliAbout, TextsOnThisSystem) {
                                kw::test::Narrow(std::wstring(name, size)) + " with operating system ";
     const std::string& self = rows[0];
     ASSERT_TRUE(self.starts_with(prefix)) << self;
-    if (v.dwMajorVersion == 10 && v.wProductType == 1) {
-        const std::string windows = v.dwBuildNumber >= 20000 ? "Windows 11 " : "Windows 10 ";
+    if (v.wProductType == 1) {
+        std::string windows;
+        if (v.dwMajorVersion == 10) windows = v.dwBuildNumber >= 20000 ? "Windows 11 " : "Windows 10 ";
+        if (v.dwMajorVersion == 6)
+            windows = v.dwMinorVersion == 0   ? "Windows Vista "
+                      : v.dwMinorVersion == 1 ? "Windows 7 "
+                      : v.dwMinorVersion == 2 ? "Windows 8 "
+                                              : "Windows 8.1 ";
         EXPECT_TRUE(self.substr(prefix.size()).starts_with(windows)) << self;
     }
     // A 64-bit program on 64-bit Windows: the system's architecture, not "x32".

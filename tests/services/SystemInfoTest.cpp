@@ -1,6 +1,6 @@
 // Windows names from version records, the memory in GB and the About page's texts.
-#include "core/CaseFolding.h"
 #include "services/SystemInfo.h"
+#include "core/CaseFolding.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +44,11 @@ TEST(WindowsName, Table) {
         {"2000", Os(5, 0, 2195, 1, 0xFFFFFFFF, caX86, caX86), u"Windows 2000 Professional (x32)"},
         {"XP Home", xpHome, u"Windows XP Home Edition (x32)"},
         {"XP Media Center", xpMedia, u"Windows XP Media Center Edition (x32)"},
-        {"XP Professional", Os(5, 1, 2600, 1, 0xFFFFFFFF, caX86, caX86), u"Windows XP Professional Edition (x32)"},
+        {"XP Professional", Os(5, 1, 2600, 1, 0xFFFFFFFF, caX86, caX86),
+         u"Windows XP Professional Edition (x32)"},
         {"Server 2003 R2", server2003, u"Windows Server 2003 R2 Enterprise Edition Datacenter Edition (x32)"},
-        {"Server 2008 R2", Os(6, 1, 7601, 3, 7), u"Windows Server 2008 R2 Standard (full installation) (x64)"},
+        {"Server 2008 R2", Os(6, 1, 7601, 3, 7),
+         u"Windows Server 2008 R2 Standard (full installation) (x64)"},
         {"Server 2012 by build", Os(6, 2, 9200, 3, 8),
          u"Windows Server 2012 Server Datacenter (full installation) (x64)"},
         {"Server 2016", Os(10, 0, 14393, 3, 7), u"Windows Server 2016 Standard (full installation) (x64)"},
@@ -93,8 +95,9 @@ TEST(AboutTexts, BuiltFromTheRecord) {
     in.Addresses.HomePage = u"https://home.example.org";
     in.Addresses.Forum = u"https://home.example.org/forum";
     const TAboutTexts t = BuildAboutTexts(in);
-    EXPECT_EQ(t.Self, u"This is Kwensa version 1.6 running in a computer called PC-NAME with operating system "
-                      u"Windows 11 Professional (x64) and 16 GB of RAM.");
+    EXPECT_EQ(t.Self,
+              u"This is Kwensa version 1.6 running in a computer called PC-NAME with operating system "
+              u"Windows 11 Professional (x64) and 16 GB of RAM.");
     EXPECT_NE(t.AdminMode.find(u"without administrative rights"), std::u16string::npos);
     EXPECT_EQ(t.WebsiteUrl, u"https://home.example.org");
     EXPECT_EQ(t.ForumUrl, u"https://home.example.org/forum");

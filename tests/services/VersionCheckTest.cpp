@@ -1,8 +1,8 @@
 // The version check's portable half: comparing version texts, the request and its tag, the
 // reading of answers, the footer's texts and what a click does.
+#include "services/VersionCheck.h"
 #include "config/SaltedHash.h"
 #include "core/CaseFolding.h"
-#include "services/VersionCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +21,19 @@ TEST(IsNewerVersion, Table) {
         const char16_t *Candidate, *Current;
         bool Newer;
     } cases[] = {
-        {u"1.6", u"1.6", false},     {u"1.6a", u"1.6A", false}, // same text, any case
-        {u"", u"1.6", false},        {u"1.7", u"", false},
-        {u"2", u"10", false},        {u"10", u"2", true}, // integers compare by value
-        {u"007", u"7", false},       {u"99999999999999999999", u"9", true},
-        {u"1.7", u"1.6", true},      {u"1.10", u"1.6", true}, // by number, not by text
-        {u"1.5.9", u"1.6", false},   {u"1.6.1", u"1.6", true},  // missing parts of the current count as 0
-        {u"1.6", u"1.6.1", false},   {u"1.6.0", u"1.6", false}, // extra parts of the current are not compared
-        {u"1.x", u"1.0", false},     {u"1.7", u"1.beta", true}, // non-numeric parts count as 0
-        {u" 1 . 7 ", u"1.6", true},  {u"2.0", u"1.99", true},
+        {u"1.6", u"1.6", false},    {u"1.6a", u"1.6A", false}, // same text, any case
+        {u"", u"1.6", false},       {u"1.7", u"", false},
+        {u"2", u"10", false},       {u"10", u"2", true}, // integers compare by value
+        {u"007", u"7", false},      {u"99999999999999999999", u"9", true},
+        {u"1.7", u"1.6", true},     {u"1.10", u"1.6", true},   // by number, not by text
+        {u"1.5.9", u"1.6", false},  {u"1.6.1", u"1.6", true},  // missing parts of the current count as 0
+        {u"1.6", u"1.6.1", false},  {u"1.6.0", u"1.6", false}, // extra parts of the current are not compared
+        {u"1.x", u"1.0", false},    {u"1.7", u"1.beta", true}, // non-numeric parts count as 0
+        {u" 1 . 7 ", u"1.6", true}, {u"2.0", u"1.99", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsNewerVersion(c.Candidate, c.Current), c.Newer) << U8(c.Candidate) << " vs " << U8(c.Current);
+        EXPECT_EQ(IsNewerVersion(c.Candidate, c.Current), c.Newer)
+            << U8(c.Candidate) << " vs " << U8(c.Current);
 }
 
 TEST(VersionCheckRequest, TagIsZeroAndTheSaltedDigestOfNothing) {
@@ -58,13 +59,13 @@ TEST(ParseVersionAnswer, Table) {
         {u"[1.6]", u"1.6"},
         {u"version [1.7] available", u"1.7"},
         {u"  [ 1.8 ]  ", u"1.8"},
-        {u"[1.7] and [1.9]", u"1.7"},                   // the first bracket counts
+        {u"[1.7] and [1.9]", u"1.7"}, // the first bracket counts
         {u"no bracket here", u""},
         {u"[1.7 but never closed", u""},
         {u"]1.7[", u""},
-        {u"[]", u""},                                   // names no version
-        {u"[" + thirtyOne + u"]", thirtyOne},           // the longest version text
-        {u"[" + thirtyTwo + u"]", u""},                 // the "]" lies beyond the 32 characters
+        {u"[]", u""},                         // names no version
+        {u"[" + thirtyOne + u"]", thirtyOne}, // the longest version text
+        {u"[" + thirtyTwo + u"]", u""},       // the "]" lies beyond the 32 characters
         {u"<html>[</html>", u""},
         {u"", u""},
     };
@@ -127,7 +128,8 @@ TEST(VendorAddresses, SettingsReplaceTheDefaultsOnlyWithFetchableAddresses) {
     EXPECT_EQ(defaults.Forum, DefaultForumUrl);
 
     settings.Values[std::u16string(SettingVersionCheckUrl)] = u" http://127.0.0.1:9/v ";
-    settings.Values[std::u16string(SettingHomePageUrl)] = u"http://mirror.example.net/"; // plain http off this machine
+    settings.Values[std::u16string(SettingHomePageUrl)] =
+        u"http://mirror.example.net/"; // plain http off this machine
     settings.Values[std::u16string(SettingForumUrl)] = u"file:///c:/x";
     const TVendorAddresses stored = LoadVendorAddresses(settings);
     EXPECT_EQ(stored.VersionCheck, u"http://127.0.0.1:9/v");

@@ -29,8 +29,8 @@ using TClock = std::chrono::steady_clock;
 constexpr std::size_t MaxTextBytes = 1u << 20;
 constexpr std::uint64_t MaxFileBytes = std::uint64_t(1) << 32;
 // Fresh from the server every time: no cache read or write, no dialogs, no cookies.
-constexpr DWORD FreshFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                             INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
+constexpr DWORD FreshFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
+                             INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
 
 enum TStepResult : unsigned char { srOk, srFailed, srHttpError, srEmpty, srTargetError };
 
@@ -42,7 +42,8 @@ public:
 
     bool Over() const { return FCancelled.load() || TClock::now() >= FDeadline; }
     DWORD RemainingMs() const {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(FDeadline - TClock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(FDeadline - TClock::now()).count();
         return left < 1 ? 1 : static_cast<DWORD>(left);
     }
     TClock::time_point Deadline() const { return FDeadline; }
@@ -154,8 +155,8 @@ class TFileTarget final : public ITarget {
 public:
     explicit TFileTarget(const std::wstring& Path) : FPath(Path) {}
     bool Open() {
-        FFile.reset(::CreateFileW(FPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
+        FFile.reset(::CreateFileW(FPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         return FFile.get() != INVALID_HANDLE_VALUE;
     }
     void Close() { FFile.reset(); }
@@ -245,8 +246,8 @@ TStepResult StepRequest(TChain& C, const TUrlParts& Url, const std::wstring& Age
     if (C.Over() || !Target.Reset()) return srFailed;
     TInternetHandle session(C, OpenSession(C, Agent, INTERNET_OPEN_TYPE_PRECONFIG));
     if (!session) return srFailed;
-    TInternetHandle connect(C, ::InternetConnectW(session, ToWide(Url.Host).c_str(), Url.Port, nullptr, nullptr,
-                                                  INTERNET_SERVICE_HTTP, 0, 0));
+    TInternetHandle connect(C, ::InternetConnectW(session, ToWide(Url.Host).c_str(), Url.Port, nullptr,
+                                                  nullptr, INTERNET_SERVICE_HTTP, 0, 0));
     if (!connect) return srFailed;
     const DWORD flags = FreshFlags | (Url.Secure ? INTERNET_FLAG_SECURE : 0);
     TInternetHandle request(C, ::HttpOpenRequestW(connect, L"GET", ToWide(Url.PathQuery).c_str(), L"HTTP/1.0",
@@ -305,10 +306,13 @@ public:
     }
     HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD* Flags, BINDINFO*) override {
-        if (Flags) *Flags |= BINDF_GETNEWESTVERSION | BINDF_NOWRITECACHE | BINDF_PRAGMA_NO_CACHE | BINDF_NO_UI;
+        if (Flags)
+            *Flags |= BINDF_GETNEWESTVERSION | BINDF_NOWRITECACHE | BINDF_PRAGMA_NO_CACHE | BINDF_NO_UI;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override { return Check(); }
+    HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override {
+        return Check();
+    }
     HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
 
     HRESULT STDMETHODCALLTYPE BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* Extra) override {
@@ -380,8 +384,10 @@ TDownloadResult Failure(const TChain& C, bool Stopped) {
 std::wstring CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring path = Folder + Prefix + std::to_wstring(::GetCurrentProcessId()) + L"_" +
-                                  std::to_wstring(::GetTickCount64()) + L"_" + std::to_wstring(attempt) + L".tmp";
-        HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+                                  std::to_wstring(::GetTickCount64()) + L"_" + std::to_wstring(attempt) +
+                                  L".tmp";
+        HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_TEMPORARY, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             ::CloseHandle(h);
             return path;
@@ -420,7 +426,8 @@ TDownloadResult RunTextChain(TChain& C, const std::u16string& Url, const std::ws
     TDownloadResult r = Failure(C, false);
     if (StepMoniker(C, url, file) == srOk) {
         std::string bytes;
-        if (HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                     nullptr);
             h != INVALID_HANDLE_VALUE) {
             TFileHandle f(h);
             char buf[8192];
@@ -463,8 +470,7 @@ TDownloadResult RunFileChain(TChain& C, const std::u16string& Url, const std::ws
 
 // Runs Chain on a thread of its own and waits for it until the deadline or Stop. A chain that has
 // not finished by then is cancelled: its open requests are closed, which ends them at once.
-template <class TRun>
-TDownloadResult RunBounded(unsigned DeadlineMs, std::stop_token Stop, TRun Run) {
+template <class TRun> TDownloadResult RunBounded(unsigned DeadlineMs, std::stop_token Stop, TRun Run) {
     TChain chain(TClock::now() + std::chrono::milliseconds(DeadlineMs));
     std::thread worker([&chain, &Run] {
         TDownloadResult r;

@@ -17,19 +17,19 @@ namespace kw {
 
 enum TDownloadStatus : unsigned char {
     dsOk,
-    dsRefusedUrl,  // not an address that may be fetched
-    dsFailed,      // no transport got an answer (no network, refused, proxy, certificate...)
-    dsHttpError,   // the server answered, but never with a 2xx status
-    dsEmpty,       // a 2xx answer without content
-    dsTimedOut,    // the deadline passed
-    dsStopped,     // the caller stopped it
-    dsFileError,   // the target file could not be written
+    dsRefusedUrl, // not an address that may be fetched
+    dsFailed,     // no transport got an answer (no network, refused, proxy, certificate...)
+    dsHttpError,  // the server answered, but never with a 2xx status
+    dsEmpty,      // a 2xx answer without content
+    dsTimedOut,   // the deadline passed
+    dsStopped,    // the caller stopped it
+    dsFileError,  // the target file could not be written
 };
 
 struct TDownloadResult {
     TDownloadStatus Status = dsFailed;
-    std::u16string Text;      // DownloadText: the body, UTF-8 or else the system code page
-    unsigned HttpStatus = 0;  // the last status a server answered with; 0 when none answered
+    std::u16string Text;     // DownloadText: the body, UTF-8 or else the system code page
+    unsigned HttpStatus = 0; // the last status a server answered with; 0 when none answered
 };
 
 // The body of a 2xx answer, non-empty after trimming. Bodies above 1 MiB are refused.

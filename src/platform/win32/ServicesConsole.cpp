@@ -32,12 +32,14 @@ void Print(std::FILE* F, const std::u16string& Line) {
 
 int CheckVersion(const std::u16string& Endpoint, unsigned DeadlineMs) {
     if (!IsAllowedDownloadUrl(Endpoint)) {
-        Print(stderr, Translate(u"The address {1} cannot be used for the version check: only https addresses are "
-                                u"fetched (plain http only from this computer).",
-                                "Kwensa.version-check-bad-url", Endpoint));
+        Print(stderr,
+              Translate(u"The address {1} cannot be used for the version check: only https addresses are "
+                        u"fetched (plain http only from this computer).",
+                        "Kwensa.version-check-bad-url", Endpoint));
         return 2;
     }
-    const TDownloadResult r = DownloadText(VersionCheckRequestUrl(Endpoint), VersionCheckUserAgent, DeadlineMs);
+    const TDownloadResult r =
+        DownloadText(VersionCheckRequestUrl(Endpoint), VersionCheckUserAgent, DeadlineMs);
     const TVersionCheckOutcome outcome = EvaluateVersionAnswer(r.Status == dsOk, r.Text);
     Print(outcome.Answered ? stdout : stderr, outcome.Text);
     return outcome.Answered ? 0 : 2;
@@ -62,7 +64,8 @@ int RunServicesConsoleSwitches(const std::vector<std::pair<std::u16string, std::
             for (char16_t c : value)
                 ok = ok && c >= u'0' && c <= u'9' && ((n = n * 10 + (c - u'0')), true);
             if (!ok || n == 0 || n > 600000) {
-                Print(stderr, u"--check-timeout-ms takes a number of milliseconds from 1 to 600000: " + value);
+                Print(stderr,
+                      u"--check-timeout-ms takes a number of milliseconds from 1 to 600000: " + value);
                 return 2;
             }
             deadline = static_cast<unsigned>(n);

@@ -11,29 +11,38 @@ namespace kw {
 
 namespace {
 
-template <class TFn>
-TFn Resolve(const wchar_t* Module, const char* Name) {
+template <class TFn> TFn Resolve(const wchar_t* Module, const char* Name) {
     HMODULE m = ::GetModuleHandleW(Module);
     return m ? reinterpret_cast<TFn>(reinterpret_cast<void*>(::GetProcAddress(m, Name))) : nullptr;
 }
 
 TCpuArchitecture FromMachine(USHORT Machine) {
     switch (Machine) {
-    case IMAGE_FILE_MACHINE_I386: return caX86;
-    case IMAGE_FILE_MACHINE_AMD64: return caX64;
-    case IMAGE_FILE_MACHINE_ARMNT: return caArm;
-    case 0xAA64: return caArm64; // IMAGE_FILE_MACHINE_ARM64
-    default: return caUnknown;
+    case IMAGE_FILE_MACHINE_I386:
+        return caX86;
+    case IMAGE_FILE_MACHINE_AMD64:
+        return caX64;
+    case IMAGE_FILE_MACHINE_ARMNT:
+        return caArm;
+    case 0xAA64:
+        return caArm64; // IMAGE_FILE_MACHINE_ARM64
+    default:
+        return caUnknown;
     }
 }
 
 TCpuArchitecture FromProcessorArchitecture(WORD A) {
     switch (A) {
-    case PROCESSOR_ARCHITECTURE_INTEL: return caX86;
-    case PROCESSOR_ARCHITECTURE_AMD64: return caX64;
-    case PROCESSOR_ARCHITECTURE_ARM: return caArm;
-    case 12: return caArm64; // PROCESSOR_ARCHITECTURE_ARM64
-    default: return caUnknown;
+    case PROCESSOR_ARCHITECTURE_INTEL:
+        return caX86;
+    case PROCESSOR_ARCHITECTURE_AMD64:
+        return caX64;
+    case PROCESSOR_ARCHITECTURE_ARM:
+        return caArm;
+    case 12:
+        return caArm64; // PROCESSOR_ARCHITECTURE_ARM64
+    default:
+        return caUnknown;
     }
 }
 

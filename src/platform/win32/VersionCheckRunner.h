@@ -23,7 +23,8 @@ public:
 
     // Fetches VersionCheckRequestUrl(Endpoint) within DeadlineMs. False (and nothing started) while
     // a check runs.
-    bool CheckVersion(const std::u16string& Endpoint, TDoneFn Done, unsigned DeadlineMs = VersionCheckDeadlineMs);
+    bool CheckVersion(const std::u16string& Endpoint, TDoneFn Done,
+                      unsigned DeadlineMs = VersionCheckDeadlineMs);
     bool Running() const { return FRunning.load(); }
     // Ends a running check at once (its callback still runs, with dsStopped) and waits for it.
     void Stop();
