@@ -379,15 +379,15 @@ TDownloadResult Failure(const TChain& C, bool Stopped) {
     return r;
 }
 
-// A new empty file with a name no other program chose, beside Near (a folder ending in "\" or a
-// file path).
+// A new empty file in Folder (ending in "\") with a name no other program chose. Its attributes
+// stay normal: a download's part file becomes the target by a rename.
 std::wstring CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring path = Folder + Prefix + std::to_wstring(::GetCurrentProcessId()) + L"_" +
                                   std::to_wstring(::GetTickCount64()) + L"_" + std::to_wstring(attempt) +
                                   L".tmp";
-        HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             ::CloseHandle(h);
             return path;
