@@ -6,6 +6,7 @@
 #include "core/TextCompare.h"
 #include "platform/win32/TempFileSystemWin32.h"
 #include "extract/metadata/PropertyNames.h"
+#include "platform/win32/ServicesConsole.h"
 #include "platform/win32/Win32Search.h"
 #include "results/ConsoleResults.h"
 #include "search/CommandLine.h"
@@ -244,6 +245,7 @@ int wmain(int, wchar_t**) {
 
     std::u16string rest = ArgumentsOf(FromWide(::GetCommandLineW()));
     const auto switches = TakeConsoleSwitches(rest);
+    if (const int status = RunServicesConsoleSwitches(switches); status >= 0) return status;
 
     InstallWin32EnvironmentLookup();
     BuildPropertyNames();
@@ -298,6 +300,7 @@ int wmain(int, wchar_t**) {
         if (name == u"help") {
             std::fputs(HelpText, stdout);
             std::fputs(ConsoleResultSwitchesHelp, stdout);
+            std::fputs(ServicesConsoleHelp, stdout);
             std::fputs(HelpTail, stdout);
             return 0;
         } else if (name == u"depth") {

@@ -12,6 +12,9 @@
 #include <string_view>
 
 namespace kw {
+// The settings' own JoinLines and TrimText (config/SettingsText.h) share these names; a program
+// that links both must not get two definitions of one function.
+inline namespace session_text {
 
 inline std::u16string JoinLines(const TStringList& Lines) {
     std::u16string out;
@@ -74,4 +77,5 @@ inline long long RoundHalfEven(double x) {
     return static_cast<long long>(std::nearbyint(x));
 }
 
+} // namespace session_text
 } // namespace kw
