@@ -129,8 +129,14 @@ bool TConvertTools::gzuncompress(std::span<const std::uint8_t> Data, std::size_t
     Out.clear();
     if (Data.empty()) return false;
     z_stream zs{};
-    // Some writers omit the zlib header; a raw deflate stream is then tried as well.
+    // Some writers omit the zlib header; a raw deflate stream is then tried as well. A plain zlib
+    // header is stepped over and the data inflated raw: the trailing checksum would only cost
+    // time, and a wrong one must not cost the text.
     bool raw = (Data[0] & 0x0F) != 8;
+    if (!raw && Data.size() >= 2 && ((Data[0] << 8) | Data[1]) % 31 == 0 && !(Data[1] & 0x20)) {
+        Data = Data.subspan(2);
+        raw = true;
+    }
     if (inflateInit2(&zs, raw ? -MAX_WBITS : MAX_WBITS) != Z_OK) return false;
     zs.next_in = const_cast<Bytef*>(Data.data());
     zs.avail_in = static_cast<uInt>(std::min<std::size_t>(Data.size(), 0x7FFFFFFF));

@@ -32,6 +32,30 @@ void TPdfFonts::ApplyBuiltInEncoding(const TPdfObj& fontDict, TPdfFont& f) {
         }
         return;
     }
+    if (const TPdfObj* ff2 = desc.Get("FontFile2"); ff2 && ff2->Is(pkRef)) {
+        // A TrueType font without an encoding: its symbol (or Macintosh) cmap picks a glyph per
+        // code, and the glyph's post-table name or its Unicode cmap entry says what it is.
+        const std::string prog = FDoc.StreamData(*ff2, 16 << 20);
+        const std::array<int, 256> glyphs = TrueTypeCodeGlyphs(prog);
+        const std::vector<std::string> names = TrueTypeGlyphNames(prog);
+        std::unordered_map<std::uint32_t, std::uint32_t> unicodes;
+        bool unicodesRead = false;
+        for (std::size_t code = 0; code < 256; ++code) {
+            const int g = glyphs[code];
+            if (g <= 0) continue;
+            std::u16string u;
+            if (static_cast<std::size_t>(g) < names.size())
+                u = GlyphToUnicode(names[static_cast<std::size_t>(g)]);
+            if (u.empty()) {
+                if (!unicodesRead) unicodes = TrueTypeGlyphUnicodes(prog);
+                unicodesRead = true;
+                if (auto it = unicodes.find(static_cast<std::uint32_t>(g)); it != unicodes.end())
+                    AppendCode(u, it->second);
+            }
+            if (!u.empty()) f.Enc[code] = std::move(u);
+        }
+        return;
+    }
     const TPdfObj* ff = desc.Get("FontFile");
     if (!ff || !ff->Is(pkRef)) return;
     // The encoding sits in the clear-text head of a Type 1 program.
@@ -62,6 +86,7 @@ void TPdfFonts::Build(const TPdfObj& fontRef, TPdfFont& f) {
 
     if (const TPdfObj* tu = FDoc.Resolve(fontRef).Get("ToUnicode"); tu && tu->Is(pkRef))
         ParseCMap(FDoc.StreamData(*tu), f.Map);
+    f.HasToUnicode = !f.Map.ToUni.empty();
     if (f.Composite) {
         const TPdfObj& desc = FDoc.Get(fd, "DescendantFonts");
         const TPdfObj& d0 = desc.Is(pkArray) && !desc.Arr->empty() ? FDoc.Resolve((*desc.Arr)[0]) : NullObj;
@@ -163,7 +188,13 @@ void TPdfFonts::AddFontProgramUnicodes(const TPdfObj& Type0, const TPdfObj& CidF
         F.CodesAreUnicode = true; // the codes are UTF-16 already
         return;
     }
-    if (name != "Identity-H" && name != "Identity-V") return;
+    if (name != "Identity-H" && name != "Identity-V") {
+        if (const TPredefinedCMap* m = FindPredefinedCMap(name)) {
+            F.Predefined = m;
+            F.CollectionUnicodes = CidToUnicodeTable(m->Ordering);
+        }
+        return;
+    }
     const TPdfObj& ordering = FDoc.Get(FDoc.Get(CidFont, "CIDSystemInfo"), "Ordering");
     if (ordering.Is(pkStr)) F.CollectionUnicodes = CidToUnicodeTable(ordering.Str);
     const TPdfObj& desc = FDoc.Get(CidFont, "FontDescriptor");

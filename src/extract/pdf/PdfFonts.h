@@ -4,6 +4,7 @@
 
 #include "extract/pdf/PdfCMap.h"
 #include "extract/pdf/PdfObjects.h"
+#include "extract/pdf/PdfPredefinedCMaps.h"
 
 #include <array>
 #include <cstdint>
@@ -19,10 +20,15 @@ class TPdfDocument;
 
 struct TPdfFont {
     bool Composite = false;
-    bool CodesAreUnicode = false; // a composite font whose codes are UTF-16 (the Uni*-UCS2 maps)
+    bool CodesAreUnicode = false;
+    bool HasToUnicode = false; // a ToUnicode map with at least one entry // a composite font whose codes are
+                               // UTF-16 (the Uni*-UCS2 maps)
     // A composite font whose codes are CIDs of an Adobe CJK collection: that collection's
     // characters, for codes the ToUnicode map leaves out.
     std::span<const std::uint16_t> CollectionUnicodes;
+    // The predefined CMap of a composite font whose codes are in a legacy CJK encoding: it
+    // splits strings into codes and gives each code's CID.
+    const TPredefinedCMap* Predefined = nullptr;
     TCMap Map; // the ToUnicode map: code spaces and code-to-text entries
     std::array<std::u16string, 256> Enc;
     std::array<float, 256> Widths{};

@@ -72,20 +72,7 @@ TPdfObj TPdfLexer::Read(int depth) {
         }
         ++P;
         o.Kind = pkStr;
-        // White space inside hexadecimal strings is allowed and skipped.
-        int hi = -1;
-        while (P < D.size() && D[P] != '>') {
-            int h = Hex(static_cast<std::uint8_t>(D[P++]));
-            if (h < 0) continue;
-            if (hi < 0)
-                hi = h;
-            else {
-                o.Str += static_cast<char>(hi * 16 + h);
-                hi = -1;
-            }
-        }
-        if (hi >= 0) o.Str += static_cast<char>(hi * 16);
-        if (P < D.size()) ++P;
+        ReadHex(o.Str);
         return o;
     }
     if (c == '[') {
@@ -174,6 +161,23 @@ double TPdfLexer::ReadNumber() {
     }
     if (!std::isfinite(v)) v = 0;
     return neg ? -v : v;
+}
+
+void TPdfLexer::ReadHex(std::string& out) {
+    // White space inside hexadecimal strings is allowed and skipped.
+    int hi = -1;
+    while (P < D.size() && D[P] != '>') {
+        int h = Hex(static_cast<std::uint8_t>(D[P++]));
+        if (h < 0) continue;
+        if (hi < 0)
+            hi = h;
+        else {
+            out += static_cast<char>(hi * 16 + h);
+            hi = -1;
+        }
+    }
+    if (hi >= 0) out += static_cast<char>(hi * 16);
+    if (P < D.size()) ++P;
 }
 
 void TPdfLexer::ReadLiteral(std::string& out) {

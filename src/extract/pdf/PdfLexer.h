@@ -42,9 +42,13 @@ public:
     // levels is cut.
     TPdfObj Read(int depth = 0);
 
+    // The bytes of a literal string whose "(" is already read, and of a hexadecimal string whose
+    // "<" is, appended to out; P ends after the closing delimiter.
+    void ReadLiteral(std::string& out);
+    void ReadHex(std::string& out);
+
 private:
     double ReadNumber();
-    void ReadLiteral(std::string& out);
 };
 
 } // namespace kw::pdf
