@@ -135,7 +135,7 @@ void TPdfContentReader::Glyph(std::u16string_view glyphText, double sx, double s
         FBeforeAccent.Accent = nullptr;
         FAccentAt = breakAt;
     }
-    double dx = ex - sx, dy = ey - sy, len = std::hypot(dx, dy);
+    double dx = ex - sx, dy = ey - sy, len = std::sqrt(dx * dx + dy * dy);
     FRun.Any = true;
     FRun.EndX = ex;
     FRun.EndY = ey;
@@ -191,8 +191,8 @@ void TPdfContentReader::Show(std::string_view s, TText& t, const TMatrix& ctm) {
 
         std::u16string_view text;
         if (f) {
-            if (!f->Composite && code < 256 && !f->HasToUnicode)
-                text = f->Enc[code];
+            if (!f->Composite)
+                text = code < 256 ? std::u16string_view(f->Enc[code]) : std::u16string_view();
             else if (auto it = f->Map.ToUni.find(code); it != f->Map.ToUni.end())
                 text = it->second;
             else if (f->CodesAreUnicode) {
@@ -209,8 +209,7 @@ void TPdfContentReader::Show(std::string_view s, TText& t, const TMatrix& ctm) {
             } else if (cid < f->CollectionUnicodes.size() && f->CollectionUnicodes[cid]) {
                 buf[0] = static_cast<char16_t>(f->CollectionUnicodes[cid]);
                 text = std::u16string_view(buf, 1);
-            } else if (!f->Composite && code < 256)
-                text = f->Enc[code];
+            }
         } else if (code < 256) {
             buf[0] = TConvertTools::AnsiChar(static_cast<std::uint8_t>(code));
             text = std::u16string_view(buf, 1);
@@ -260,6 +259,24 @@ struct TOperands {
     }
     double N(std::size_t fromEnd) const { return Ops[Ops.size() - fromEnd].Num; }
 };
+
+// Character classes of PDF syntax by byte, so that the tokenizer's inner loops test one table
+// entry instead of sixteen comparisons.
+enum : std::uint8_t { ccRegular, ccWhite, ccDelim };
+struct TCharClasses {
+    std::uint8_t Of[256];
+    constexpr TCharClasses() : Of{} {
+        for (int c = 0; c < 256; ++c)
+            Of[c] = IsWhite(static_cast<std::uint8_t>(c))   ? ccWhite
+                    : IsDelim(static_cast<std::uint8_t>(c)) ? ccDelim
+                                                            : ccRegular;
+    }
+};
+constexpr TCharClasses CharClass;
+
+bool Regular(char c) {
+    return CharClass.Of[static_cast<std::uint8_t>(c)] == ccRegular;
+}
 
 bool IsNumberStart(std::uint8_t c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
@@ -318,7 +335,7 @@ void TPdfContentReader::RunContent(std::string_view content, const TPdfObj& reso
     while (p < n) {
         if ((++steps & 255) == 0 && OutOfTime()) return;
         const auto c = static_cast<std::uint8_t>(d[p]);
-        if (IsWhite(c)) {
+        if (CharClass.Of[c] == ccWhite) {
             ++p;
             continue;
         }
@@ -330,7 +347,7 @@ void TPdfContentReader::RunContent(std::string_view content, const TPdfObj& reso
         if (IsNumberStart(c)) {
             TOperand o{pkNum, ReadContentNumber(d, p), 0, 0};
             // A lone sign or dot, or digits glued to letters, still moves on.
-            while (p < n && IsRegular(static_cast<std::uint8_t>(d[p])))
+            while (p < n && Regular(d[p]))
                 ++p;
             push(o);
             continue;
@@ -350,7 +367,7 @@ void TPdfContentReader::RunContent(std::string_view content, const TPdfObj& reso
         if (c == '/') {
             const std::size_t off = ops.Scratch.size();
             ++p;
-            while (p < n && IsRegular(static_cast<std::uint8_t>(d[p]))) {
+            while (p < n && Regular(d[p])) {
                 if (d[p] == '#' && p + 2 < n && Hex(d[p + 1]) >= 0 && Hex(d[p + 2]) >= 0) {
                     ops.Scratch += static_cast<char>(Hex(d[p + 1]) * 16 + Hex(d[p + 2]));
                     p += 3;
@@ -391,7 +408,7 @@ void TPdfContentReader::RunContent(std::string_view content, const TPdfObj& reso
             continue;
         }
         const std::size_t start = p;
-        while (p < n && IsRegular(static_cast<std::uint8_t>(d[p])))
+        while (p < n && Regular(d[p]))
             ++p;
         const std::string_view op = d.substr(start, p - start);
         if (op == "true" || op == "false" || op == "null") {

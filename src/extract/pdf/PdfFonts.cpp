@@ -86,7 +86,6 @@ void TPdfFonts::Build(const TPdfObj& fontRef, TPdfFont& f) {
 
     if (const TPdfObj* tu = FDoc.Resolve(fontRef).Get("ToUnicode"); tu && tu->Is(pkRef))
         ParseCMap(FDoc.StreamData(*tu), f.Map);
-    f.HasToUnicode = !f.Map.ToUni.empty();
     if (f.Composite) {
         const TPdfObj& desc = FDoc.Get(fd, "DescendantFonts");
         const TPdfObj& d0 = desc.Is(pkArray) && !desc.Arr->empty() ? FDoc.Resolve((*desc.Arr)[0]) : NullObj;
@@ -160,6 +159,10 @@ void TPdfFonts::Build(const TPdfObj& fontRef, TPdfFont& f) {
         }
         f.KnownWidths = true;
     }
+    // The ToUnicode map wins over the encoding; folded in once, so that each glyph of a simple
+    // font costs one table look-up.
+    for (const auto& [code, text] : f.Map.ToUni)
+        if (code < 256) f.Enc[code] = text;
 }
 
 TPdfFont* TPdfFonts::For(const TPdfObj& ref) {

@@ -20,9 +20,7 @@ class TPdfDocument;
 
 struct TPdfFont {
     bool Composite = false;
-    bool CodesAreUnicode = false;
-    bool HasToUnicode = false; // a ToUnicode map with at least one entry // a composite font whose codes are
-                               // UTF-16 (the Uni*-UCS2 maps)
+    bool CodesAreUnicode = false; // a composite font whose codes are UTF-16 (the Uni*-UCS2 maps)
     // A composite font whose codes are CIDs of an Adobe CJK collection: that collection's
     // characters, for codes the ToUnicode map leaves out.
     std::span<const std::uint16_t> CollectionUnicodes;
@@ -30,6 +28,7 @@ struct TPdfFont {
     // splits strings into codes and gives each code's CID.
     const TPredefinedCMap* Predefined = nullptr;
     TCMap Map; // the ToUnicode map: code spaces and code-to-text entries
+    // A simple font's text per code, its ToUnicode entries included.
     std::array<std::u16string, 256> Enc;
     std::array<float, 256> Widths{};
     std::unordered_map<std::uint32_t, float> CidWidths;
