@@ -314,6 +314,31 @@ TEST(PdfFonts, CidFontsWithoutToUnicode) {
     }
 }
 
+TEST(PdfFonts, CidFontProgramFillsWhatTheToUnicodeMapLeavesOut) {
+    // The map names code 5 only; code 9 comes from the TrueType program's cmap, code 3 from both,
+    // where the map wins.
+    TPdfWriter w;
+    int catalog = w.Reserve(), pages = w.Reserve();
+    int prog = w.AddStream(TrueTypeCmap({{0x4E2D, 5}, {0x6587, 9}, {0x41, 3}}), "", true);
+    int toUnicode = w.AddStream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                "2 beginbfchar <0005> <0058> <0003> <0042> endbfchar\n"
+                                "endcmap CMapName currentdict /CMap defineresource pop end end");
+    int font = w.Add("<< /Type /Font /Subtype /Type0 /BaseFont /Z /Encoding /Identity-H /ToUnicode " +
+                     std::to_string(toUnicode) +
+                     " 0 R /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Z "
+                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                     "/FontDescriptor << /FontName /Z /Flags 4 /FontFile2 " +
+                     std::to_string(prog) + " 0 R >> >>] >>");
+    int c = w.AddStream("BT /F1 12 Tf 72 700 Td <0005> Tj <000900030005> Tj ET");
+    int p = w.Add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /Resources << /Font << /F1 " +
+                  std::to_string(font) + " 0 R >> >> /Contents " + std::to_string(c) + " 0 R >>");
+    w.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    w.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(p) + " 0 R] /Count 1 >>");
+    EXPECT_EQ(Text(w.Build(catalog)), "X\xE6\x96\x87"
+                                      "BX");
+}
+
 TEST(PdfFonts, DamagedFontProgramsReturn) {
     const std::string cff = Cff({"afii10017", "uni0431", "A"}, {0x21, 0x22, 0x23});
     const std::string ttf = TrueTypeCmap({{0x4E2D, 5}, {0x6587, 9}});

@@ -190,10 +190,15 @@ void TPdfContentReader::Show(std::string_view s, TText& t, const TMatrix& ctm) {
         const std::uint32_t cid = f && f->Predefined ? PredefinedCid(*f->Predefined, code) : code;
 
         std::u16string_view text;
-        if (f) {
-            if (!f->Composite)
-                text = code < 256 ? std::u16string_view(f->Enc[code]) : std::u16string_view();
-            else if (auto it = f->Map.ToUni.find(code); it != f->Map.ToUni.end())
+        if (f && !f->Composite) {
+            text = code < 256 ? std::u16string_view(f->Enc[code]) : std::u16string_view();
+        } else if (f) {
+            auto it = f->Map.ToUni.find(code);
+            if (it == f->Map.ToUni.end() && f->ProgramPending) {
+                FFonts.ReadFontProgram(*f);
+                it = f->Map.ToUni.find(code);
+            }
+            if (it != f->Map.ToUni.end())
                 text = it->second;
             else if (f->CodesAreUnicode) {
                 // Two-byte codes are UTF-16 units (a surrogate pair comes as two codes, or as

@@ -200,6 +200,17 @@ void TPdfFonts::AddFontProgramUnicodes(const TPdfObj& Type0, const TPdfObj& CidF
     }
     const TPdfObj& ordering = FDoc.Get(FDoc.Get(CidFont, "CIDSystemInfo"), "Ordering");
     if (ordering.Is(pkStr)) F.CollectionUnicodes = CidToUnicodeTable(ordering.Str);
+    // With a ToUnicode map, the embedded program (often megabytes of a CJK font) is read only
+    // when a code turns up that the map leaves out.
+    F.CidFont = CidFont;
+    F.ProgramPending = true;
+    if (F.Map.ToUni.empty()) ReadFontProgram(F);
+}
+
+void TPdfFonts::ReadFontProgram(TPdfFont& F) {
+    F.ProgramPending = false;
+    const TPdfObj CidFont = std::move(F.CidFont);
+    F.CidFont = TPdfObj();
     const TPdfObj& desc = FDoc.Get(CidFont, "FontDescriptor");
     auto add = [&F](std::uint32_t cid, std::u16string text) {
         if (!text.empty()) F.Map.ToUni.emplace(cid, std::move(text));
