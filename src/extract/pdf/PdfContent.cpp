@@ -105,7 +105,11 @@ void TPdfContentReader::Glyph(std::u16string_view glyphText, double sx, double s
         // letter: the pair becomes the accented letter, so "métro" is found as typed. The
         // accent and any break put before it are taken back, and the letter is placed after
         // the glyph that came before the accent.
-        if (along < 0 && std::fabs(across) < std::max(FRun.Size, 1e-6)) {
+        // The letter starts where the accent starts or before it (the accent is centred over
+        // it); a glyph that merely follows a tilde or a caret, as in program code, does not.
+        const double h = std::max(FRun.Size, 1e-6);
+        const double fromAccentStart = (sx - FAccentX) * FRun.DirX + (sy - FAccentY) * FRun.DirY;
+        if (along < 0 && fromAccentStart < 0.1 * h && std::fabs(across) < h) {
             accented = AccentedLetter(glyphText[0], FRun.Accent);
             if (!accented.empty()) {
                 FOut.resize(FAccentAt);
@@ -134,6 +138,8 @@ void TPdfContentReader::Glyph(std::u16string_view glyphText, double sx, double s
         FBeforeAccent = before;
         FBeforeAccent.Accent = nullptr;
         FAccentAt = breakAt;
+        FAccentX = sx;
+        FAccentY = sy;
     }
     double dx = ex - sx, dy = ey - sy, len = std::sqrt(dx * dx + dy * dy);
     FRun.Any = true;

@@ -73,6 +73,7 @@ private:
     // the break before it) starts in FOut: a letter drawn under the accent takes both back.
     TRun FBeforeAccent;
     std::size_t FAccentAt = 0;
+    double FAccentX = 0, FAccentY = 0; // where the accent starts
     std::u16string FOut;
 };
 
