@@ -8,10 +8,16 @@ extractor yields: recall is the share of reference words we also find, precision
 words that the reference has too. Prints one line per file, then per class the median recall and
 precision and how many files reach 90% recall.
 
-    tools/extract_recall.py [--exe PROGRAM] [CLASS=]FILE...
+    tools/extract_recall.py [--exe PROGRAM] [--mutool] [CLASS=]FILE...
 
 A file may be prefixed with its class ("cjk=/path/x.pdf"); unprefixed files count as "all".
 Without --exe, tools/extract_text.cpp is built into a temporary folder first.
+
+With --mutool, each PDF is also compared with MuPDF's text ("mutool draw -F txt", Debian:
+mupdf-tools), a second reader independent of pdftotext: where one reference is itself wrong
+(character IDs printed as characters, letters placed one by one read as separate words), the
+other shows it. The file's figures are then those against the reference it agrees with better,
+and the line names that reference.
 """
 import glob, os, re, statistics, subprocess, sys, tempfile, unicodedata
 
@@ -48,20 +54,35 @@ def reference(path):
     return r.stdout.decode('utf-8', 'replace'), 'pdftotext'
 
 
-def run(exe, items):
+def mutool_text(path):
+    try:
+        r = subprocess.run(['mutool', 'draw', '-q', '-F', 'txt', '-o', '-', path], capture_output=True, timeout=300)
+    except FileNotFoundError:
+        return ''
+    return r.stdout.decode('utf-8', 'replace')
+
+
+def run(exe, items, use_mutool=False):
     per_class = {}
     for cls, f in items:
         ref, tool = reference(f)
         ours = subprocess.run([exe, f], capture_output=True, timeout=300).stdout.decode('utf-8', 'replace')
-        rw, ow = words(ref), words(ours)
-        if not rw:
+        ow = words(ours)
+        refs = [(words(ref), tool)]
+        if use_mutool and tool == 'pdftotext':
+            refs.append((words(mutool_text(f)), 'mutool'))
+        scored = []
+        for rw, name in refs:
+            if rw:
+                scored.append((len(rw & ow) / len(rw), len(rw & ow) / len(ow) if ow else 1.0, rw, name))
+        if not scored:
             print(f'  (no reference text) {f}')
             continue
-        recall = len(rw & ow) / len(rw)
-        precision = len(rw & ow) / len(ow) if ow else 1.0
+        recall, precision, rw, name = max(scored, key=lambda x: x[:2])
         per_class.setdefault(cls, []).append((recall, precision, f))
         missing = sorted(rw - ow)[:8]
-        print(f'{recall:6.1%} {precision:6.1%}  {len(rw):6d} ref words  {cls:10s} {f}  missing e.g. {" ".join(missing)}')
+        by = f' [{name}]' if use_mutool else ''
+        print(f'{recall:6.1%} {precision:6.1%}  {len(rw):6d} ref words  {cls:10s} {f}{by}  missing e.g. {" ".join(missing)}')
     print('class        files  median recall  >=90% recall  median precision')
     for cls, rows in sorted(per_class.items()):
         good = sum(1 for r, _, _ in rows if r >= 0.9)
@@ -72,17 +93,23 @@ def run(exe, items):
 
 def main(args):
     exe = None
-    if len(args) >= 2 and args[0] == '--exe':
-        exe, args = args[1], args[2:]
+    use_mutool = False
+    while args and args[0] in ('--exe', '--mutool'):
+        if args[0] == '--mutool':
+            use_mutool, args = True, args[1:]
+        elif len(args) >= 2:
+            exe, args = args[1], args[2:]
+        else:
+            break
     items = []
     for a in args:
         cls, sep, path = a.partition('=')
         items.append((cls, path) if sep and not os.path.exists(a) else ('all', a))
     if exe:
-        run(exe, items)
+        run(exe, items, use_mutool)
         return
     with tempfile.TemporaryDirectory() as tmp:
-        run(build(tmp), items)
+        run(build(tmp), items, use_mutool)
 
 
 if __name__ == '__main__':

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         std::u16string p = kw::Utf8ToUtf16(path);
         bool doc = path.size() > 4 &&
                    (path.substr(path.size() - 4) == ".doc" || path.substr(path.size() - 4) == ".DOC");
-        std::u16string text = doc ? kw::DocText(p) : kw::PdfText(p, budget).Text;
+        std::u16string text = doc ? kw::DocText(p, budget).Text : kw::PdfText(p, budget).Text;
         std::string u = kw::Utf16ToUtf8(text);
         std::fwrite(u.data(), 1, u.size(), stdout);
         std::fputs("\f", stdout);

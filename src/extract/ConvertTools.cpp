@@ -129,22 +129,33 @@ bool TConvertTools::gzuncompress(std::span<const std::uint8_t> Data, std::size_t
     Out.clear();
     if (Data.empty()) return false;
     z_stream zs{};
-    // Some writers omit the zlib header; a raw deflate stream is then tried as well.
+    // Some writers omit the zlib header; a raw deflate stream is then tried as well. A plain zlib
+    // header is stepped over and the data inflated raw: the trailing checksum would only cost
+    // time, and a wrong one must not cost the text.
     bool raw = (Data[0] & 0x0F) != 8;
+    if (!raw && Data.size() >= 2 && ((Data[0] << 8) | Data[1]) % 31 == 0 && !(Data[1] & 0x20)) {
+        Data = Data.subspan(2);
+        raw = true;
+    }
     if (inflateInit2(&zs, raw ? -MAX_WBITS : MAX_WBITS) != Z_OK) return false;
     zs.next_in = const_cast<Bytef*>(Data.data());
     zs.avail_in = static_cast<uInt>(std::min<std::size_t>(Data.size(), 0x7FFFFFFF));
-    char buf[65536];
+    // Inflated straight into Out, which grows as needed: no second copy of the data.
     int rc = Z_OK;
-    while (Out.size() < Limit) {
-        zs.next_out = reinterpret_cast<Bytef*>(buf);
-        zs.avail_out = sizeof buf;
+    std::size_t have = 0;
+    Out.resize(std::min<std::size_t>(Limit, std::max<std::size_t>(Data.size() * 4, 4096)));
+    while (have < Limit) {
+        if (have == Out.size()) Out.resize(std::min<std::size_t>(Limit, Out.size() * 2));
+        const std::size_t room = std::min<std::size_t>(Out.size() - have, 0x40000000);
+        zs.next_out = reinterpret_cast<Bytef*>(Out.data() + have);
+        zs.avail_out = static_cast<uInt>(room);
         rc = inflate(&zs, Z_NO_FLUSH);
-        std::size_t got = sizeof buf - zs.avail_out;
-        Out.append(buf, std::min(got, Limit - Out.size()));
+        const std::size_t got = room - zs.avail_out;
+        have += got;
         if (rc != Z_OK) break;
         if (got == 0 && zs.avail_in == 0) break;
     }
+    Out.resize(have);
     inflateEnd(&zs);
     // A stream cut short or damaged near its end still gives what inflated cleanly before.
     return rc == Z_STREAM_END || rc == Z_OK || rc == Z_BUF_ERROR || !Out.empty();

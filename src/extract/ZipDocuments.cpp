@@ -4,6 +4,8 @@
 #include "extract/ZipDocuments.h"
 
 #include <algorithm>
+#include <iterator>
+#include <span>
 
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
@@ -18,18 +20,64 @@ bool IsBlank(char16_t c) {
     return c <= u' ';
 }
 
-// s[i], or the entity starting there decoded, with i left on the entity's last character. Each
-// entity is decoded once, so "&amp;lt;" gives "&lt;"; numeric references stay as they are.
-char16_t CharOrEntity(std::u16string_view s, size_t& i) {
+void AppendUtf16(char32_t c, std::u16string& Out) {
+    if (c < 0x10000) {
+        Out += static_cast<char16_t>(c);
+        return;
+    }
+    c -= 0x10000;
+    Out += static_cast<char16_t>(0xD800 + (c >> 10));
+    Out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+}
+
+// The character reference "&#233;" or "&#xE9;" starting at s[i]: its code point, with Len set to
+// the reference's length; zero when there is none or it names no character a document may hold.
+char32_t NumericReference(std::u16string_view s, size_t i, size_t& Len) {
+    if (i + 3 >= s.size() || s[i + 1] != u'#') return 0;
+    size_t k = i + 2;
+    const bool hex = s[k] == u'x' || s[k] == u'X';
+    if (hex) ++k;
+    const size_t digits = k;
+    char32_t v = 0;
+    for (; k < s.size() && k - digits < 8; ++k) {
+        const char16_t c = s[k];
+        int d;
+        if (c >= u'0' && c <= u'9')
+            d = c - u'0';
+        else if (hex && c >= u'a' && c <= u'f')
+            d = c - u'a' + 10;
+        else if (hex && c >= u'A' && c <= u'F')
+            d = c - u'A' + 10;
+        else
+            break;
+        v = v * (hex ? 16 : 10) + static_cast<char32_t>(d);
+    }
+    if (k == digits || k >= s.size() || s[k] != u';') return 0;
+    if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    Len = k - i + 1;
+    return v;
+}
+
+// Appends s[i], or the entity or character reference starting there decoded, with i left on its
+// last character. Each entity is decoded once, so "&amp;lt;" gives "&lt;".
+void AppendCharOrEntity(std::u16string_view s, size_t& i, std::u16string& Out) {
     static constexpr std::pair<std::u16string_view, char16_t> Entities[] = {
         {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}, {u"&amp;", u'&'}};
-    if (s[i] == u'&')
+    if (s[i] == u'&') {
         for (const auto& [name, ch] : Entities)
             if (s.substr(i, name.size()) == name) {
                 i += name.size() - 1;
-                return ch;
+                Out += ch;
+                return;
             }
-    return s[i];
+        size_t len = 0;
+        if (const char32_t c = NumericReference(s, i, len)) {
+            i += len - 1;
+            AppendUtf16(c, Out);
+            return;
+        }
+    }
+    Out += s[i];
 }
 
 // Position of an ASCII lower-case needle in s, ignoring case; npos when absent.
@@ -200,24 +248,92 @@ std::vector<int> EpubChapters(TZipReader& Zip, const TExtractBudget& Budget) {
     return r;
 }
 
-// The text between two tags, as " " + DecodeAndCollapse of it with every blank taken as a
-// space; nothing when it is blank. Written straight into Out: this is the hot loop of every
-// document.
-void AppendRun(std::u16string_view Run, std::u16string& Out) {
-    bool any = false, pendingSpace = false;
+// Local names of namespaced document elements (Word's w:, OpenDocument's text:, table:, draw:)
+// that end a word: paragraphs, headings, tabs, breaks, table cells, list items, notes and frames.
+// Every other namespaced element (runs, spans, links, bookmarks, proofing and revision marks)
+// sits inside a word, so a word whose letters are formatted differently stays whole.
+constexpr std::u16string_view SeparatingOfficeTags[] = {u"annotation",
+                                                        u"br",
+                                                        u"covered-table-cell",
+                                                        u"cr",
+                                                        u"endnotereference",
+                                                        u"footnotereference",
+                                                        u"frame",
+                                                        u"h",
+                                                        u"line-break",
+                                                        u"list-item",
+                                                        u"note-body",
+                                                        u"note-citation",
+                                                        u"p",
+                                                        u"ptab",
+                                                        u"s",
+                                                        u"tab",
+                                                        u"table-cell",
+                                                        u"table-row",
+                                                        u"tc",
+                                                        u"tr",
+                                                        u"txbxcontent"};
+
+// HTML elements that sit inside a word; every other element (blocks, line breaks, cells, images)
+// separates words.
+constexpr std::u16string_view InlineHtmlTags[] = {
+    u"a",      u"abbr", u"acronym", u"b",    u"bdi",  u"bdo", u"big",  u"cite",  u"code", u"data",
+    u"del",    u"dfn",  u"em",      u"font", u"i",    u"ins", u"kbd",  u"mark",  u"nobr", u"q",
+    u"rb",     u"rp",   u"rt",      u"rtc",  u"ruby", u"s",   u"samp", u"small", u"span", u"strike",
+    u"strong", u"sub",  u"sup",     u"time", u"tt",   u"u",   u"var",  u"wbr"};
+
+bool InList(std::u16string_view Name, std::span<const std::u16string_view> List) {
+    return std::find(List.begin(), List.end(), Name) != List.end();
+}
+
+// What one tag (the text between "<" and ">") means for the text around it.
+struct TTagInfo {
+    bool Separates = true;
+    bool IsWordText = false; // Word's text element <w:t>: the only place a .docx keeps its text
+    bool Closing = false, SelfClosing = false;
+};
+
+TTagInfo ClassifyTag(std::u16string_view Tag) {
+    TTagInfo r;
+    size_t i = 0;
+    if (i < Tag.size() && Tag[i] == u'/') {
+        r.Closing = true;
+        ++i;
+    }
+    r.SelfClosing = !Tag.empty() && Tag.back() == u'/';
+    if (i < Tag.size() && (Tag[i] == u'!' || Tag[i] == u'?')) return r;
+    size_t nameStart = i;
+    bool prefixed = false;
+    while (i < Tag.size() && !IsBlank(Tag[i]) && Tag[i] != u'/') {
+        if (Tag[i] == u':') {
+            nameStart = i + 1;
+            prefixed = true;
+        }
+        ++i;
+    }
+    const std::u16string_view raw = Tag.substr(nameStart, i - nameStart);
+    char16_t buf[24];
+    if (raw.empty() || raw.size() > std::size(buf)) return r;
+    for (size_t k = 0; k < raw.size(); ++k)
+        buf[k] = raw[k] < 0x80 ? LowerChar(raw[k]) : raw[k];
+    const std::u16string_view name(buf, raw.size());
+    r.IsWordText = prefixed && name == u"t";
+    r.Separates = prefixed ? InList(name, SeparatingOfficeTags) : !InList(name, InlineHtmlTags);
+    return r;
+}
+
+// Writes the text between two tags into Out, entities decoded and blanks collapsed. A blank, or
+// a separating tag before it (Sep), puts one space before the next character; Out never starts
+// with one.
+void AppendRun(std::u16string_view Run, std::u16string& Out, bool& Sep) {
     for (size_t i = 0; i < Run.size(); ++i) {
         if (IsBlank(Run[i])) {
-            pendingSpace = any;
+            Sep = true;
             continue;
         }
-        const char16_t c = CharOrEntity(Run, i);
-        if (!any) {
-            Out += u' ';
-            any = true;
-        } else if (pendingSpace)
-            Out += u' ';
-        pendingSpace = false;
-        Out += c;
+        if (Sep && !Out.empty()) Out += u' ';
+        Sep = false;
+        AppendCharOrEntity(Run, i, Out);
     }
 }
 
@@ -227,7 +343,7 @@ std::u16string DecodeAndCollapse(std::u16string_view w) {
     std::u16string d;
     d.reserve(w.size());
     for (size_t i = 0; i < w.size(); ++i)
-        d += CharOrEntity(w, i);
+        AppendCharOrEntity(w, i, d);
     std::u16string r;
     r.reserve(d.size());
     for (char16_t c : TrimBlanks(d))
@@ -237,30 +353,37 @@ std::u16string DecodeAndCollapse(std::u16string_view w) {
 
 std::u16string StripTags(std::u16string_view s, const TExtractBudget& Budget) {
     if (s.size() < 2) return {};
+    // A Word document keeps its text in <w:t> elements only: what lies outside them is layout
+    // white space, field instructions or deleted text.
+    const bool wordXml =
+        s.find(u"<w:t>") != std::u16string_view::npos || s.find(u"<w:t ") != std::u16string_view::npos;
+    bool inWordText = false, sep = false;
     std::u16string out;
     out.reserve(s.size() / 2);
     const size_t n = s.size();
     size_t i = 0;
     // Alternates between a text run (up to a "<" that opens a tag) and a tag (up to a ">"
-    // that follows a non-blank); runs go out decoded and collapsed, tags are dropped.
+    // that follows a non-blank). Inline tags join the text on both sides; separating tags
+    // stand for a blank.
     for (size_t step = 1; i < n; ++step) {
-        if (step % 200 == 0 && Budget.Exhausted()) return std::u16string(TrimBlanks(out));
+        if (step % 200 == 0 && Budget.Exhausted()) break;
         size_t open = i;
         while ((open = s.find(u'<', open)) != std::u16string_view::npos &&
                (open + 1 >= n || IsBlank(s[open + 1])))
             ++open;
-        if (open == std::u16string_view::npos) {
-            AppendRun(s.substr(i), out);
-            break;
-        }
-        AppendRun(s.substr(i, open - i), out);
+        const size_t runEnd = open == std::u16string_view::npos ? n : open;
+        if (!wordXml || inWordText) AppendRun(s.substr(i, runEnd - i), out, sep);
+        if (open == std::u16string_view::npos) break;
         size_t close = open + 1;
         while ((close = s.find(u'>', close)) != std::u16string_view::npos && IsBlank(s[close - 1]))
             ++close;
         if (close == std::u16string_view::npos) break;
+        const TTagInfo tag = ClassifyTag(s.substr(open + 1, close - open - 1));
+        if (tag.Separates) sep = true;
+        if (tag.IsWordText) inWordText = !tag.Closing && !tag.SelfClosing;
         i = close + 1;
     }
-    return std::u16string(TrimBlanks(out));
+    return out;
 }
 
 std::u16string ElementText(std::u16string_view s, const TExtractBudget& Budget) {

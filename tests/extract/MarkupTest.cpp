@@ -14,8 +14,21 @@ TEST(Markup, StripTags) {
     };
     const TCase cases[] = {
         {"last character is kept", u"<p>x</p>abcd", u"x abcd"},
-        {"neighbouring runs get one blank",
-         u"<w:p><w:r><w:t>Hello</w:t></w:r><w:r><w:t>world</w:t></w:r></w:p>", u"Hello world"},
+        {"Word runs join, paragraphs, tabs and breaks separate, field instructions vanish",
+         u"<w:body>\n <w:p><w:r><w:t>Fea</w:t></w:r><w:bookmarkStart w:id=\"0\"/><w:r><w:rPr><w:b/></w:rPr>"
+         u"<w:t>tures</w:t></w:r></w:p><w:p><w:r><w:t>tab</w:t><w:tab/><w:t xml:space=\"preserve\">and </w:t>"
+         u"</w:r><w:r><w:instrText> HYPERLINK </w:instrText></w:r><w:r><w:t>link</w:t><w:br/><w:t>x</w:t>"
+         u"</w:r></w:p>\n</w:body>",
+         u"Features tab and link x"},
+        {"OpenDocument spans join, paragraphs, headings, tabs and spaces separate",
+         u"<text:h>Head</text:h><text:p>Fea<text:span text:style-name=\"T1\">tu</text:span>res x<text:s/>y"
+         u"<text:tab/>z<text:bookmark text:name=\"b\"/>z<text:line-break/>w</text:p>",
+         u"Head Features x y zz w"},
+        {"inline HTML elements join, block elements separate",
+         u"<p>Fea<b>tu</b><I>res</I> and<br/>more</p><div>x</div><p>a <em>b</em></p><td>c</td><td>d</td>",
+         u"Features and more x a b c d"},
+        {"character references", u"<p>&#233;t&#xE9; &#x1F600; &#0; &#xD800; &#12 &#;</p>",
+         u"\u00E9t\u00E9 \U0001F600 &#0; &#xD800; &#12 &#;"},
         {"white space collapses", u"<p>  a \t\r\n  b  </p>", u"a b"},
         {"entities decoded once", u"<p>Fish &amp; Chips &amp;lt;3</p>", u"Fish & Chips &lt;3"},
         {"lone < is text", u"a < b", u"a < b"},
@@ -34,7 +47,7 @@ TEST(Markup, StripTags) {
 
 TEST(Markup, DecodeAndCollapse) {
     EXPECT_EQ(DecodeAndCollapse(u"Fish &amp; Chips &amp;lt;3"), u"Fish & Chips &lt;3");
-    EXPECT_EQ(DecodeAndCollapse(u"&lt;&gt;&quot;&apos;&#233;"), u"<>\"'&#233;");
+    EXPECT_EQ(DecodeAndCollapse(u"&lt;&gt;&quot;&apos;&#233;"), u"<>\"'\u00E9");
     EXPECT_EQ(DecodeAndCollapse(u"\t a \r\n\r\n b \x01"), u"a b");
     EXPECT_EQ(DecodeAndCollapse(u"&am&amp;p;"), u"&am&p;");
     EXPECT_EQ(DecodeAndCollapse(u""), u"");

@@ -81,7 +81,12 @@ std::string Cff(const std::vector<std::string>& names, const std::vector<std::ui
 }
 
 // A TrueType font holding only a cmap table (3,1) of format 4: one segment per glyph.
-std::string TrueTypeCmap(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& codeGlyph) {
+// A TrueType font holding a cmap table with one subtable (format 4, for the platform and encoding
+// given) and, when names are given, a post table of format 2 whose entries are standard Macintosh
+// name indexes (numbers) or names of its own.
+std::string TrueTypeFont(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& codeGlyph,
+                         std::uint16_t platform, std::uint16_t encoding,
+                         const std::vector<std::string>& postNames = {}) {
     const auto segs = static_cast<std::uint16_t>(codeGlyph.size() + 1);
     std::string ends, starts, deltas, ranges;
     for (auto [code, glyph] : codeGlyph) {
@@ -97,9 +102,36 @@ std::string TrueTypeCmap(const std::vector<std::pair<std::uint16_t, std::uint16_
     std::string sub = Be(4, 2) + Be(0, 2) + Be(0, 2) + Be(segs * 2u, 2) + Be(0, 6) + ends + Be(0, 2) +
                       starts + deltas + ranges;
     sub.replace(2, 2, Be(static_cast<std::uint32_t>(sub.size()), 2));
-    const std::string cmap = Be(0, 2) + Be(1, 2) + Be(3, 2) + Be(1, 2) + Be(12, 4) + sub;
-    return Be(0x00010000, 4) + Be(1, 2) + Be(0, 6) + "cmap" + Be(0, 4) + Be(28, 4) +
-           Be(static_cast<std::uint32_t>(cmap.size()), 4) + cmap;
+    std::vector<std::pair<std::string, std::string>> tables = {
+        {"cmap", Be(0, 2) + Be(1, 2) + Be(platform, 2) + Be(encoding, 2) + Be(12, 4) + sub}};
+    if (!postNames.empty()) {
+        std::string post =
+            Be(0x00020000, 4) + std::string(28, '\0') + Be(static_cast<std::uint32_t>(postNames.size()), 2);
+        std::string strings;
+        std::uint32_t own = 258;
+        for (const auto& n : postNames) {
+            if (!n.empty() && n[0] >= '0' && n[0] <= '9') {
+                post += Be(static_cast<std::uint32_t>(std::stoi(n)), 2);
+            } else {
+                post += Be(own++, 2);
+                strings += static_cast<char>(n.size()) + n;
+            }
+        }
+        tables.emplace_back("post", post + strings);
+    }
+    std::string head = Be(0x00010000, 4) + Be(static_cast<std::uint32_t>(tables.size()), 2) + Be(0, 6);
+    std::string body;
+    std::size_t at = 12 + 16 * tables.size();
+    for (const auto& [tag, data] : tables) {
+        head += tag + Be(0, 4) + Be(static_cast<std::uint32_t>(at + body.size()), 4) +
+                Be(static_cast<std::uint32_t>(data.size()), 4);
+        body += data;
+    }
+    return head + body;
+}
+
+std::string TrueTypeCmap(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& codeGlyph) {
+    return TrueTypeFont(codeGlyph, 3, 1);
 }
 
 // One page showing Content with font /F1 = the font dictionary FontDict, whose "%FONTFILE%" is
@@ -151,6 +183,21 @@ TEST(PdfFonts, EmbeddedSimpleFontEncodings) {
             "/afii10018] >> /FontDescriptor << /FontFile3 %FONTFILE% >> >>";
         EXPECT_EQ(Text(OneFontPdf(withDiffs, cff, "BT /F1 12 Tf 72 700 Td (!\"#) Tj ET", "/Subtype /Type1C")),
                   "\xD0\x90\xD0\xB1\xD0\x91");
+    }
+    {
+        SCOPED_TRACE(
+            "TrueType without an encoding: symbol cmap to glyphs, then post names or the Unicode cmap");
+        const std::string font = "<< /Type /Font /Subtype /TrueType /BaseFont /T " + kw::test::Widths500() +
+                                 " /FontDescriptor << /Flags 4 /FontFile2 %FONTFILE% >> >>";
+        // Glyph 1 has the standard name "A" (index 36), glyphs 2 and 3 names of their own, glyph 4
+        // a name that says nothing.
+        const std::string symbol = TrueTypeFont({{0xF041, 1}, {0xF042, 2}, {0xF043, 3}, {0xF044, 4}}, 3, 0,
+                                                {"0", "36", "afii10017", "uni0416", "g4"});
+        EXPECT_EQ(Text(OneFontPdf(font, symbol, "BT /F1 12 Tf 72 700 Td (ABC) Tj ET")), "A\xD0\x90\xD0\x96");
+        SCOPED_TRACE("a Macintosh cmap with codes taken as they are");
+        const std::string mac =
+            TrueTypeFont({{0x61, 2}, {0x62, 3}}, 1, 0, {"0", "1", "afii10017", "uni0416"});
+        EXPECT_EQ(Text(OneFontPdf(font, mac, "BT /F1 12 Tf 72 700 Td (ab) Tj ET")), "\xD0\x90\xD0\x96");
     }
 }
 
@@ -233,6 +280,31 @@ TEST(PdfFonts, CidFontsWithoutToUnicode) {
         }
     }
     {
+        SCOPED_TRACE("predefined maps of legacy encodings: one- and two-byte codes to CIDs, then characters");
+        const struct {
+            const char* Map;
+            const char* Ordering;
+            const char* Codes;
+            const char* Expected;
+        } maps[] = {
+            {"90ms-RKSJ-H", "Japan1", "93FA967B8CEA204142", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E AB"},
+            {"90ms-RKSJ-V", "Japan1", "93FA967B", "\xE6\x97\xA5\xE6\x9C\xAC"},
+            {"GBK-EUC-H", "GB1", "D6D0CEC4", "\xE4\xB8\xAD\xE6\x96\x87"},
+            {"ETen-B5-H", "CNS1", "A4A4A4E5204142", "\xE4\xB8\xAD\xE6\x96\x87 AB"},
+            {"KSCms-UHC-H", "Korea1", "C7D1B1B9BEEE204142", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 AB"},
+        };
+        for (const auto& m : maps) {
+            SCOPED_TRACE(m.Map);
+            const std::string f = std::string("<< /Type /Font /Subtype /Type0 /BaseFont /K /Encoding /") +
+                                  m.Map +
+                                  " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /K "
+                                  "/CIDSystemInfo << /Registry (Adobe) /Ordering (" +
+                                  m.Ordering + ") /Supplement 2 >> >>] >>";
+            EXPECT_EQ(Text(OneFontPdf(f, "", std::string("BT /F1 12 Tf 72 700 Td <") + m.Codes + "> Tj ET")),
+                      m.Expected);
+        }
+    }
+    {
         SCOPED_TRACE("a predefined UTF-16 map: the codes are the characters");
         std::string f =
             "<< /Type /Font /Subtype /Type0 /BaseFont /W /Encoding /UniGB-UCS2-H /DescendantFonts [<< "
@@ -240,6 +312,31 @@ TEST(PdfFonts, CidFontsWithoutToUnicode) {
         EXPECT_EQ(Text(OneFontPdf(f, "", "BT /F1 12 Tf 72 700 Td <4E2D6587> Tj ET")),
                   "\xE4\xB8\xAD\xE6\x96\x87");
     }
+}
+
+TEST(PdfFonts, CidFontProgramFillsWhatTheToUnicodeMapLeavesOut) {
+    // The map names code 5 only; code 9 comes from the TrueType program's cmap, code 3 from both,
+    // where the map wins.
+    TPdfWriter w;
+    int catalog = w.Reserve(), pages = w.Reserve();
+    int prog = w.AddStream(TrueTypeCmap({{0x4E2D, 5}, {0x6587, 9}, {0x41, 3}}), "", true);
+    int toUnicode = w.AddStream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                "2 beginbfchar <0005> <0058> <0003> <0042> endbfchar\n"
+                                "endcmap CMapName currentdict /CMap defineresource pop end end");
+    int font = w.Add("<< /Type /Font /Subtype /Type0 /BaseFont /Z /Encoding /Identity-H /ToUnicode " +
+                     std::to_string(toUnicode) +
+                     " 0 R /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Z "
+                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                     "/FontDescriptor << /FontName /Z /Flags 4 /FontFile2 " +
+                     std::to_string(prog) + " 0 R >> >>] >>");
+    int c = w.AddStream("BT /F1 12 Tf 72 700 Td <0005> Tj <000900030005> Tj ET");
+    int p = w.Add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /Resources << /Font << /F1 " +
+                  std::to_string(font) + " 0 R >> >> /Contents " + std::to_string(c) + " 0 R >>");
+    w.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    w.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(p) + " 0 R] /Count 1 >>");
+    EXPECT_EQ(Text(w.Build(catalog)), "X\xE6\x96\x87"
+                                      "BX");
 }
 
 TEST(PdfFonts, DamagedFontProgramsReturn) {

@@ -12,9 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// "Hello" is split across two runs, as Word writes a word with one letter formatted differently.
 const char* DocxXml =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document><w:body><w:p><w:r><w:t>Hello</w:t>"
-    "</w:r><w:r><w:t>world</w:t></w:r></w:p></w:body></w:document>";
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document><w:body><w:p><w:r><w:t>Hel</w:t>"
+    "</w:r><w:proofErr w:type=\"spellStart\"/><w:r><w:rPr><w:b/></w:rPr><w:t>lo</w:t></w:r></w:p>"
+    "<w:p><w:r><w:t>world</w:t></w:r></w:p></w:body></w:document>";
 
 std::string Container(const std::string& opf) {
     return "<?xml version=\"1.0\"?><container><rootfiles><rootfile full-path=\"" + opf +

@@ -60,15 +60,20 @@ private:
     bool OutOfTime();
     void RunContent(std::string_view Content, const TPdfObj& Resources, const TMatrix& Base, int Depth,
                     std::vector<std::uint32_t>& Active);
-    void Show(const std::string& s, TText& t, const TMatrix& ctm);
-    void Glyph(const std::u16string& text, double sx, double sy, double ex, double ey, double size,
+    void Show(std::string_view s, TText& t, const TMatrix& ctm);
+    void Glyph(std::u16string_view glyphText, double sx, double sy, double ex, double ey, double size,
                bool approx);
     void Emit(std::u16string_view s);
-    bool JoinsHyphenatedWord(const std::u16string& next) const;
+    bool JoinsHyphenatedWord(std::u16string_view next) const;
 
     TPdfDocument& FDoc;
     TPdfFonts& FFonts;
     TRun FRun;
+    // The run before the last glyph when that glyph was a lone accent, and where the accent (or
+    // the break before it) starts in FOut: a letter drawn under the accent takes both back.
+    TRun FBeforeAccent;
+    std::size_t FAccentAt = 0;
+    double FAccentX = 0, FAccentY = 0; // where the accent starts
     std::u16string FOut;
 };
 

@@ -31,6 +31,7 @@ public:
     const TPdfObjRec* Find(std::uint32_t Num) const;
     // Object numbers in increasing order.
     std::vector<std::uint32_t> Numbers() const;
+    bool Empty() const { return FObjects.empty(); }
     // Follows references (a bounded number of them); null object when one is dangling.
     const TPdfObj& Resolve(const TPdfObj& o) const;
     // Resolve(Resolve(dict)[key]).

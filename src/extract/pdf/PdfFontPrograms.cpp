@@ -1,6 +1,6 @@
 // Compact font format: header, the name, top dictionary and string indexes, the charset and the
-// encoding. TrueType: the table directory and the cmap table. Every offset is checked against
-// the data before it is read.
+// encoding. TrueType: the table directory, the cmap table and the post table's glyph names. Every offset is
+// checked against the data before it is read.
 #include "extract/pdf/PdfFontPrograms.h"
 
 #include <algorithm>
@@ -13,6 +13,10 @@ constexpr const char* CffStandardStrings[] = {
 #include "extract/pdf/PdfCffStrings.inc"
 };
 constexpr std::size_t CffStandardCount = std::size(CffStandardStrings);
+
+constexpr const char* MacGlyphNames[] = {
+#include "extract/pdf/PdfMacGlyphNames.inc"
+};
 
 // A bounds-checked big-endian reader; reads past the end give zero and set Bad.
 struct TReader {
@@ -298,6 +302,105 @@ std::unordered_map<std::uint32_t, std::uint32_t> TrueTypeGlyphUnicodes(std::stri
         }
     }
     return out;
+}
+
+namespace {
+
+// Offset of a TrueType table, or 0.
+std::size_t TableOffset(TReader& r, std::string_view tag) {
+    const std::uint32_t numTables = r.U(4, 2);
+    for (std::uint32_t i = 0; i < numTables && i < 256 && !r.Bad; ++i) {
+        const std::size_t rec = 12 + 16 * static_cast<std::size_t>(i);
+        if (Tag(r.D, rec) == tag) return r.U(rec + 8, 4);
+    }
+    return 0;
+}
+
+// Glyph of each code 0-255 from one cmap subtable (formats 0, 4 and 6); Base is added to the
+// code first (0xF000 for the symbol subtables, whose codes sit in the private use area).
+void SubtableGlyphs(TReader& r, std::size_t sub, std::uint32_t base, std::array<int, 256>& out) {
+    const std::uint32_t format = r.U(sub, 2);
+    if (format == 0) {
+        for (std::uint32_t c = 0; c < 256 && !r.Bad; ++c)
+            if (const std::uint32_t g = r.U(sub + 6 + c, 1); g && out[c] < 0) out[c] = static_cast<int>(g);
+    } else if (format == 6) {
+        const std::uint32_t first = r.U(sub + 6, 2), count = r.U(sub + 8, 2);
+        for (std::uint32_t k = 0; k < count && k < 65536 && !r.Bad; ++k) {
+            const std::uint32_t code = first + k;
+            if (code < base || code - base >= 256) continue;
+            if (const std::uint32_t g = r.U(sub + 10 + 2 * k, 2); g && out[code - base] < 0)
+                out[code - base] = static_cast<int>(g);
+        }
+    } else if (format == 4) {
+        const std::uint32_t segX2 = r.U(sub + 6, 2);
+        const std::size_t ends = sub + 14, starts = ends + segX2 + 2, deltas = starts + segX2,
+                          ranges = deltas + segX2;
+        for (std::uint32_t seg = 0; seg + 1 < segX2 && seg < 2 * 8192 && !r.Bad; seg += 2) {
+            const std::uint32_t end = r.U(ends + seg, 2), start = r.U(starts + seg, 2),
+                                delta = r.U(deltas + seg, 2), rangeOff = r.U(ranges + seg, 2);
+            for (std::uint32_t c = std::max(start, base); c <= end && c < base + 256 && !r.Bad; ++c) {
+                std::uint32_t g =
+                    rangeOff == 0 ? (c + delta) & 0xFFFF : r.U(ranges + seg + rangeOff + 2 * (c - start), 2);
+                if (r.Bad) {
+                    r.Bad = false;
+                    break;
+                }
+                if (rangeOff && g) g = (g + delta) & 0xFFFF;
+                if (g && out[c - base] < 0) out[c - base] = static_cast<int>(g);
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::array<int, 256> TrueTypeCodeGlyphs(std::string_view Data) {
+    std::array<int, 256> out;
+    out.fill(-1);
+    TReader r{Data};
+    const std::size_t cmap = TableOffset(r, "cmap");
+    if (!cmap || r.Bad) return out;
+    const std::uint32_t nSub = r.U(cmap + 2, 2);
+    // The symbol subtable first, as readers take it for a font without a usable encoding, then
+    // the Macintosh one.
+    for (const auto& [platform, encoding] : {std::pair{3u, 0u}, std::pair{1u, 0u}})
+        for (std::uint32_t i = 0; i < nSub && i < 64 && !r.Bad; ++i) {
+            const std::size_t rec = cmap + 4 + 8 * static_cast<std::size_t>(i);
+            if (r.U(rec, 2) != platform || r.U(rec + 2, 2) != encoding) continue;
+            const std::size_t sub = cmap + r.U(rec + 4, 4);
+            SubtableGlyphs(r, sub, 0, out);
+            if (platform == 3) SubtableGlyphs(r, sub, 0xF000, out);
+            r.Bad = false;
+        }
+    return out;
+}
+
+std::vector<std::string> TrueTypeGlyphNames(std::string_view Data) {
+    std::vector<std::string> names;
+    TReader r{Data};
+    const std::size_t post = TableOffset(r, "post");
+    if (!post || r.Bad || r.U(post, 4) != 0x00020000) return names;
+    const std::uint32_t n = r.U(post + 32, 2);
+    if (r.Bad || n > 65535) return names;
+    // Indexes below 258 are the standard Macintosh names; the rest index the Pascal strings that
+    // follow.
+    std::vector<std::string_view> pascal;
+    std::size_t at = post + 34 + 2 * static_cast<std::size_t>(n);
+    while (at < Data.size() && pascal.size() < 65536) {
+        const std::size_t len = static_cast<unsigned char>(Data[at]);
+        if (Data.size() - at - 1 < len) break;
+        pascal.push_back(Data.substr(at + 1, len));
+        at += 1 + len;
+    }
+    names.resize(n);
+    for (std::uint32_t g = 0; g < n && !r.Bad; ++g) {
+        const std::uint32_t idx = r.U(post + 34 + 2 * static_cast<std::size_t>(g), 2);
+        if (idx < std::size(MacGlyphNames))
+            names[g] = MacGlyphNames[idx];
+        else if (idx - 258 < pascal.size())
+            names[g] = std::string(pascal[idx - 258]);
+    }
+    return names;
 }
 
 } // namespace kw::pdf

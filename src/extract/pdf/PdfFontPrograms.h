@@ -27,4 +27,12 @@ bool ReadCff(std::string_view Data, TCffInfo& Info);
 // or 12); empty when the font has none.
 std::unordered_map<std::uint32_t, std::uint32_t> TrueTypeGlyphUnicodes(std::string_view Data);
 
+// Glyph index of each one-byte code of a TrueType font from its symbol cmap (codes taken as they
+// are and at 0xF000 + code) or else its Macintosh cmap; -1 where neither gives one.
+std::array<int, 256> TrueTypeCodeGlyphs(std::string_view Data);
+
+// The glyph names of a TrueType font's post table (format 2), by glyph index; an empty list
+// without such a table.
+std::vector<std::string> TrueTypeGlyphNames(std::string_view Data);
+
 } // namespace kw::pdf

@@ -32,6 +32,30 @@ void TPdfFonts::ApplyBuiltInEncoding(const TPdfObj& fontDict, TPdfFont& f) {
         }
         return;
     }
+    if (const TPdfObj* ff2 = desc.Get("FontFile2"); ff2 && ff2->Is(pkRef)) {
+        // A TrueType font without an encoding: its symbol (or Macintosh) cmap picks a glyph per
+        // code, and the glyph's post-table name or its Unicode cmap entry says what it is.
+        const std::string prog = FDoc.StreamData(*ff2, 16 << 20);
+        const std::array<int, 256> glyphs = TrueTypeCodeGlyphs(prog);
+        const std::vector<std::string> names = TrueTypeGlyphNames(prog);
+        std::unordered_map<std::uint32_t, std::uint32_t> unicodes;
+        bool unicodesRead = false;
+        for (std::size_t code = 0; code < 256; ++code) {
+            const int g = glyphs[code];
+            if (g <= 0) continue;
+            std::u16string u;
+            if (static_cast<std::size_t>(g) < names.size())
+                u = GlyphToUnicode(names[static_cast<std::size_t>(g)]);
+            if (u.empty()) {
+                if (!unicodesRead) unicodes = TrueTypeGlyphUnicodes(prog);
+                unicodesRead = true;
+                if (auto it = unicodes.find(static_cast<std::uint32_t>(g)); it != unicodes.end())
+                    AppendCode(u, it->second);
+            }
+            if (!u.empty()) f.Enc[code] = std::move(u);
+        }
+        return;
+    }
     const TPdfObj* ff = desc.Get("FontFile");
     if (!ff || !ff->Is(pkRef)) return;
     // The encoding sits in the clear-text head of a Type 1 program.
@@ -135,6 +159,10 @@ void TPdfFonts::Build(const TPdfObj& fontRef, TPdfFont& f) {
         }
         f.KnownWidths = true;
     }
+    // The ToUnicode map wins over the encoding; folded in once, so that each glyph of a simple
+    // font costs one table look-up.
+    for (const auto& [code, text] : f.Map.ToUni)
+        if (code < 256) f.Enc[code] = text;
 }
 
 TPdfFont* TPdfFonts::For(const TPdfObj& ref) {
@@ -163,9 +191,26 @@ void TPdfFonts::AddFontProgramUnicodes(const TPdfObj& Type0, const TPdfObj& CidF
         F.CodesAreUnicode = true; // the codes are UTF-16 already
         return;
     }
-    if (name != "Identity-H" && name != "Identity-V") return;
+    if (name != "Identity-H" && name != "Identity-V") {
+        if (const TPredefinedCMap* m = FindPredefinedCMap(name)) {
+            F.Predefined = m;
+            F.CollectionUnicodes = CidToUnicodeTable(m->Ordering);
+        }
+        return;
+    }
     const TPdfObj& ordering = FDoc.Get(FDoc.Get(CidFont, "CIDSystemInfo"), "Ordering");
     if (ordering.Is(pkStr)) F.CollectionUnicodes = CidToUnicodeTable(ordering.Str);
+    // With a ToUnicode map, the embedded program (often megabytes of a CJK font) is read only
+    // when a code turns up that the map leaves out.
+    F.CidFont = CidFont;
+    F.ProgramPending = true;
+    if (F.Map.ToUni.empty()) ReadFontProgram(F);
+}
+
+void TPdfFonts::ReadFontProgram(TPdfFont& F) {
+    F.ProgramPending = false;
+    const TPdfObj CidFont = std::move(F.CidFont);
+    F.CidFont = TPdfObj();
     const TPdfObj& desc = FDoc.Get(CidFont, "FontDescriptor");
     auto add = [&F](std::uint32_t cid, std::u16string text) {
         if (!text.empty()) F.Map.ToUni.emplace(cid, std::move(text));

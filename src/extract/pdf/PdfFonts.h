@@ -4,6 +4,7 @@
 
 #include "extract/pdf/PdfCMap.h"
 #include "extract/pdf/PdfObjects.h"
+#include "extract/pdf/PdfPredefinedCMaps.h"
 
 #include <array>
 #include <cstdint>
@@ -23,7 +24,15 @@ struct TPdfFont {
     // A composite font whose codes are CIDs of an Adobe CJK collection: that collection's
     // characters, for codes the ToUnicode map leaves out.
     std::span<const std::uint16_t> CollectionUnicodes;
+    // The predefined CMap of a composite font whose codes are in a legacy CJK encoding: it
+    // splits strings into codes and gives each code's CID.
+    const TPredefinedCMap* Predefined = nullptr;
+    // A CID font whose embedded program is still to be read for the codes its ToUnicode map
+    // leaves out (TPdfFonts::ReadFontProgram), and the descendant font that names the program.
+    bool ProgramPending = false;
+    TPdfObj CidFont;
     TCMap Map; // the ToUnicode map: code spaces and code-to-text entries
+    // A simple font's text per code, its ToUnicode entries included.
     std::array<std::u16string, 256> Enc;
     std::array<float, 256> Widths{};
     std::unordered_map<std::uint32_t, float> CidWidths;
@@ -46,6 +55,9 @@ public:
     explicit TPdfFonts(TPdfDocument& Doc) : FDoc(Doc) {}
     // The font a resource entry names (a reference or an inline dictionary); null for anything else.
     TPdfFont* For(const TPdfObj& Ref);
+    // Adds the characters the embedded program of a composite font gives its glyphs to the
+    // font's map; done once, the first time a code is missing from its ToUnicode map.
+    void ReadFontProgram(TPdfFont& F);
 
 private:
     void Build(const TPdfObj& FontRef, TPdfFont& F);

@@ -72,20 +72,7 @@ TPdfObj TPdfLexer::Read(int depth) {
         }
         ++P;
         o.Kind = pkStr;
-        // White space inside hexadecimal strings is allowed and skipped.
-        int hi = -1;
-        while (P < D.size() && D[P] != '>') {
-            int h = Hex(static_cast<std::uint8_t>(D[P++]));
-            if (h < 0) continue;
-            if (hi < 0)
-                hi = h;
-            else {
-                o.Str += static_cast<char>(hi * 16 + h);
-                hi = -1;
-            }
-        }
-        if (hi >= 0) o.Str += static_cast<char>(hi * 16);
-        if (P < D.size()) ++P;
+        ReadHex(o.Str);
         return o;
     }
     if (c == '[') {
@@ -174,6 +161,30 @@ double TPdfLexer::ReadNumber() {
     }
     if (!std::isfinite(v)) v = 0;
     return neg ? -v : v;
+}
+
+void TPdfLexer::ReadHex(std::string& out) {
+    // White space inside hexadecimal strings is allowed and skipped. Written in place: shown
+    // strings of CID fonts are hexadecimal, so this runs for most of their text.
+    std::size_t stop = D.find('>', P);
+    if (stop == std::string_view::npos) stop = D.size();
+    const std::size_t base = out.size();
+    out.resize(base + (stop - P) / 2 + 1);
+    char* w = out.data() + base;
+    int hi = -1;
+    for (; P < stop; ++P) {
+        const int h = Hex(static_cast<std::uint8_t>(D[P]));
+        if (h < 0) continue;
+        if (hi < 0)
+            hi = h;
+        else {
+            *w++ = static_cast<char>(hi * 16 + h);
+            hi = -1;
+        }
+    }
+    if (hi >= 0) *w++ = static_cast<char>(hi * 16);
+    out.resize(static_cast<std::size_t>(w - out.data()));
+    if (P < D.size()) ++P;
 }
 
 void TPdfLexer::ReadLiteral(std::string& out) {

@@ -11,17 +11,17 @@
 
 namespace kw::pdf {
 
-inline bool IsWhite(std::uint8_t c) {
+constexpr bool IsWhite(std::uint8_t c) {
     return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
 }
-inline bool IsDelim(std::uint8_t c) {
+constexpr bool IsDelim(std::uint8_t c) {
     return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
            c == '/' || c == '%';
 }
-inline bool IsRegular(std::uint8_t c) {
+constexpr bool IsRegular(std::uint8_t c) {
     return !IsWhite(c) && !IsDelim(c);
 }
-inline int Hex(std::uint8_t c) {
+constexpr int Hex(std::uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -42,9 +42,13 @@ public:
     // levels is cut.
     TPdfObj Read(int depth = 0);
 
+    // The bytes of a literal string whose "(" is already read, and of a hexadecimal string whose
+    // "<" is, appended to out; P ends after the closing delimiter.
+    void ReadLiteral(std::string& out);
+    void ReadHex(std::string& out);
+
 private:
     double ReadNumber();
-    void ReadLiteral(std::string& out);
 };
 
 } // namespace kw::pdf

@@ -108,7 +108,7 @@ TExtractText TParser::decodePDF(std::span<const std::uint8_t> Bytes, const TExtr
     const std::string_view data(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
     TPdfDocument doc(data, Budget);
     doc.Load();
-    if (doc.Numbers().empty()) {
+    if (doc.Empty()) {
         r.Status = doc.Status() != esOk ? doc.Status() : esNotThisFormat;
         return r;
     }
