@@ -471,7 +471,8 @@ bool TSettingsCatalogue::Settings_Save(bool ForcedSave, bool ReloadSettings) {
     Settings_Save_Sources(b);
     if (W.WindowMaximized) {
         b.Add(u"WindowMaximized", 1);
-    } else {
+    } else if (W.Bounds.Width > 0 && W.Bounds.Height > 0) {
+        // A save by a program without a window (the console's) keeps the window's own placement.
         b.Add(u"WindowWidth", W.Bounds.Width);
         b.Add(u"WindowHeight", W.Bounds.Height);
         b.Add(u"WindowLeft", W.Bounds.Left);
@@ -481,9 +482,9 @@ bool TSettingsCatalogue::Settings_Save(bool ForcedSave, bool ReloadSettings) {
     if (!W.Translation.empty()) b.Add(u"Translation", W.Translation);
     b.Add(u"DarkMode", int(W.DarkMode == dmAlways ? 2 : W.DarkMode == dmNever ? 3 : 1));
     b.Add(u"DblClickMode", int(W.DblClickMode == dcOpenFile ? 2 : W.DblClickMode == dcCopy ? 3 : 1));
-    FFile.Settings_Write(b);
+    const bool written = FFile.Settings_Write(b);
     if (ReloadSettings) Settings_Load(true);
-    return true;
+    return written;
 }
 
 void TSettingsCatalogue::Init_Search_Settings_UI() {
