@@ -259,7 +259,7 @@ TEST(AppEnvironment, TwoConsoleSearchesRunAtOnce) {
     root.Write(u"tree\\alpha-target.txt", "x");
     root.Write(u"tree\\beta-target.log", "x");
     const std::wstring cmd =
-        L"\"" + CliPath() + L"\" \"target\" /F \"/From:" + TWinFolder::Wide(root.Path()) + L"tree\\\"";
+        L"\"" + CliPath() + L"\" \"target\" /F /From:\"" + TWinFolder::Wide(root.Path()) + L"tree\\\"";
     test::TChildRun a, b;
     std::thread ta([&] { a = test::RunChild(cmd, 120000); });
     std::thread tb([&] { b = test::RunChild(cmd, 120000); });
