@@ -2,6 +2,7 @@
 // session, timers and limits as the window, prints the rows on standard output and the search log
 // on standard error.
 #include "extract/TempFiles.h"
+#include "app/CliSettings.h"
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
 #include "platform/win32/TempFileSystemWin32.h"
@@ -245,7 +246,6 @@ int wmain(int, wchar_t**) {
 
     std::u16string rest = ArgumentsOf(FromWide(::GetCommandLineW()));
     const auto switches = TakeConsoleSwitches(rest);
-    if (const int status = RunServicesConsoleSwitches(switches); status >= 0) return status;
 
     InstallWin32EnvironmentLookup();
     BuildPropertyNames();
@@ -262,7 +262,9 @@ int wmain(int, wchar_t**) {
     TWin32EventLoop loop;
     TWin32DirectoryLister lister;
     TWin32WorkUnitLister unitLister(lister);
-    TMemoryStoredPathCounts counts;
+    TCliSettings settings(switches);
+    // The vendor addresses are settings, so the version check and About read the same file.
+    if (const int status = RunServicesConsoleSwitches(switches, &settings.File()); status >= 0) return status;
     TConsoleView view;
     // The result switches (sort, filter, export, tsv...) shape the list, so they are read first.
     TConsoleResultOptions resultOptions;
@@ -278,14 +280,17 @@ int wmain(int, wchar_t**) {
         resultOptions, [](std::u16string_view s) { WriteOut(stdout, std::u16string(s)); },
         [] { std::fflush(stdout); });
 
-    TSearchSession session({loop, view, list, unitLister, counts, MakeWin32WorkerFactory(loop, lister),
-                            [&lister](std::u16string_view p) { return lister.FileSize(p); },
-                            &Win32AccessibleRegistryHit});
+    TSearchSession session(
+        {loop, view, list, unitLister, settings.PathCounts(), MakeWin32WorkerFactory(loop, lister),
+         [&lister](std::u16string_view p) { return lister.FileSize(p); }, &Win32AccessibleRegistryHit});
     TSearchForm& form = session.Form;
-    form.chkHideBadRegHits = false;
-
-    const TCommandLineDefaults defaults{&DefaultStartPaths, &DefaultExcludePaths};
-    const TCommandLineResult parsed = ParseCommandLine(QuoteBareTerms(rest), form, defaults);
+    settings.LoadDefaults(form);
+    if (const auto exit = settings.RunCommands()) return *exit;
+    TCommandLineResult parsed;
+    if (!settings.FillFromSaved(rest, parsed)) {
+        parsed = ParseCommandLine(QuoteBareTerms(rest), form, settings.CommandLineDefaults());
+        if (parsed.Filled) settings.AfterCommandLine();
+    }
     if (form.chkContentZip || form.chkContentRar || form.chkContentTxt || form.chkContentDoc ||
         form.chkContentOdt || form.chkContentPdf || form.chkContentEpub)
         form.chkSearchByContent = true;
@@ -301,6 +306,7 @@ int wmain(int, wchar_t**) {
             std::fputs(HelpText, stdout);
             std::fputs(ConsoleResultSwitchesHelp, stdout);
             std::fputs(ServicesConsoleHelp, stdout);
+            std::fputs(CliSettingsHelp, stdout);
             std::fputs(HelpTail, stdout);
             return 0;
         } else if (name == u"depth") {
@@ -337,7 +343,7 @@ int wmain(int, wchar_t**) {
         } else if (name == u"entry-match") {
             if (!SetEntryMatch(form, value))
                 return Refuse(u"--entry-match takes name, value or both: " + value);
-        } else {
+        } else if (!TCliSettings::IsSwitch(name)) {
             return Refuse(u"Unknown switch: --" + name + u" (see --help)");
         }
     }
@@ -347,6 +353,9 @@ int wmain(int, wchar_t**) {
             WriteOut(stderr, UnknownOptionText(o) + u"\n");
         return 2;
     }
+    if (const auto exit =
+            settings.SaveRequested(parsed.Filled, [&] { return session.Search_ValidateInput(); }))
+        return *exit;
     session.PendingNotices = parsed.Notices;
     if (parsed.NoStart) {
         for (const auto& [name, value] : DescribeForm(form)) {
@@ -358,6 +367,7 @@ int wmain(int, wchar_t**) {
     if (!parsed.Filled && rest.find_first_not_of(u" \t") == std::u16string::npos) {
         std::fputs(HelpText, stderr);
         std::fputs(ConsoleResultSwitchesHelp, stderr);
+        std::fputs(CliSettingsHelp, stderr);
         std::fputs(HelpTail, stderr);
         return 2;
     }

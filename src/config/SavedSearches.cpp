@@ -48,7 +48,7 @@ bool ValidSavedSearchName(std::u16string_view Name) {
 }
 
 std::u16string TSavedSearches::SuggestedName(const TSearchForm& Form) {
-    return Form.memSearch.empty() ? std::u16string() : TrimText(Form.memSearch.front());
+    return Form.memSearch.empty() ? std::u16string() : TrimSetting(Form.memSearch.front());
 }
 
 int TSavedSearches::ScanLimit(TSettingsSnapshot& S) {
@@ -64,7 +64,7 @@ std::vector<TSavedSearchEntry> TSavedSearches::SavedSearch_Load() {
     std::vector<TSavedSearchEntry> out;
     const int count = ScanLimit(s);
     for (int n = 0; n < count; ++n) {
-        const std::u16string desc = TrimText(s.Setting_Load(SavedSearchKey(n, u"_Desc"), u""));
+        const std::u16string desc = TrimSetting(s.Setting_Load(SavedSearchKey(n, u"_Desc"), u""));
         if (!desc.empty()) out.push_back({n, Setting_DecodeText(desc)});
     }
     return out;
@@ -86,7 +86,7 @@ TSavedSearchSaveResult TSavedSearches::SavedSearch_Save(std::u16string_view Desc
     s.ForEachName([&](std::u16string_view Name) { last = std::max(last, DescSlot(Name)); });
     // The lowest slot whose name reads empty; slots past the last name key are all free.
     int slot = 0;
-    while (slot <= last && !TrimText(s.Setting_Load(SavedSearchKey(slot, u"_Desc"), u"")).empty())
+    while (slot <= last && !TrimSetting(s.Setting_Load(SavedSearchKey(slot, u"_Desc"), u"")).empty())
         ++slot;
 
     // Options that are off still write their dependent keys (with the defaults), so a reused slot
@@ -94,10 +94,10 @@ TSavedSearchSaveResult TSavedSearches::SavedSearch_Save(std::u16string_view Desc
     // whole never lists.
     TSettingsBatch b;
     auto key = [slot](std::u16string_view Suffix) { return SavedSearchKey(slot, Suffix); };
-    b.Add(key(u"_Search"), Setting_EncodeText(JoinLines(F.memSearch)));
-    b.Add(key(u"_Ignore"), Setting_EncodeText(JoinLines(F.memIgnore)));
-    b.Add(key(u"_Sources"), Setting_EncodeText(JoinLines(F.memSources)));
-    b.Add(key(u"_Exclude"), Setting_EncodeText(JoinLines(F.memExclude)));
+    b.Add(key(u"_Search"), Setting_EncodeText(JoinMemoLines(F.memSearch)));
+    b.Add(key(u"_Ignore"), Setting_EncodeText(JoinMemoLines(F.memIgnore)));
+    b.Add(key(u"_Sources"), Setting_EncodeText(JoinMemoLines(F.memSources)));
+    b.Add(key(u"_Exclude"), Setting_EncodeText(JoinMemoLines(F.memExclude)));
     b.Add(key(u"_TypeD"), F.chkFolders);
     b.Add(key(u"_TypeF"), F.chkFiles);
     b.Add(key(u"_TypeK"), F.chkKeys);
@@ -123,8 +123,8 @@ TSavedSearchSaveResult TSavedSearches::SavedSearch_Save(std::u16string_view Desc
                                                     : std::u16string_view(DefaultTextFileExts));
     b.Add(key(u"_InMetaData"), F.chkMetaData);
     b.Add(key(u"_Proximity"), F.chkProximity);
-    b.Add(key(u"_ProximityVal"), F.chkProximity ? TrimText(F.edtProximity) : std::u16string(u"3"));
-    b.Add(key(u"_MaxDepthVal"), TrimText(F.edtSourceDepth));
+    b.Add(key(u"_ProximityVal"), F.chkProximity ? TrimSetting(F.edtProximity) : std::u16string(u"3"));
+    b.Add(key(u"_MaxDepthVal"), TrimSetting(F.edtSourceDepth));
     b.Add(key(u"_NaturalChr"), F.chkIgnoreSpecialChars);
     b.Add(key(u"_NaturalAcc"), F.chkIgnoreAccents);
     b.Add(key(u"_NaturalLem"), F.chkLemmatize);
@@ -158,7 +158,7 @@ bool TSavedSearches::SavedSearch_LoadInto(std::u16string_view Desc, TSettingsCat
         return r.LoadBool(SavedSearchKey(slot, Suffix), Default);
     };
     auto lines = [&](std::u16string_view Suffix) {
-        return SplitLines(TrimText(Setting_DecodeText(text(Suffix, u""))));
+        return SplitLines(TrimSetting(Setting_DecodeText(text(Suffix, u""))));
     };
 
     F.memSources = lines(u"_Sources");
@@ -179,8 +179,8 @@ bool TSavedSearches::SavedSearch_LoadInto(std::u16string_view Desc, TSettingsCat
     F.chkFileExt = flag(u"_ExtMode", false);
     if (F.chkFileExt) F.edtFileExt = text(u"_ExtData", u"*");
     F.chkProximity = flag(u"_Proximity", false);
-    F.edtProximity = TrimText(text(u"_ProximityVal", u"3"));
-    F.edtSourceDepth = TrimText(text(u"_MaxDepthVal", u"99"));
+    F.edtProximity = TrimSetting(text(u"_ProximityVal", u"3"));
+    F.edtSourceDepth = TrimSetting(text(u"_MaxDepthVal", u"99"));
     F.chkIgnoreSpecialChars = flag(u"_NaturalChr", false);
     F.chkIgnoreAccents = flag(u"_NaturalAcc", false);
     F.chkLemmatize = flag(u"_NaturalLem", false);

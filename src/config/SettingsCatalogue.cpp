@@ -17,7 +17,7 @@ std::u16string Decimal(std::int64_t v) {
 }
 
 std::u16string JoinTrimmed(const std::vector<std::u16string>& Lines) {
-    return TrimText(JoinLines(Lines));
+    return TrimSetting(JoinMemoLines(Lines));
 }
 
 // The extension box as the content search parses it: separators are white space, ",",
@@ -237,7 +237,8 @@ const TDefaultPaths& TSettingsCatalogue::DefaultPaths() {
 void TSettingsCatalogue::InitSources(ISettingsReader& R, bool ForceDefaults, bool KeepSaved) {
     if (!ForceDefaults && R.LoadBool(u"SearchSource_Saved", false)) {
         if (KeepSaved) return;
-        const std::u16string saved = TrimText(Setting_DecodeText(R.Setting_Load(u"SearchSource_Data", u"")));
+        const std::u16string saved =
+            TrimSetting(Setting_DecodeText(R.Setting_Load(u"SearchSource_Data", u"")));
         if (!saved.empty()) {
             SetMemoText(FForm.memSources, saved);
             return;
@@ -256,7 +257,7 @@ void TSettingsCatalogue::InitExcludes(ISettingsReader& R, bool ForceDefaults, bo
     } else if (!KeepSaved) {
         // A saved empty list stays empty: the user removed every exclude path.
         SetMemoText(FForm.memExclude,
-                    TrimText(Setting_DecodeText(R.Setting_Load(u"SearchExclude_Data", u""))));
+                    TrimSetting(Setting_DecodeText(R.Setting_Load(u"SearchExclude_Data", u""))));
     }
 }
 
@@ -286,8 +287,8 @@ void TSettingsCatalogue::LoadSearchOptions(ISettingsReader& R) {
     if (bySize > 0) F.edtFileSize = R.Setting_Load(u"Search_BySize_Txt", u"");
 
     F.chkProximity = R.LoadBool(u"Search_Proximity", false);
-    if (F.chkProximity) F.edtProximity = TrimText(R.Setting_Load(u"Search_Proximity_Txt", u"3"));
-    F.edtSourceDepth = TrimText(R.Setting_Load(u"Search_MaxDepth", u"99"));
+    if (F.chkProximity) F.edtProximity = TrimSetting(R.Setting_Load(u"Search_Proximity_Txt", u"3"));
+    F.edtSourceDepth = TrimSetting(R.Setting_Load(u"Search_MaxDepth", u"99"));
     F.chkIgnoreSpecialChars = R.LoadBool(u"Search_NaturalChars", false);
     F.chkIgnoreAccents = R.LoadBool(u"Search_NaturalAccents", false);
     F.chkLemmatize = R.LoadBool(u"Search_NaturalDerived", false);
@@ -394,8 +395,8 @@ void TSettingsCatalogue::SaveSearchOptions(TSettingsBatch& B) {
                             : F.rdFileSearchBySize == scEqual  ? 3
                                                                : 1);
     B.Add(u"Search_Proximity", F.chkProximity);
-    if (F.chkProximity) B.Add(u"Search_Proximity_Txt", TrimText(F.edtProximity));
-    B.Add(u"Search_MaxDepth", TrimText(F.edtSourceDepth));
+    if (F.chkProximity) B.Add(u"Search_Proximity_Txt", TrimSetting(F.edtProximity));
+    B.Add(u"Search_MaxDepth", TrimSetting(F.edtSourceDepth));
     B.Add(u"Search_NaturalChars", F.chkIgnoreSpecialChars);
     B.Add(u"Search_NaturalAccents", F.chkIgnoreAccents);
     B.Add(u"Search_NaturalDerived", F.chkLemmatize);
@@ -425,7 +426,7 @@ void TSettingsCatalogue::SaveSearchOptions(TSettingsBatch& B) {
         B.Add(u"SearchEx_Pdf", F.chkContentPdf);
         B.Add(u"SearchEx_Txt", F.chkContentTxt);
         B.Add(u"SearchEx_Epub", F.chkContentEpub);
-        if (F.chkContentTxt && !TrimText(F.edtTextFileExts).empty())
+        if (F.chkContentTxt && !TrimSetting(F.edtTextFileExts).empty())
             B.Add(u"SearchEx_TxtExts", F.edtTextFileExts);
     }
 }
@@ -471,7 +472,8 @@ bool TSettingsCatalogue::Settings_Save(bool ForcedSave, bool ReloadSettings) {
     Settings_Save_Sources(b);
     if (W.WindowMaximized) {
         b.Add(u"WindowMaximized", 1);
-    } else {
+    } else if (W.Bounds.Width > 0 && W.Bounds.Height > 0) {
+        // A save by a program without a window (the console's) keeps the window's own placement.
         b.Add(u"WindowWidth", W.Bounds.Width);
         b.Add(u"WindowHeight", W.Bounds.Height);
         b.Add(u"WindowLeft", W.Bounds.Left);
@@ -481,9 +483,9 @@ bool TSettingsCatalogue::Settings_Save(bool ForcedSave, bool ReloadSettings) {
     if (!W.Translation.empty()) b.Add(u"Translation", W.Translation);
     b.Add(u"DarkMode", int(W.DarkMode == dmAlways ? 2 : W.DarkMode == dmNever ? 3 : 1));
     b.Add(u"DblClickMode", int(W.DblClickMode == dcOpenFile ? 2 : W.DblClickMode == dcCopy ? 3 : 1));
-    FFile.Settings_Write(b);
+    const bool written = FFile.Settings_Write(b);
     if (ReloadSettings) Settings_Load(true);
-    return true;
+    return written;
 }
 
 void TSettingsCatalogue::Init_Search_Settings_UI() {

@@ -113,7 +113,8 @@ public:
                        TDefaultPathSource Source, int WorkAreaHeight);
 
     void Settings_Load(bool CanLoadFromFile);
-    // True when it saved. Every value goes to the file in one rewrite.
+    // True when it saved: false when saving is off, or when the write failed (the settings file
+    // has reported that). Every value goes to the file in one rewrite.
     bool Settings_Save(bool ForcedSave, bool ReloadSettings);
     void Settings_Save_Sources(TSettingsBatch& Batch);
 

@@ -47,7 +47,7 @@ std::u16string TSettingsFile::FailsafeFile() const {
 void TSettingsFile::Init_AppDirs(const TAppDirsInput& Input) {
     FSettingsFile.clear();
     FExePath = Input.ExePath;
-    const std::u16string temp = WithSlash(TrimText(Input.UserTempDir));
+    const std::u16string temp = WithSlash(TrimSetting(Input.UserTempDir));
     FTempDir = temp;
     FAppDir = FolderOf(Input.ExePath);
     if (!temp.empty()) {

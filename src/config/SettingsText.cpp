@@ -83,7 +83,7 @@ std::optional<std::int64_t> ParseSettingInteger(std::u16string_view Text) {
     return negative ? std::int64_t(0 - v) : std::int64_t(v);
 }
 
-std::u16string JoinLines(const std::vector<std::u16string>& Lines) {
+std::u16string JoinMemoLines(const std::vector<std::u16string>& Lines) {
     std::u16string out;
     for (std::size_t i = 0; i < Lines.size(); ++i) {
         if (i) out += u"\r\n";
@@ -106,7 +106,7 @@ std::vector<std::u16string> SplitLines(std::u16string_view Text) {
     return out;
 }
 
-std::u16string TrimText(std::u16string_view Text) {
+std::u16string TrimSetting(std::u16string_view Text) {
     return std::u16string(TrimBlanks(Text));
 }
 

@@ -19,11 +19,11 @@ std::u16string Setting_DecodeText(std::u16string_view Text);
 std::optional<std::int64_t> ParseSettingInteger(std::u16string_view Text);
 
 // A memo's text: its lines joined with CR LF.
-std::u16string JoinLines(const std::vector<std::u16string>& Lines);
+std::u16string JoinMemoLines(const std::vector<std::u16string>& Lines);
 // A text's lines, split at CR LF, LF or CR; the empty text has no lines.
 std::vector<std::u16string> SplitLines(std::u16string_view Text);
 
 // Text without leading and trailing characters of code 32 or below.
-std::u16string TrimText(std::u16string_view Text);
+std::u16string TrimSetting(std::u16string_view Text);
 
 } // namespace kw

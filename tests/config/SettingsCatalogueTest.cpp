@@ -206,6 +206,26 @@ TEST_F(Catalogue, PortableCopySavesOnlyWhenForcedOrAllowed) {
     EXPECT_EQ(U8(File->FMainLog.front()), "Settings_Save: 0");
 }
 
+TEST_F(Catalogue, SaveWithoutAPlacementKeepsTheStoredOneAndFailedWritesAreNotSaves) {
+    Start();
+    Root.Write("Programs\\Kwensa.dat", "[Settings]\r\nWindowWidth=800\r\nWindowMaximized=0\r\n");
+    Cat->Settings_Load(true);
+    // A program without a window (the console) has no bounds of its own to store.
+    EXPECT_TRUE(Cat->Settings_Save(true, false));
+    EXPECT_NE(FileText().find("WindowWidth=800"), std::string::npos) << FileText();
+    EXPECT_FALSE(FileHas("WindowHeight"));
+    Window.Bounds = {1, 2, 300, 200};
+    EXPECT_TRUE(Cat->Settings_Save(true, false));
+    EXPECT_NE(FileText().find("WindowWidth=300"), std::string::npos);
+
+    const std::string before = FileText();
+    Fs.FailWrites = Fs.FailInPlace = true; // the failsafe file too
+    Form.edtMaxSeconds = u"77";
+    EXPECT_FALSE(Cat->Settings_Save(true, false));
+    EXPECT_EQ(Sink.Keys.size(), 1u);
+    EXPECT_EQ(FileText(), before);
+}
+
 TEST_F(Catalogue, PathBoxesFollowTheKindsUntilEdited) {
     Start();
     Cat->Settings_Load(true);

@@ -81,7 +81,7 @@ TEST(SettingText, IntegersTrimAndRefuseNonNumbers) {
 TEST(SettingText, LinesSplitAndJoin) {
     EXPECT_EQ(SplitLines(u"a\r\nb\nc\rd"), (std::vector<std::u16string>{u"a", u"b", u"c", u"d"}));
     EXPECT_TRUE(SplitLines(u"").empty());
-    EXPECT_EQ(JoinLines({u"a", u"", u"b"}), u"a\r\n\r\nb");
+    EXPECT_EQ(JoinMemoLines({u"a", u"", u"b"}), u"a\r\n\r\nb");
 }
 
 } // namespace

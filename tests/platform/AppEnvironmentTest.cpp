@@ -259,7 +259,7 @@ TEST(AppEnvironment, TwoConsoleSearchesRunAtOnce) {
     root.Write(u"tree\\alpha-target.txt", "x");
     root.Write(u"tree\\beta-target.log", "x");
     const std::wstring cmd =
-        L"\"" + CliPath() + L"\" \"target\" /F \"/From:" + TWinFolder::Wide(root.Path()) + L"tree\\\"";
+        L"\"" + CliPath() + L"\" \"target\" /F /From:\"" + TWinFolder::Wide(root.Path()) + L"tree\\\"";
     test::TChildRun a, b;
     std::thread ta([&] { a = test::RunChild(cmd, 120000); });
     std::thread tb([&] { b = test::RunChild(cmd, 120000); });
@@ -309,12 +309,14 @@ TEST(AppEnvironment, DISABLED_SettingsSaveBenchmark) {
     for (int i = 0; i < rounds; ++i)
         cat.Settings_Load(true);
     const double load = ms(clock::now() - t0) / rounds;
-    t0 = clock::now();
+    clock::duration recordTime{};
     for (int i = 0; i < rounds; ++i) {
+        t0 = clock::now();
         saved.SavedSearch_Save(u"Benchmark record", form);
+        recordTime += clock::now() - t0;
         saved.SavedSearch_Delete(u"Benchmark record");
     }
-    const double record = ms(clock::now() - t0) / rounds;
+    const double record = ms(recordTime) / rounds;
     // The old way: one rewrite per key.
     t0 = clock::now();
     for (int i = 0; i < 60; ++i)
@@ -323,7 +325,7 @@ TEST(AppEnvironment, DISABLED_SettingsSaveBenchmark) {
     const std::size_t size = root.Read(u"app\\Kwensa.dat").size();
     std::printf("Settings_Save (whole catalogue, one rewrite): %.2f ms\n", save);
     std::printf("Settings_Load (whole catalogue, one parse per file): %.2f ms\n", load);
-    std::printf("Saved-search record save + delete: %.2f ms\n", record);
+    std::printf("SavedSearch_Save (one record, one rewrite): %.2f ms\n", record);
     std::printf("60 single-key saves (one rewrite each): %.2f ms\n", perKey);
     std::printf("File size: %zu bytes\n", size);
 }
