@@ -25,14 +25,17 @@ using kw::test::RunChild;
 
 const wchar_t* const UninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kwensa";
 
-#ifdef KW_INSTALLER
+// Empty when the build made no installer (makensis missing).
 std::wstring InstallerPath() {
+#ifdef KW_INSTALLER
     std::wstring p = L"Z:";
     for (char c : std::string(KW_INSTALLER))
         p += c == '/' ? L'\\' : static_cast<wchar_t>(c);
     return p;
-}
+#else
+    return {};
 #endif
+}
 
 bool Exists(const std::wstring& Path) {
     return ::GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -42,15 +45,16 @@ bool Exists(const std::wstring& Path) {
 std::optional<std::wstring> UninstallValue(HKEY Root, const wchar_t* Name) {
     wchar_t buf[1024];
     DWORD size = sizeof(buf);
-    if (::RegGetValueW(Root, UninstallKey, Name, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, buf, &size) !=
-        ERROR_SUCCESS)
+    if (::RegGetValueW(Root, UninstallKey, Name, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, buf,
+                       &size) != ERROR_SUCCESS)
         return std::nullopt;
     return std::wstring(buf);
 }
 
 bool UninstallKeyExists(HKEY Root) {
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(Root, UninstallKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) return false;
+    if (::RegOpenKeyExW(Root, UninstallKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return false;
     ::RegCloseKey(key);
     return true;
 }
@@ -66,16 +70,13 @@ std::wstring StartMenuEntry() {
 class Installer : public ::testing::Test {
 protected:
     void SetUp() override {
-#ifndef KW_INSTALLER
-        GTEST_SKIP() << "no installer in this build (makensis missing)";
-#else
+        if (InstallerPath().empty()) GTEST_SKIP() << "no installer in this build (makensis missing)";
         wchar_t tmp[MAX_PATH + 1];
         ::GetTempPathW(MAX_PATH, tmp);
         Root = std::wstring(tmp) + L"kw_installer_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
                std::to_wstring(::GetTickCount64()) + L"\\";
         std::filesystem::create_directories(Root + L"data");
         std::ofstream(std::filesystem::path(Root + L"data\\installed_probe.txt")) << "x";
-#endif
     }
     void TearDown() override {
         std::error_code ec;
@@ -83,8 +84,6 @@ protected:
     }
     std::wstring Root;
 };
-
-#ifdef KW_INSTALLER
 
 TEST_F(Installer, SilentInstallRunsAndSilentUninstallRemovesEverything) {
     // No mode switch: the default is the current user, even for an administrator (as Wine's user is).
@@ -135,7 +134,5 @@ TEST_F(Installer, RefusesPortableFolder) {
     EXPECT_FALSE(Exists(dir + L"\\kwensa.exe"));
     EXPECT_FALSE(UninstallKeyExists(HKEY_CURRENT_USER));
 }
-
-#endif
 
 } // namespace

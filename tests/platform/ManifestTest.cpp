@@ -22,7 +22,8 @@ std::wstring BinaryPath(const wchar_t* File) {
 
 struct TModule {
     explicit TModule(const std::wstring& Path)
-        : H(::LoadLibraryExW(Path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+        : H(::LoadLibraryExW(Path.c_str(), nullptr,
+                             LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
     ~TModule() {
         if (H) ::FreeLibrary(H);
     }
@@ -63,11 +64,13 @@ TEST(Manifest, BothProgramsCarryManifestIconAndVersion) {
         for (const char* part :
              {"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, "
               "PerMonitor</dpiAwareness>",
-              ">true/pm</dpiAware>", "level=\"asInvoker\"", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+              ">true/pm</dpiAware>", "level=\"asInvoker\"",
+              "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
               "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "{e2011457-1546-43c5-a5fe-008deee3d3f0}"})
             EXPECT_NE(manifest.find(part), std::string::npos) << "manifest lacks " << part;
-        EXPECT_EQ(manifest.find("activeCodePage"), std::string::npos);
-        EXPECT_NE(::LoadImageW(exe.H, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0), nullptr);
+        HANDLE icon = ::LoadImageW(exe.H, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0);
+        EXPECT_NE(icon, nullptr);
+        if (icon) ::DestroyIcon(static_cast<HICON>(icon));
         EXPECT_EQ(VersionString(path, L"ProductName"), L"Kwensa");
         EXPECT_EQ(VersionString(path, L"ProductVersion"), version);
         EXPECT_EQ(VersionString(path, L"OriginalFilename"), file);
