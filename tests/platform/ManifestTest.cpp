@@ -3,12 +3,11 @@
 // built with the same manifest, so the checks of the running process are the programs' own.
 #include <windows.h>
 
-#include <shlwapi.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 
 namespace {
@@ -102,16 +101,16 @@ TEST(Manifest, ProcessIsPerMonitorDpiAwareWithCommonControls6) {
     EXPECT_EQ(::GetAwarenessFromDpiAwarenessContext(::GetThreadDpiAwarenessContext()),
               DPI_AWARENESS_PER_MONITOR_AWARE);
 
+    // Version 6 is a side-by-side assembly; only the manifest's dependency makes the loader take it.
     HMODULE comctl = ::LoadLibraryW(L"comctl32.dll");
     ASSERT_NE(comctl, nullptr);
-    using TDllGetVersion = HRESULT(CALLBACK*)(DLLVERSIONINFO*);
-    const auto getVersion =
-        reinterpret_cast<TDllGetVersion>(reinterpret_cast<void*>(::GetProcAddress(comctl, "DllGetVersion")));
-    ASSERT_NE(getVersion, nullptr);
-    DLLVERSIONINFO info{};
-    info.cbSize = sizeof(info);
-    EXPECT_EQ(getVersion(&info), S_OK);
-    EXPECT_EQ(info.dwMajorVersion, 6u);
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(comctl, path, MAX_PATH);
+    std::wstring lower(path);
+    for (auto& c : lower)
+        c = static_cast<wchar_t>(towlower(c));
+    EXPECT_NE(lower.find(L"microsoft.windows.common-controls_6595b64144ccf1df_6.0."), std::wstring::npos)
+        << std::string(lower.begin(), lower.end());
     ::FreeLibrary(comctl);
 }
 
