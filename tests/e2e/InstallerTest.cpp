@@ -100,7 +100,7 @@ TEST_F(Installer, SilentInstallRunsAndSilentUninstallRemovesEverything) {
 
     // The installed program searches, and sees itself as an installed copy.
     const std::wstring cli = dir + L"\\kwensa-cli.exe";
-    const auto child = RunChild(L"\"" + cli + L"\" \"installed_probe\" /F \"/From:" + Root + L"data\\\"");
+    const auto child = RunChild(L"\"" + cli + L"\" \"installed_probe\" /F /From:" + Root + L"data\\");
     const kw::test::TCliRun search{child.Exit, child.Out, child.Err};
     EXPECT_EQ(search.Exit, 0u) << search.Err;
     EXPECT_EQ(search.Names(), std::vector<std::string>{"installed_probe.txt"}) << search.Out << search.Err;

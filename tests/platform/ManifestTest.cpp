@@ -1,6 +1,8 @@
 // The programs' resources: both executables carry the application manifest as resource 1, the icon
 // and the version information; and the manifest does what it is there for. This test program is
 // built with the same manifest, so the checks of the running process are the programs' own.
+#include "../support/ChildProcess.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -78,7 +80,7 @@ TEST(Manifest, BothProgramsCarryManifestIconAndVersion) {
 
 // Without the supported-system entries, Windows 8.1 and later give GetVersionExW the answer of
 // Windows 8 (6.2), while the kernel's RtlGetVersion always tells the truth.
-TEST(Manifest, VersionQueryTellsTheTruth) {
+void ExpectTruthfulVersion() {
     using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
     const auto rtlGetVersion = reinterpret_cast<TRtlGetVersion>(
         reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
@@ -95,6 +97,35 @@ TEST(Manifest, VersionQueryTellsTheTruth) {
     EXPECT_EQ(told.dwMajorVersion, real.dwMajorVersion);
     EXPECT_EQ(told.dwMinorVersion, real.dwMinorVersion);
     EXPECT_EQ(told.dwBuildNumber, real.dwBuildNumber);
+    if (::GetEnvironmentVariableW(L"KW_MANIFEST_PROBE", nullptr, 0) != 0)
+        EXPECT_EQ(real.dwMajorVersion, 10u) << "the probe should run as Windows 10";
+}
+
+bool UnderWine() {
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+TEST(Manifest, VersionQueryTellsTheTruth) {
+    if (!UnderWine() || ::GetEnvironmentVariableW(L"KW_MANIFEST_PROBE", nullptr, 0) != 0) {
+        ExpectTruthfulVersion();
+        return;
+    }
+    // The test prefix plays Windows 7, which hides nothing from anyone. So this test runs again in a
+    // child that Wine takes for Windows 10, where a program without the entries is told 6.2.
+    const wchar_t* const key = L"Software\\Wine\\AppDefaults\\kw_platform_tests.exe";
+    const wchar_t version[] = L"win10";
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, key, L"Version", REG_SZ, version, sizeof(version)),
+              ERROR_SUCCESS);
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    ::SetEnvironmentVariableW(L"KW_MANIFEST_PROBE", L"1");
+    const auto child = kw::test::RunChild(
+        L"\"" + std::wstring(self) + L"\" --gtest_filter=Manifest.VersionQueryTellsTheTruth --gtest_brief=1");
+    ::SetEnvironmentVariableW(L"KW_MANIFEST_PROBE", nullptr);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, key);
+    ASSERT_TRUE(child.Started);
+    EXPECT_EQ(child.Exit, 0u) << child.Out << child.Err;
+    EXPECT_NE(child.Out.find("[  PASSED  ] 1 test"), std::string::npos) << child.Out;
 }
 
 TEST(Manifest, ProcessIsPerMonitorDpiAwareWithCommonControls6) {
