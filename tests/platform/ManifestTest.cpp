@@ -97,8 +97,9 @@ void ExpectTruthfulVersion() {
     EXPECT_EQ(told.dwMajorVersion, real.dwMajorVersion);
     EXPECT_EQ(told.dwMinorVersion, real.dwMinorVersion);
     EXPECT_EQ(told.dwBuildNumber, real.dwBuildNumber);
-    if (::GetEnvironmentVariableW(L"KW_MANIFEST_PROBE", nullptr, 0) != 0)
+    if (::GetEnvironmentVariableW(L"KW_MANIFEST_PROBE", nullptr, 0) != 0) {
         EXPECT_EQ(real.dwMajorVersion, 10u) << "the probe should run as Windows 10";
+    }
 }
 
 bool UnderWine() {
