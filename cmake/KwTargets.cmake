@@ -15,9 +15,33 @@ function(kw_library name dir)
   endif()
 endfunction()
 
-# kw_program(<name> CONSOLE|GUI <main source> DEPS <targets>...)
+# kw_resources(<target> <name> <description>): the application manifest (common controls 6,
+# per-monitor DPI awareness, asInvoker, the supported systems), the icon and the version information
+# of an executable, made from the templates in src/app/resources/ with the project's version.
+function(kw_resources target name description)
+  set(KW_RES_NAME ${name})
+  set(KW_RES_FILE ${name}.exe)
+  set(KW_RES_DESCRIPTION ${description})
+  set(v ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH} ${PROJECT_VERSION_TWEAK})
+  list(APPEND v 0 0 0 0)
+  list(SUBLIST v 0 4 v)
+  list(TRANSFORM v REPLACE "^$" "0")
+  list(JOIN v "." KW_RES_VERSION4)
+  list(JOIN v "," KW_RES_VERSION_COMMAS)
+  set(res ${PROJECT_SOURCE_DIR}/src/app/resources)
+  set(out ${CMAKE_BINARY_DIR}/generated/resources)
+  set(KW_RES_ICON ${res}/kwensa.ico)
+  set(KW_RES_MANIFEST ${out}/${name}.manifest)
+  configure_file(${res}/Program.manifest.in ${KW_RES_MANIFEST} @ONLY)
+  configure_file(${res}/Program.rc.in ${out}/${name}.rc @ONLY)
+  target_sources(${target} PRIVATE ${out}/${name}.rc)
+  # windres reads the manifest and the icon itself; the build must know to compile again.
+  set_source_files_properties(${out}/${name}.rc PROPERTIES OBJECT_DEPENDS "${KW_RES_MANIFEST};${KW_RES_ICON}")
+endfunction()
+
+# kw_program(<name> CONSOLE|GUI <main source> DESCRIPTION <text> DEPS <targets>...)
 function(kw_program name kind main)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "DESCRIPTION" "DEPS" ${ARGN})
   if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${main})
     return()
   endif()
@@ -29,6 +53,7 @@ function(kw_program name kind main)
   # wmain / wWinMain: the command line arrives as UTF-16, untouched by the ANSI code page.
   target_link_options(${name} PRIVATE -municode)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
+  kw_resources(${name} ${name} "${A_DESCRIPTION}")
 endfunction()
 
 # kw_test_dir(<folder under tests/> DEPS <targets>...): one GoogleTest program per folder,

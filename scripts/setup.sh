@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev python3 g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
           wine wine64 xvfb xauth libboost1.81-dev zlib1g-dev libz-mingw-w64-dev unicode-data libgtest-dev
-          libbenchmark-dev libgcrypt20-dev libgcrypt-mingw-w64-dev)
+          libbenchmark-dev libgcrypt20-dev libgcrypt-mingw-w64-dev nsis)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
