@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,12 +109,16 @@ void BM_Sort(benchmark::State& State) {
     const auto option = static_cast<TSortOption>(State.range(0));
     for (auto _ : State) {
         State.PauseTiming();
-        TResultsModel m;
-        Fill(m, rows);
-        m.SetSortOption(option);
+        auto m = std::make_unique<TResultsModel>();
+        Fill(*m, rows);
+        m->SetSortOption(option);
         State.ResumeTiming();
-        m.UI_SortResultsList();
-        benchmark::DoNotOptimize(m.List().Row(0).ItemIdx);
+        m->UI_SortResultsList();
+        benchmark::DoNotOptimize(m->List().Row(0).ItemIdx);
+        // Freeing 100,000 rows is no part of sorting them.
+        State.PauseTiming();
+        m.reset();
+        State.ResumeTiming();
     }
 }
 

@@ -135,7 +135,65 @@ int CompareType(const TKwensaListItem& a, const TKwensaListItem& b, TLogicalComp
                    TLogicalKey{{TypeRankText(b.ItemTypeInt), b.Name, b.Path}, 3}, Fn);
 }
 
+// The number TypeRankText writes.
+int TypeRank(std::int32_t Type) {
+    return Type >= 0 && Type <= 4 ? 10 - Type : 10;
+}
+
+int CompareSizeEntries(const TResultSortEntry& a, const TResultSortEntry& b) {
+    if (a.Size == b.Size) return CompareLogicalSortKeys(a.Key, b.Key);
+    return a.Size < b.Size ? 1 : -1;
+}
+
+// CompareType without joining: the rank texts are whole numbers followed by the separator, so
+// they decide by value and, when equal, name and path decide.
+int CompareTypeEntries(const TResultSortEntry& ea, const TResultSortEntry& eb) {
+    const std::int32_t a = ea.Type, b = eb.Type;
+    const bool sameGroup = a == b || (IsFileGroup(a) && IsFileGroup(b)) ||
+                           (!IsFileGroup(a) && !IsFileGroup(b) && a != itNone && b != itNone);
+    if (!sameGroup) return IsFileGroup(a) ? 1 : -1;
+    if (TypeRank(a) != TypeRank(b)) return TypeRank(a) < TypeRank(b) ? -1 : 1;
+    return CompareLogicalSortKeys(ea.Key, eb.Key);
+}
+
 } // namespace
+
+TResultSortEntry ResultSortEntry(const TKwensaListItemInternal& Row, TSortOption Option) {
+    const TKwensaListItem& d = Row.RefData;
+    TResultSortEntry e;
+    e.Size = d.SizeInt;
+    e.Type = d.ItemTypeInt;
+    // A made key is never empty: it holds the separator at least.
+    if (Option == sortPath1 || Option == sortPath2) {
+        if (Row.SortKeyPath.empty()) Row.SortKeyPath = LogicalSortKey(TLogicalKey{{d.Path, d.Name}, 2});
+        e.Key = Row.SortKeyPath;
+    } else {
+        if (Row.SortKeyName.empty()) Row.SortKeyName = LogicalSortKey(TLogicalKey{{d.Name, d.Path}, 2});
+        e.Key = Row.SortKeyName;
+    }
+    return e;
+}
+
+int ResultSortEntryCompare(const TResultSortEntry& Entry1, const TResultSortEntry& Entry2, TSortOption Option) {
+    switch (Option) {
+    case sortName1:
+    case sortPath1:
+        return CompareLogicalSortKeys(Entry1.Key, Entry2.Key);
+    case sortName2:
+    case sortPath2:
+        return -CompareLogicalSortKeys(Entry1.Key, Entry2.Key);
+    case sortSize1:
+        return CompareSizeEntries(Entry1, Entry2);
+    case sortSize2:
+        return -CompareSizeEntries(Entry1, Entry2);
+    case sortType1:
+        return CompareTypeEntries(Entry1, Entry2);
+    case sortType2:
+        return -CompareTypeEntries(Entry1, Entry2);
+    default:
+        return 0;
+    }
+}
 
 int ResultListCompare(const TKwensaListItem& Item1, const TKwensaListItem& Item2, TSortOption Option,
                       TLogicalCompareFn Fn) {
