@@ -167,8 +167,8 @@ void BM_Export(benchmark::State& State) {
 void SortArgs(benchmark::internal::Benchmark* B) {
     B->ArgNames({"order", "rows"});
     for (int rows : {5000, 100000})
-        for (TSortOption o : {sortName1, sortName2, sortPath1, sortPath2, sortSize1, sortSize2, sortType1,
-                              sortType2})
+        for (TSortOption o :
+             {sortName1, sortName2, sortPath1, sortPath2, sortSize1, sortSize2, sortType1, sortType2})
             B->Args({o, rows});
 }
 

@@ -259,8 +259,7 @@ void TKwensaList::SortRows(const TRowCompare& Compare, int SortedRows) {
     if (!Compare || FOrder.size() < 2) return;
     BeginUpdate("TKwensaList.SortRows");
     const std::size_t from = static_cast<std::size_t>(std::clamp(SortedRows, 0, CountAll()));
-    if (from < FOrder.size())
-        MergeSort(from, [&Compare](int a, int b) { return Compare(b, a) < 0; });
+    if (from < FOrder.size()) MergeSort(from, [&Compare](int a, int b) { return Compare(b, a) < 0; });
     FinishSort();
     EndUpdate("TKwensaList.SortRows");
 }

@@ -132,7 +132,8 @@ const TUnitTable& Units() {
         for (char16_t& d : dense)
             if (d != 0) d = static_cast<char16_t>(next++);
         for (unsigned c = 0; c < 65536; ++c)
-            t->Unit[c] = IsDigit(static_cast<char16_t>(c)) ? static_cast<char16_t>(c - u'0') : dense[ranks[c]];
+            t->Unit[c] =
+                IsDigit(static_cast<char16_t>(c)) ? static_cast<char16_t>(c - u'0') : dense[ranks[c]];
         return t;
     }();
     return *table;
@@ -189,8 +190,8 @@ int CompareLogicalSortKeys(std::u16string_view a, std::u16string_view b) {
     std::size_t i = 0, j = 0; // where both keys stand; everything before compared equal
     for (;;) {
         const std::size_t n = std::min(na - i, nb - j);
-        const std::size_t k =
-            static_cast<std::size_t>(std::mismatch(a.data() + i, a.data() + i + n, b.data() + j).first - (a.data() + i));
+        const std::size_t k = static_cast<std::size_t>(
+            std::mismatch(a.data() + i, a.data() + i + n, b.data() + j).first - (a.data() + i));
         const std::size_t p = i + k, q = j + k;
         const bool da = p < na && IsDigitUnit(a[p]), db = q < nb && IsDigitUnit(b[q]);
         if (!da && !db) {

@@ -174,7 +174,8 @@ TResultSortEntry ResultSortEntry(const TKwensaListItemInternal& Row, TSortOption
     return e;
 }
 
-int ResultSortEntryCompare(const TResultSortEntry& Entry1, const TResultSortEntry& Entry2, TSortOption Option) {
+int ResultSortEntryCompare(const TResultSortEntry& Entry1, const TResultSortEntry& Entry2,
+                           TSortOption Option) {
     switch (Option) {
     case sortName1:
     case sortPath1:

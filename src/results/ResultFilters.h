@@ -75,7 +75,8 @@ struct TResultSortEntry {
 };
 TResultSortEntry ResultSortEntry(const TKwensaListItemInternal& Row, TSortOption Option);
 // ResultListCompare's answer with the portable logical order.
-int ResultSortEntryCompare(const TResultSortEntry& Entry1, const TResultSortEntry& Entry2, TSortOption Option);
+int ResultSortEntryCompare(const TResultSortEntry& Entry1, const TResultSortEntry& Entry2,
+                           TSortOption Option);
 
 // The console's names: name, name-desc, path, path-desc, size (smallest first), size-desc,
 // type (registry data first), type-desc. nullopt for any other name.

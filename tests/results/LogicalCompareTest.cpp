@@ -76,8 +76,9 @@ TEST(LogicalCompare, SortKeysOrderLikeTheTexts) {
     // Random texts over characters where the rules meet: zeros and other digits, case pairs,
     // letters the table ranks apart from their code order, characters past the table, the
     // separator of joined keys, the last code unit.
-    const char16_t alphabet[] = {u'0', u'0', u'1', u'2', u'9', u'a', u'A', u'b', u'-', u' ', u':',
-                                 u'.', u'\u00E4', u'\u00DF', u'\u20AC', u'\u0430', u'\u4E2D', u'\uFF21', u'\uFFFF'};
+    const char16_t alphabet[] = {u'0',      u'0',      u'1',      u'2',      u'9',     u'a',      u'A',
+                                 u'b',      u'-',      u' ',      u':',      u'.',     u'\u00E4', u'\u00DF',
+                                 u'\u20AC', u'\u0430', u'\u4E2D', u'\uFF21', u'\uFFFF'};
     std::mt19937 rng(20261216);
     std::uniform_int_distribution<int> len(0, 7), pick(0, std::size(alphabet) - 1);
     const auto text = [&] {
