@@ -43,6 +43,15 @@ TPreparedFilters::TPreparedFilters(const TResultFilters& Filters) : F(Filters) {
         // Used as typed: the blanks around a term are part of it.
         const std::u16string lower = LowerCase(line);
         if (IsMaskTerm(line)) {
+            // The commonest mask, "*.ext" (what "Ignore this item's type" adds), matches exactly
+            // the texts that end with what follows the stars: tested as that, without the
+            // matcher's walk over every position of the path.
+            const std::size_t plain = lower.find_first_not_of(u'*');
+            if (plain != 0 && (plain == std::u16string::npos ||
+                               lower.find_first_of(u"*?[", plain) == std::u16string::npos)) {
+                FIgnoreEnds.push_back(plain == std::u16string::npos ? std::u16string() : lower.substr(plain));
+                continue;
+            }
             try {
                 FMasks.emplace_back(TMask(lower));
             } catch (const EMaskError&) {
@@ -74,6 +83,10 @@ bool TPreparedFilters::ItemPassesFilters(const TKwensaListItemInternal& Row) con
     default:
         break;
     }
+    for (const std::u16string& end : FIgnoreEnds)
+        if (Row.LowerFullPath.size() >= end.size() &&
+            std::u16string_view(Row.LowerFullPath).substr(Row.LowerFullPath.size() - end.size()) == end)
+            return false;
     for (const auto& mask : FMasks)
         if (mask && mask->Matches(Row.LowerFullPath)) return false;
     for (const std::u16string& text : FIgnoreText)

@@ -38,6 +38,7 @@ private:
     const TResultFilters& F;
     std::vector<std::u16string> FIgnoreText;  // lower-cased substrings
     std::vector<std::optional<TMask>> FMasks; // lower-cased masks; none when invalid
+    std::vector<std::u16string> FIgnoreEnds;  // "*" + plain text masks: the lower-cased text
     std::vector<std::u16string> FExclude;     // lower-cased, as typed
 };
 
