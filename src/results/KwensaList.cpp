@@ -110,6 +110,7 @@ void TKwensaList::Clear() {
     FCountOfType = {};
     FItemFocused = {};
     FFocusedRow = -1;
+    ++FOrderVersion;
     EndUpdate("TKwensaList.Clear");
 }
 
@@ -125,9 +126,8 @@ void TKwensaList::RefreshFilterLists() {
         FFilterPos_Lower.push_back(LowerCase(t));
     for (const auto& t : FFilterNeg_List)
         FFilterNeg_Lower.push_back(LowerCase(t));
-    // The length in front keeps "a:" + "b" and "a" + ":b" apart.
-    FFilterKey = Utf8ToUtf16(std::to_string(FFilterPos_Str.size() + FFilterNeg_Str.size())) + u":" +
-                 FFilterPos_Str + u":" + FFilterNeg_Str;
+    // A new state for every change, so that no row keeps an answer worked out for other texts.
+    ++FFilterKey;
     FFilterListsParsed = true;
 }
 
@@ -141,7 +141,7 @@ bool TKwensaList::TermsMatch(const std::vector<std::u16string>& Terms,
 }
 
 void TKwensaList::ApplyRowFilter(TKwensaListItemInternal& Row) {
-    if (!Row.LastFilterVisUpdState.empty() && Row.LastFilterVisUpdState == FFilterKey) return;
+    if (Row.LastFilterVisUpdState == FFilterKey) return;
     const bool wasVisible = Row.Visible();
     Row.HiddenByFiltersInt = (!FFilterPos_Str.empty() && !TermsMatch(FFilterPos_Lower, Row)) ||
                              (!FFilterNeg_Str.empty() && TermsMatch(FFilterNeg_Lower, Row));
@@ -172,7 +172,16 @@ void TKwensaList::SetFilteredStatus(std::u16string_view RowID, bool bHidden) {
     RefreshFilterLists();
     const auto it = FIndex.find(std::u16string(RowID));
     if (it == FIndex.end()) return;
-    TKwensaListItemInternal& row = *FRows[it->second];
+    SetFilteredStatusOf(*FRows[it->second], bHidden);
+}
+
+void TKwensaList::SetFilteredStatusAt(int Index, bool bHidden) {
+    RefreshFilterLists();
+    if (Index < 0 || Index >= static_cast<int>(FOrder.size())) return;
+    SetFilteredStatusOf(*FRows[FOrder[Index]], bHidden);
+}
+
+void TKwensaList::SetFilteredStatusOf(TKwensaListItemInternal& row, bool bHidden) {
     const bool wasVisible = row.Visible();
     row.HiddenByFiltersExt = bHidden;
     ApplyRowFilter(row);
@@ -181,7 +190,7 @@ void TKwensaList::SetFilteredStatus(std::u16string_view RowID, bool bHidden) {
         FVisibleDirty = true;
     }
     // A hidden row cannot stay the one the item commands act on.
-    if (!row.Visible() && row.Focused) UnfocusRow(RowID);
+    if (!row.Visible() && row.Focused) UnfocusRow(row.RefData.RowID);
 }
 
 void TKwensaList::Renumber() {
@@ -191,35 +200,68 @@ void TKwensaList::Renumber() {
     }
 }
 
-void TKwensaList::Sort() {
-    if (!OnCompare || FOrder.size() < 2) return;
-    BeginUpdate("TKwensaList.Sort");
-    // Bottom-up merge sort: stable, and it only ever reads inside the two runs it merges, whatever
-    // the comparator answers.
-    const auto before = [this](int a, int b) {
-        int compare = 0;
-        OnCompare(FRows[b]->RefData, FRows[a]->RefData, compare);
-        return compare < 0; // b strictly before a: take b first
-    };
-    std::vector<int> buffer(FOrder.size());
-    const std::size_t n = FOrder.size();
+// Bottom-up merge sort of the display order from position From on: stable, and it only ever reads
+// inside the two runs it merges, whatever the comparison answers. Rows before From are in order
+// already and are merged with the sorted rest last, taking them first among equals as a full
+// sort would. Before(Left, Right) is true when Right strictly sorts first.
+template <class TBefore> void TKwensaList::MergeSort(std::size_t From, const TBefore& Before) {
+    std::vector<int> order(FOrder.begin() + static_cast<std::ptrdiff_t>(From), FOrder.end());
+    std::vector<int> buffer(order.size());
+    const std::size_t n = order.size();
     for (std::size_t width = 1; width < n; width *= 2) {
         for (std::size_t lo = 0; lo < n; lo += 2 * width) {
             const std::size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
             std::size_t i = lo, j = mid, k = lo;
             while (i < mid && j < hi)
-                buffer[k++] = before(FOrder[i], FOrder[j]) ? FOrder[j++] : FOrder[i++];
+                buffer[k++] = Before(order[i], order[j]) ? order[j++] : order[i++];
             while (i < mid)
-                buffer[k++] = FOrder[i++];
+                buffer[k++] = order[i++];
             while (j < hi)
-                buffer[k++] = FOrder[j++];
+                buffer[k++] = order[j++];
         }
-        FOrder.swap(buffer);
+        order.swap(buffer);
     }
+    if (From == 0) {
+        FOrder.swap(order);
+        return;
+    }
+    std::vector<int> merged;
+    merged.reserve(FOrder.size());
+    std::size_t i = 0, j = 0;
+    while (i < From && j < n)
+        merged.push_back(Before(FOrder[i], order[j]) ? order[j++] : FOrder[i++]);
+    merged.insert(merged.end(), FOrder.begin() + static_cast<std::ptrdiff_t>(i),
+                  FOrder.begin() + static_cast<std::ptrdiff_t>(From));
+    merged.insert(merged.end(), order.begin() + static_cast<std::ptrdiff_t>(j), order.end());
+    FOrder.swap(merged);
+}
+
+void TKwensaList::FinishSort() {
+    ++FOrderVersion;
     Renumber();
     FVisibleDirty = true;
     Rebuild(true);
+}
+
+void TKwensaList::Sort() {
+    if (!OnCompare || FOrder.size() < 2) return;
+    BeginUpdate("TKwensaList.Sort");
+    MergeSort(0, [this](int a, int b) {
+        int compare = 0;
+        OnCompare(FRows[b]->RefData, FRows[a]->RefData, compare);
+        return compare < 0; // b strictly before a: take b first
+    });
+    FinishSort();
     EndUpdate("TKwensaList.Sort");
+}
+
+void TKwensaList::SortRows(const TRowCompare& Compare, int SortedRows) {
+    if (!Compare || FOrder.size() < 2) return;
+    BeginUpdate("TKwensaList.SortRows");
+    const std::size_t from = static_cast<std::size_t>(std::clamp(SortedRows, 0, CountAll()));
+    if (from < FOrder.size()) MergeSort(from, [&Compare](int a, int b) { return Compare(b, a) < 0; });
+    FinishSort();
+    EndUpdate("TKwensaList.SortRows");
 }
 
 void TKwensaList::BeginUpdate(const char* /*CallerID*/) {

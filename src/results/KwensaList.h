@@ -26,9 +26,13 @@ struct TKwensaListItemInternal {
     bool Focused = false;
     bool HiddenByFiltersInt = false; // by the list's own text filter
     bool HiddenByFiltersExt = false; // by the host
-    std::u16string LastFilterVisUpdState;
+    // The text filter state HiddenByFiltersInt was last worked out for; 0: never.
+    std::uint64_t LastFilterVisUpdState = 0;
     // Lower-case texts the filters test, made once when the row is added.
     std::u16string LowerFullPath, LowerPath, LowerName, LowerValue, LowerType;
+    // Sort keys the host keeps on the row, made by the first sort that needs them; a row's data
+    // never changes once added, so they never go stale.
+    mutable std::u16string SortKeyName, SortKeyPath;
     bool Visible() const { return !HiddenByFiltersInt && !HiddenByFiltersExt; }
 };
 
@@ -71,7 +75,20 @@ public:
     void Rebuild(bool Forced = false);
     // Reorders the rows with OnCompare (a stable merge sort), then rebuilds.
     void Sort();
+    // The same with a comparison of arrival numbers (see ArrivedRow), for a host that lays out
+    // its own sort keys by them: negative when Row1 sorts first. The first SortedRows rows in
+    // display order are known to be in order already (rows added since the last sort by the same
+    // comparison follow them); only the others are sorted, then merged in, which gives the order a
+    // full sort would.
+    using TRowCompare = std::function<int(int Row1, int Row2)>;
+    void SortRows(const TRowCompare& Compare, int SortedRows = 0);
+    // Changes whenever rows are removed or reordered, not when rows are added at the end: a host
+    // that sorted at one value may treat the rows up to its count then as still in its order.
+    std::uint64_t OrderVersion() const { return FOrderVersion; }
+
     void SetFilteredStatus(std::u16string_view RowID, bool bHidden);
+    // The same for the row at a display position, without looking its key up.
+    void SetFilteredStatusAt(int Index, bool bHidden);
 
     void BeginUpdate(const char* CallerID);
     void EndUpdate(const char* CallerID);
@@ -95,6 +112,8 @@ public:
     // (0 .. CountVisible - 1), as the control draws them.
     const TKwensaListItemInternal& Row(int Index) const { return *FRows[FOrder[Index]]; }
     const TKwensaListItemInternal& VisibleRow(int Index) const;
+    // Rows by arrival number: 0 .. CountAll - 1 in the order Add took them, until Clear.
+    const TKwensaListItemInternal& ArrivedRow(int Number) const { return *FRows[Number]; }
     // Display position of a row; -1 when there is none.
     int IndexOf(std::u16string_view RowID) const;
 
@@ -102,6 +121,9 @@ private:
     void RefreshFilterLists();
     void ApplyRowFilter(TKwensaListItemInternal& Row);
     bool TermsMatch(const std::vector<std::u16string>& Terms, const TKwensaListItemInternal& Row) const;
+    void SetFilteredStatusOf(TKwensaListItemInternal& Row, bool bHidden);
+    template <class TBefore> void MergeSort(std::size_t From, const TBefore& Before);
+    void FinishSort();
     void Renumber();
     void Log(const std::u16string& Line) const;
     void RefreshVisible() const;
@@ -120,8 +142,10 @@ private:
 
     std::vector<std::u16string> FFilterPos_List, FFilterNeg_List;
     std::vector<std::u16string> FFilterPos_Lower, FFilterNeg_Lower;
-    std::u16string FFilterPos_Str, FFilterNeg_Str, FFilterKey;
+    std::u16string FFilterPos_Str, FFilterNeg_Str;
+    std::uint64_t FFilterKey = 0; // counts the filter texts taken; 0: none yet
     bool FFilterListsParsed = false;
+    std::uint64_t FOrderVersion = 0;
 
     int FCapacity = Capacity;
     int FLock_Update = 0;

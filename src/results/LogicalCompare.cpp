@@ -5,7 +5,10 @@
 
 #include "core/CaseFolding.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace kw {
 
@@ -105,6 +108,41 @@ int Compare(TCursor& a, TCursor& b) {
     }
 }
 
+// Sort units: 0 to 9 for the digits, then 10 onwards for the other characters' ranks, renumbered
+// without gaps. Ranks run past 16 bits (LogicalRankMax + 1 + any code unit), but the 65,526
+// code units that are not digits have at most as many different ranks, so every unit fits.
+constexpr char16_t DigitUnits = 10;
+
+struct TUnitTable {
+    char16_t Unit[65536];
+};
+
+const TUnitTable& Units() {
+    static const std::unique_ptr<const TUnitTable> table = [] {
+        auto t = std::make_unique<TUnitTable>();
+        constexpr unsigned maxRank = LogicalRankMax + 1u + 0xFFFFu;
+        std::vector<unsigned> ranks(65536);
+        std::vector<char16_t> dense(maxRank + 1, 0);
+        for (unsigned c = 0; c < 65536; ++c)
+            if (!IsDigit(static_cast<char16_t>(c))) {
+                ranks[c] = LogicalCharRank(static_cast<char16_t>(c));
+                dense[ranks[c]] = 1;
+            }
+        unsigned next = DigitUnits;
+        for (char16_t& d : dense)
+            if (d != 0) d = static_cast<char16_t>(next++);
+        for (unsigned c = 0; c < 65536; ++c)
+            t->Unit[c] =
+                IsDigit(static_cast<char16_t>(c)) ? static_cast<char16_t>(c - u'0') : dense[ranks[c]];
+        return t;
+    }();
+    return *table;
+}
+
+bool IsDigitUnit(char16_t u) {
+    return u < DigitUnits;
+}
+
 } // namespace
 
 unsigned LogicalCharRank(char16_t c) {
@@ -124,6 +162,71 @@ int LogicalCompare(std::u16string_view a, std::u16string_view b) {
 int LogicalCompare(const TLogicalKey& a, const TLogicalKey& b) {
     TCursor ca(a), cb(b);
     return Compare(ca, cb);
+}
+
+void AppendLogicalSortKey(std::u16string& Key, std::u16string_view Text) {
+    const TUnitTable& units = Units();
+    const std::size_t start = Key.size();
+    Key.resize(start + Text.size());
+    for (std::size_t i = 0; i < Text.size(); ++i)
+        Key[start + i] = units.Unit[Text[i]];
+}
+
+std::u16string LogicalSortKey(const TLogicalKey& Parts) {
+    std::size_t size = Parts.Count > 0 ? static_cast<std::size_t>(Parts.Count - 1) : 0;
+    for (int i = 0; i < Parts.Count; ++i)
+        size += Parts.Parts[i].size();
+    std::u16string key;
+    key.reserve(size);
+    for (int i = 0; i < Parts.Count; ++i) {
+        if (i > 0) key += Units().Unit[u':'];
+        AppendLogicalSortKey(key, Parts.Parts[i]);
+    }
+    return key;
+}
+
+int CompareLogicalSortKeys(std::u16string_view a, std::u16string_view b) {
+    const std::size_t na = a.size(), nb = b.size();
+    std::size_t i = 0, j = 0; // where both keys stand; everything before compared equal
+    for (;;) {
+        const std::size_t n = std::min(na - i, nb - j);
+        const std::size_t k = static_cast<std::size_t>(
+            std::mismatch(a.data() + i, a.data() + i + n, b.data() + j).first - (a.data() + i));
+        const std::size_t p = i + k, q = j + k;
+        const bool da = p < na && IsDigitUnit(a[p]), db = q < nb && IsDigitUnit(b[q]);
+        if (!da && !db) {
+            // Digit runs that end here are the same text on both sides, so the same number.
+            if (p == na) return q == nb ? 0 : -1;
+            if (q == nb) return 1;
+            return a[p] < b[q] ? -1 : 1;
+        }
+        // A digit where the keys differ: the difference lies in a number, which may have begun
+        // before (the same digits on both sides).
+        std::size_t s = k;
+        while (s > 0 && IsDigitUnit(a[i + s - 1]))
+            --s;
+        if (s == k && !(da && db)) {
+            // A number on one side only: it sorts before any other character, after the end.
+            if (!da) return p == na ? -1 : 1;
+            return q == nb ? 1 : -1;
+        }
+        std::size_t za = i + s, zb = j + s;
+        while (za < na && a[za] == 0)
+            ++za;
+        while (zb < nb && b[zb] == 0)
+            ++zb;
+        std::size_t ea = za, eb = zb;
+        while (ea < na && IsDigitUnit(a[ea]))
+            ++ea;
+        while (eb < nb && IsDigitUnit(b[eb]))
+            ++eb;
+        // More significant digits is the larger number; as many decide at the first that differs.
+        if (ea - za != eb - zb) return ea - za < eb - zb ? -1 : 1;
+        const auto diff = std::mismatch(a.data() + za, a.data() + ea, b.data() + zb);
+        if (diff.first != a.data() + ea) return *diff.first < *diff.second ? -1 : 1;
+        i = ea;
+        j = eb;
+    }
 }
 
 } // namespace kw

@@ -4,6 +4,7 @@
 // tests/results and tests/platform.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kw {
@@ -20,6 +21,15 @@ struct TLogicalKey {
     int Count = 0;
 };
 int LogicalCompare(const TLogicalKey& a, const TLogicalKey& b);
+
+// A text made ready for many comparisons in the same order: every character replaced by its
+// place in the order (digits by their value, below every other character), so that comparing two
+// keys needs no table and reads digit runs as numbers only where the keys differ at one. Sorting
+// makes one key per row and compares keys: CompareLogicalSortKeys(LogicalSortKey(a),
+// LogicalSortKey(b)) has the sign of LogicalCompare(a, b).
+void AppendLogicalSortKey(std::u16string& Key, std::u16string_view Text);
+std::u16string LogicalSortKey(const TLogicalKey& Parts); // parts joined by ':'
+int CompareLogicalSortKeys(std::u16string_view a, std::u16string_view b);
 
 // Where a character stands in the order; equal ranks compare equal. ASCII digits have none (0),
 // since they compare as numbers.

@@ -43,6 +43,15 @@ TPreparedFilters::TPreparedFilters(const TResultFilters& Filters) : F(Filters) {
         // Used as typed: the blanks around a term are part of it.
         const std::u16string lower = LowerCase(line);
         if (IsMaskTerm(line)) {
+            // The commonest mask, "*.ext" (what "Ignore this item's type" adds), matches exactly
+            // the texts that end with what follows the stars: tested as that, without the
+            // matcher's walk over every position of the path.
+            const std::size_t plain = lower.find_first_not_of(u'*');
+            if (plain != 0 && (plain == std::u16string::npos ||
+                               lower.find_first_of(u"*?[", plain) == std::u16string::npos)) {
+                FIgnoreEnds.push_back(plain == std::u16string::npos ? std::u16string() : lower.substr(plain));
+                continue;
+            }
             try {
                 FMasks.emplace_back(TMask(lower));
             } catch (const EMaskError&) {
@@ -74,6 +83,10 @@ bool TPreparedFilters::ItemPassesFilters(const TKwensaListItemInternal& Row) con
     default:
         break;
     }
+    for (const std::u16string& end : FIgnoreEnds)
+        if (Row.LowerFullPath.size() >= end.size() &&
+            std::u16string_view(Row.LowerFullPath).substr(Row.LowerFullPath.size() - end.size()) == end)
+            return false;
     for (const auto& mask : FMasks)
         if (mask && mask->Matches(Row.LowerFullPath)) return false;
     for (const std::u16string& text : FIgnoreText)
@@ -135,7 +148,66 @@ int CompareType(const TKwensaListItem& a, const TKwensaListItem& b, TLogicalComp
                    TLogicalKey{{TypeRankText(b.ItemTypeInt), b.Name, b.Path}, 3}, Fn);
 }
 
+// The number TypeRankText writes.
+int TypeRank(std::int32_t Type) {
+    return Type >= 0 && Type <= 4 ? 10 - Type : 10;
+}
+
+int CompareSizeEntries(const TResultSortEntry& a, const TResultSortEntry& b) {
+    if (a.Size == b.Size) return CompareLogicalSortKeys(a.Key, b.Key);
+    return a.Size < b.Size ? 1 : -1;
+}
+
+// CompareType without joining: the rank texts are whole numbers followed by the separator, so
+// they decide by value and, when equal, name and path decide.
+int CompareTypeEntries(const TResultSortEntry& ea, const TResultSortEntry& eb) {
+    const std::int32_t a = ea.Type, b = eb.Type;
+    const bool sameGroup = a == b || (IsFileGroup(a) && IsFileGroup(b)) ||
+                           (!IsFileGroup(a) && !IsFileGroup(b) && a != itNone && b != itNone);
+    if (!sameGroup) return IsFileGroup(a) ? 1 : -1;
+    if (TypeRank(a) != TypeRank(b)) return TypeRank(a) < TypeRank(b) ? -1 : 1;
+    return CompareLogicalSortKeys(ea.Key, eb.Key);
+}
+
 } // namespace
+
+TResultSortEntry ResultSortEntry(const TKwensaListItemInternal& Row, TSortOption Option) {
+    const TKwensaListItem& d = Row.RefData;
+    TResultSortEntry e;
+    e.Size = d.SizeInt;
+    e.Type = d.ItemTypeInt;
+    // A made key is never empty: it holds the separator at least.
+    if (Option == sortPath1 || Option == sortPath2) {
+        if (Row.SortKeyPath.empty()) Row.SortKeyPath = LogicalSortKey(TLogicalKey{{d.Path, d.Name}, 2});
+        e.Key = Row.SortKeyPath;
+    } else {
+        if (Row.SortKeyName.empty()) Row.SortKeyName = LogicalSortKey(TLogicalKey{{d.Name, d.Path}, 2});
+        e.Key = Row.SortKeyName;
+    }
+    return e;
+}
+
+int ResultSortEntryCompare(const TResultSortEntry& Entry1, const TResultSortEntry& Entry2,
+                           TSortOption Option) {
+    switch (Option) {
+    case sortName1:
+    case sortPath1:
+        return CompareLogicalSortKeys(Entry1.Key, Entry2.Key);
+    case sortName2:
+    case sortPath2:
+        return -CompareLogicalSortKeys(Entry1.Key, Entry2.Key);
+    case sortSize1:
+        return CompareSizeEntries(Entry1, Entry2);
+    case sortSize2:
+        return -CompareSizeEntries(Entry1, Entry2);
+    case sortType1:
+        return CompareTypeEntries(Entry1, Entry2);
+    case sortType2:
+        return -CompareTypeEntries(Entry1, Entry2);
+    default:
+        return 0;
+    }
+}
 
 int ResultListCompare(const TKwensaListItem& Item1, const TKwensaListItem& Item2, TSortOption Option,
                       TLogicalCompareFn Fn) {

@@ -38,6 +38,7 @@ private:
     const TResultFilters& F;
     std::vector<std::u16string> FIgnoreText;  // lower-cased substrings
     std::vector<std::optional<TMask>> FMasks; // lower-cased masks; none when invalid
+    std::vector<std::u16string> FIgnoreEnds;  // "*" + plain text masks: the lower-cased text
     std::vector<std::u16string> FExclude;     // lower-cased, as typed
 };
 
@@ -63,6 +64,20 @@ using TLogicalCompareFn = int (*)(std::u16string_view, std::u16string_view);
 // ResultListCompare's answer for one option: negative when Item1 sorts first.
 int ResultListCompare(const TKwensaListItem& Item1, const TKwensaListItem& Item2, TSortOption Option,
                       TLogicalCompareFn Logical = nullptr);
+
+// A row made ready for sorting by one option in the portable logical order: its sort key (kept on
+// the row from the first sort that needs it, so a sort reads each row's texts once instead of at
+// every comparison) and the row's size and type. Entries of all rows side by side keep a sort
+// from chasing every row at every comparison.
+struct TResultSortEntry {
+    std::u16string_view Key;
+    std::uint64_t Size = 0;
+    std::int32_t Type = 0;
+};
+TResultSortEntry ResultSortEntry(const TKwensaListItemInternal& Row, TSortOption Option);
+// ResultListCompare's answer with the portable logical order.
+int ResultSortEntryCompare(const TResultSortEntry& Entry1, const TResultSortEntry& Entry2,
+                           TSortOption Option);
 
 // The console's names: name, name-desc, path, path-desc, size (smallest first), size-desc,
 // type (registry data first), type-desc. nullopt for any other name.

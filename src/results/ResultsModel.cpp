@@ -4,6 +4,7 @@
 #include "core/TextCompare.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace kw {
 
@@ -83,7 +84,32 @@ void TResultsModel::ResetSortMode() {
 void TResultsModel::UI_SortResultsList() {
     if (FNoSortMode) return;
     FList.BeginUpdate("UI_SortResultsList");
-    FList.Sort();
+    // The rows up to the count of the last sort by the same order are still in it unless the list
+    // was cleared or reordered since; only the rows added after them need sorting.
+    const bool sameOrder = FSorted.Option == FSortOption && FSorted.Logical == FLogical &&
+                           FSorted.OrderVersion == FList.OrderVersion() && FSorted.Rows <= FList.CountAll();
+    const TSortOption option = FSortOption;
+    const TLogicalCompareFn logical = FLogical;
+    const int sortedRows = sameOrder ? FSorted.Rows : 0;
+    if (logical) {
+        FList.SortRows(
+            [this, option, logical](int a, int b) {
+                return ResultListCompare(FList.ArrivedRow(a).RefData, FList.ArrivedRow(b).RefData, option,
+                                         logical);
+            },
+            sortedRows);
+    } else {
+        std::vector<TResultSortEntry> entries(static_cast<std::size_t>(FList.CountAll()));
+        for (int i = 0; i < FList.CountAll(); ++i)
+            entries[static_cast<std::size_t>(i)] = ResultSortEntry(FList.ArrivedRow(i), option);
+        FList.SortRows(
+            [&entries, option](int a, int b) {
+                return ResultSortEntryCompare(entries[static_cast<std::size_t>(a)],
+                                              entries[static_cast<std::size_t>(b)], option);
+            },
+            sortedRows);
+    }
+    FSorted = {option, logical, FList.OrderVersion(), FList.CountAll()};
     FList.EndUpdate("UI_SortResultsList");
 }
 
@@ -103,10 +129,8 @@ void TResultsModel::UI_ApplySearchFilters() {
     FList.FilterPos = FilterInclude;
     FList.FilterNeg = FilterExcludeShown ? FilterExclude : std::u16string();
     const TPreparedFilters prepared(Filters);
-    for (int i = 0; i < FList.CountAll(); ++i) {
-        const TKwensaListItemInternal& row = FList.Row(i);
-        FList.SetFilteredStatus(row.RefData.RowID, !prepared.ItemPassesFilters(row));
-    }
+    for (int i = 0; i < FList.CountAll(); ++i)
+        FList.SetFilteredStatusAt(i, !prepared.ItemPassesFilters(FList.Row(i)));
     UI_SortResultsList();
     if (OnFiltersApplied) OnFiltersApplied();
 }

@@ -77,6 +77,13 @@ private:
     bool FNoSortMode = true;
     TSortOption FSortOption = sortNone;
     TLogicalCompareFn FLogical = nullptr;
+    // What the list was last sorted by and how far: rows added since then are merged in.
+    struct TSortedState {
+        TSortOption Option = sortNone;
+        TLogicalCompareFn Logical = nullptr;
+        std::uint64_t OrderVersion = 0;
+        int Rows = 0;
+    } FSorted;
 };
 
 } // namespace kw

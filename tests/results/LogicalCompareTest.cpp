@@ -3,8 +3,12 @@
 #include "results/LogicalCompare.h"
 
 #include "LogicalCompareCases.h"
+#include "core/CaseFolding.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
 
 namespace kw {
 namespace {
@@ -59,6 +63,42 @@ TEST(LogicalCompare, IsATotalPreorderOnAMixedSet) {
                 }
             }
         }
+}
+
+TEST(LogicalCompare, SortKeysOrderLikeTheTexts) {
+    const auto key = [](std::u16string_view s) {
+        std::u16string k;
+        AppendLogicalSortKey(k, s);
+        return k;
+    };
+    for (const auto& c : test::LogicalCases)
+        EXPECT_EQ(Sign(CompareLogicalSortKeys(key(c.A), key(c.B))), c.Expected) << c.Label;
+    // Random texts over characters where the rules meet: zeros and other digits, case pairs,
+    // letters the table ranks apart from their code order, characters past the table, the
+    // separator of joined keys, the last code unit.
+    const char16_t alphabet[] = {u'0',      u'0',      u'1',      u'2',      u'9',     u'a',      u'A',
+                                 u'b',      u'-',      u' ',      u':',      u'.',     u'\u00E4', u'\u00DF',
+                                 u'\u20AC', u'\u0430', u'\u4E2D', u'\uFF21', u'\uFFFF'};
+    std::mt19937 rng(20261216);
+    std::uniform_int_distribution<int> len(0, 7), pick(0, std::size(alphabet) - 1);
+    const auto text = [&] {
+        std::u16string s(static_cast<std::size_t>(len(rng)), u' ');
+        for (char16_t& c : s)
+            c = alphabet[pick(rng)];
+        return s;
+    };
+    for (int n = 0; n < 20000; ++n) {
+        const std::u16string a = text(), b = text();
+        // Texts that share a beginning meet the rules at the difference, not at the first unit.
+        const std::u16string shared = text();
+        for (const auto& [x, y] : {std::pair{a, b}, std::pair{shared + a, shared + b}})
+            ASSERT_EQ(Sign(CompareLogicalSortKeys(key(x), key(y))), Sign(LogicalCompare(x, y)))
+                << Utf16ToUtf8(x) << " vs " << Utf16ToUtf8(y);
+        const std::u16string c = text(), d = text();
+        const TLogicalKey k1{{a, c}, 2}, k2{{b, d}, 2};
+        ASSERT_EQ(Sign(CompareLogicalSortKeys(LogicalSortKey(k1), LogicalSortKey(k2))),
+                  Sign(LogicalCompare(k1, k2)));
+    }
 }
 
 } // namespace
