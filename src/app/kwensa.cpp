@@ -42,19 +42,28 @@ int Screenshots(kw::ui::TMainForm& Form, const std::wstring& Folder, const std::
                                                       L"log",     L"settings", L"about"};
     int failures = 0;
     ::CreateDirectoryW(Folder.c_str(), nullptr);
-    for (int scheme : {3, 2}) {
-        Form.SetColorMode(scheme);
+    auto shootPages = [&](const std::wstring& Kind) {
         for (int p = 0; p < pgCount; ++p) {
             Form.ShowPage(static_cast<TPageIndex>(p));
             for (int i = 0; i < 5; ++i) {
                 Form.ProcessMessages();
                 ::Sleep(30);
             }
-            const std::wstring path =
-                Folder + L"\\" + Tag + L"-" + (scheme == 2 ? L"dark" : L"light") + L"-" + names[p] + L".png";
-            if (!Form.SaveScreenshot(path)) ++failures;
+            if (!Form.SaveScreenshot(Folder + L"\\" + Tag + L"-" + Kind + L"-" + names[p] + L".png"))
+                ++failures;
         }
+    };
+    for (int scheme : {3, 2}) {
+        Form.SetColorMode(scheme);
+        shootPages(scheme == 2 ? L"dark" : L"light");
     }
+    // The smallest size the window allows: nothing may be cut off there either.
+    HWND w = static_cast<HWND>(Form.Handle());
+    MINMAXINFO mm{};
+    ::SendMessageW(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+    ::SetWindowPos(w, nullptr, 0, 0, mm.ptMinTrackSize.x, mm.ptMinTrackSize.y, SWP_NOZORDER | SWP_NOMOVE);
+    Form.SetColorMode(3);
+    shootPages(L"min");
     return failures == 0 ? 0 : 1;
 }
 
