@@ -1,36 +1,72 @@
 #!/usr/bin/env bash
 # Pictures of every page of kwensa.exe, in the light and the dark scheme, at 96 and 192 DPI and in
 # each language given (default: English, German, Japanese; a language the program does not know
-# yet shows English), written by the program itself into build/screenshots/ as PNG files named
+# shows English), written by the program itself into build/screenshots/ as PNG files named
 # <language>-<dpi>-<scheme>-<page>.png. Needs build/windows/kwensa.exe; runs under its own Xvfb
 # display and its own Wine prefix, so that the DPI it sets does not reach the test prefix.
 #
 #   scripts/screenshots.sh [language...]
+#   scripts/screenshots.sh --quick    English at 96 DPI in the prefix and display already running
+#                                     (what the Wine test run does, so the pictures keep working)
+# KW_SHOTS_DPIS="96 144 192" chooses other scales.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 exe=$root/build/windows/kwensa.exe
 [ -f "$exe" ] || { echo "build kwensa.exe first (cmake --build build/windows --target kwensa)" >&2; exit 2; }
+out=$root/build/screenshots
+mkdir -p "$out"
+
+if [ "${1:-}" = "--quick" ]; then
+  export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  rm -f "$out"/english-96-*.png
+  if ! timeout 60 wine "$exe" --screenshots "$(winepath -w "$out" 2>/dev/null)" --tag english-96 --language English \
+      </dev/null >/dev/null 2>&1; then
+    echo "screenshots failed" >&2
+    exit 1
+  fi
+  n=$(ls "$out"/english-96-*.png 2>/dev/null | wc -l)
+  echo "screenshots: $n pictures in $out"
+  [ "$n" -eq 21 ]
+  exit
+fi
 
 if [ -z "${KW_SHOTS_INSIDE_X:-}" ]; then
   # Large enough for the window at 200 %.
   KW_SHOTS_INSIDE_X=1 exec xvfb-run -a -s "-screen 0 2560x1700x24" "$0" "$@"
 fi
 
-out=$root/build/screenshots
-mkdir -p "$out"
 export WINEPREFIX=$root/build/windows/wineprefix-shots WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   wineboot -i </dev/null >/dev/null 2>&1 || true
   wineserver -w
 fi
+# Scripts that the window font lacks come from the fonts of this machine where it has them
+# (Debian: fonts-wqy-microhei or fonts-noto-cjk, fonts-noto-core).
+link=()
+for f in "wqy-microhei.ttc,WenQuanYi Micro Hei" "NotoSansCJK-Regular.ttc,Noto Sans CJK JP" \
+         "NotoSansThai-Regular.ttf,Noto Sans Thai" "NotoSansDevanagari-Regular.ttf,Noto Sans Devanagari"; do
+  fc-list 2>/dev/null | grep -q "/${f%%,*}:" && link+=("$f")
+done
+if [ ${#link[@]} -gt 0 ]; then
+  joined=$(printf '%s\\0' "${link[@]}")
+  # Wine links by the face it really uses: the window asks for Segoe UI, here Noto Sans.
+  if fc-list 2>/dev/null | grep -q "/NotoSans-Regular.ttf:"; then
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Segoe UI" /t REG_SZ /d "Noto Sans" /f \
+      </dev/null >/dev/null 2>&1
+  fi
+  for face in "Segoe UI" "Noto Sans" "Tahoma" "MS Shell Dlg 2"; do
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
+      /t REG_MULTI_SZ /d "${joined%\\0}" /f </dev/null >/dev/null 2>&1
+  done
+fi
 
 languages=("$@")
 [ ${#languages[@]} -gt 0 ] || languages=(English German Japanese)
 outw=$(winepath -w "$out" 2>/dev/null)
 status=0
-for dpi in 96 192; do
+for dpi in ${KW_SHOTS_DPIS:-96 192}; do
   wineserver -k >/dev/null 2>&1 || true
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f </dev/null >/dev/null 2>&1
   for lang in "${languages[@]}"; do

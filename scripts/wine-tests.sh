@@ -25,6 +25,8 @@ for _ in $(seq 50); do pgrep -f 'system32.explorer.exe' >/dev/null && break; sle
 
 ctest --preset windows 3>&-
 status=$?
+# The window's pictures, one language and scale, so that the picture run keeps working.
+scripts/screenshots.sh --quick 3>&- || status=1
 exec 3>&-
 wineserver -k </dev/null >/dev/null 2>&1
 wait

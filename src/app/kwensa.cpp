@@ -1,6 +1,8 @@
 // kwensa.exe: the window program. One instance at a time; the command line is processed after the
 // window is shown. "--screenshots <folder>" writes a picture of every page in both schemes and
 // exits (used by scripts/screenshots.sh).
+#include "platform/win32/AppEnvironment.h"
+#include "ui/AppServices.h"
 #include "ui/Controls.h"
 #include "ui/MainWindow.h"
 
@@ -40,19 +42,28 @@ int Screenshots(kw::ui::TMainForm& Form, const std::wstring& Folder, const std::
                                                       L"log",     L"settings", L"about"};
     int failures = 0;
     ::CreateDirectoryW(Folder.c_str(), nullptr);
-    for (int scheme : {3, 2}) {
-        Form.SetColorMode(scheme);
+    auto shootPages = [&](const std::wstring& Kind) {
         for (int p = 0; p < pgCount; ++p) {
             Form.ShowPage(static_cast<TPageIndex>(p));
             for (int i = 0; i < 5; ++i) {
                 Form.ProcessMessages();
                 ::Sleep(30);
             }
-            const std::wstring path =
-                Folder + L"\\" + Tag + L"-" + (scheme == 2 ? L"dark" : L"light") + L"-" + names[p] + L".png";
-            if (!Form.SaveScreenshot(path)) ++failures;
+            if (!Form.SaveScreenshot(Folder + L"\\" + Tag + L"-" + Kind + L"-" + names[p] + L".png"))
+                ++failures;
         }
+    };
+    for (int scheme : {3, 2}) {
+        Form.SetColorMode(scheme);
+        shootPages(scheme == 2 ? L"dark" : L"light");
     }
+    // The smallest size the window allows: nothing may be cut off there either.
+    HWND w = static_cast<HWND>(Form.Handle());
+    MINMAXINFO mm{};
+    ::SendMessageW(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+    ::SetWindowPos(w, nullptr, 0, 0, mm.ptMinTrackSize.x, mm.ptMinTrackSize.y, SWP_NOZORDER | SWP_NOMOVE);
+    Form.SetColorMode(3);
+    shootPages(L"min");
     return failures == 0 ? 0 : 1;
 }
 
@@ -66,13 +77,21 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::wstring tag = TakeSwitch(cmd, L"--tag");
     const std::wstring language = TakeSwitch(cmd, L"--language");
 
-    kw::ui::TSingleInstance guard(L"Local\\kwensa_window_1.6");
-    if (!guard.First() && shots.empty()) return 0;
+    // The picture run shares nothing with a running copy: it neither waits for one nor writes
+    // settings.
+    kw::ui::TAppServices services;
+    if (shots.empty()) {
+        if (!kw::CheckSingleInstance(u"kwensa1.6", false)) return 0;
+        if (!kw::CheckSingleInstance(u"kwensa_1.6", false)) return 0;
+    } else {
+        services.SetReadOnly(true);
+    }
+    services.InitTranslations();
 
     kw::ui::TGdiPlus gdiplus;
     int status = 0;
     {
-        kw::ui::TMainForm form;
+        kw::ui::TMainForm form(services.Services());
         if (!form.Create(true)) return 1;
         if (!language.empty()) form.SetLanguage(std::u16string(language.begin(), language.end()));
         if (!shots.empty()) {
@@ -82,6 +101,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             form.ProcessCommandLine(std::u16string(cmd.begin(), cmd.end()));
             status = form.Run();
         }
+        // The settings are saved; workers that did not stop within the close wait end with the
+        // process rather than outlive the session they use.
+        if (form.WorkersRunning()) ::ExitProcess(static_cast<UINT>(status));
     }
     ::CoUninitialize();
     return status;

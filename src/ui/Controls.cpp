@@ -5,6 +5,8 @@
 
 #include "ui/GdiPlusHeaders.h"
 
+#include <uxtheme.h>
+
 #include <algorithm>
 
 #include <cmath>
@@ -973,9 +975,16 @@ void TEditBox::ApplyBounds() {
     PlaceEdit();
 }
 
+void ApplyScrollBarScheme(HWnd Wnd, bool Dark, int& Scheme) {
+    if (!Wnd || Scheme == static_cast<int>(Dark)) return;
+    Scheme = Dark;
+    ::SetWindowTheme(Wnd, Dark ? L"DarkMode_Explorer" : L"Explorer", nullptr);
+}
+
 void TEditBox::ThemeChanged() {
     if (FBrush) ::DeleteObject(static_cast<HBRUSH>(FBrush));
     FBrush = ::CreateSolidBrush(CR(FTheme.Colors().EditBack));
+    ApplyScrollBarScheme(FEdit, FTheme.Colors().Dark, FScrollScheme);
     if (FEdit) {
         ::SendMessageW(FEdit, WM_SETFONT, reinterpret_cast<WPARAM>(FTheme.Font()), FALSE);
         ::InvalidateRect(FEdit, nullptr, TRUE);
@@ -1104,6 +1113,7 @@ void TListBox::ApplyBounds() {
 void TListBox::ThemeChanged() {
     if (FBrush) ::DeleteObject(static_cast<HBRUSH>(FBrush));
     FBrush = ::CreateSolidBrush(CR(FTheme.Colors().EditBack));
+    ApplyScrollBarScheme(FList, FTheme.Colors().Dark, FScrollScheme);
     if (FList) {
         ::SendMessageW(FList, WM_SETFONT, reinterpret_cast<WPARAM>(FTheme.Font()), TRUE);
         int tw = 0, th = 0;

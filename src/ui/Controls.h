@@ -380,6 +380,7 @@ private:
     bool FMultiLine, FReadOnly;
     HWnd FEdit = nullptr;
     void* FBrush = nullptr;
+    int FScrollScheme = -1;
 };
 
 // A standard LISTBOX in a drawn frame (languages, saved searches).
@@ -406,6 +407,7 @@ protected:
 private:
     HWnd FList = nullptr;
     void* FBrush = nullptr;
+    int FScrollScheme = -1;
 };
 
 // Starts GDI+ for the life of the object; one per process.
@@ -424,6 +426,10 @@ private:
 std::intptr_t ControlWndProc(HWnd Wnd, unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam);
 // Registers the window class of the controls (once per process).
 void RegisterControlClass();
+// Gives a window's scroll bars the scheme's look where the system has a dark one (Windows 10 1809
+// and later; elsewhere the request changes nothing). Scheme holds the last one applied (-1: none),
+// so that repeated calls do not reopen the theme data.
+void ApplyScrollBarScheme(HWnd Wnd, bool Dark, int& Scheme);
 // The text width and height of Text in Font.
 void MeasureText(HFontHandle Font, std::u16string_view Text, int& Width, int& Height, int WrapWidth = 0);
 

@@ -28,6 +28,8 @@ namespace {
 
 constexpr UINT WM_KW_AFTERSHOW_TIMER = 1;
 constexpr UINT_PTR tmrAfterShow = 11, tmrEnvChange = 12, tmrResponsive = 13;
+// How long closing waits for the search workers to finish.
+constexpr ULONGLONG CloseWaitMs = 3000;
 
 std::wstring Wide(std::u16string_view s) {
     return std::wstring(s.begin(), s.end());
@@ -97,6 +99,7 @@ public:
         return TControl::HandleMessage(Msg, WParam, LParam, Result);
     }
     bool Scrolls() const { return FScrolls; }
+    int ScrollScheme = -1;
 
 protected:
     void Paint(HDcHandle Dc, int W, int H) override {
@@ -217,6 +220,10 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     TRadioButton& Radio(TLayoutBox& Parent, int Tag, int Group, std::u16string_view Text,
                         std::string_view Key);
     THList& Row(TLayoutBox& Parent, int Tag);
+    // The label of a label/value row; its width is set with the others of its column.
+    TLabel& RowLabel(THList& Row, int Tag);
+    std::vector<std::vector<TLabel*>> FLabelColumns;
+    void AlignLabelColumns();
     TEditBox& Edit(TLayoutBox& Parent, int Tag, int Width96);
     TEditBox& Memo(TLayoutBox& Parent, int Tag, bool ReadOnly = false);
     TGlyphButton& Button(TLayoutBox& Parent, int Tag, std::u16string_view Text, std::string_view Key);
@@ -229,6 +236,10 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     TMemoryStoredPathCounts Counts;
     TResultsPlaceholder Results;
     std::unique_ptr<TSearchSession> Session;
+    // The taskbar button's progress; absent where the shell offers none.
+    ITaskbarList3* Taskbar = nullptr;
+    int FTaskbarState = -1;
+    void TaskbarProgress(bool Visible, int Value);
 
     // Frame.
     TColorPanel* pnlTitle = nullptr;
@@ -275,14 +286,17 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     TLabel* lblAbout;
     TLabel* lblAboutText;
     // Settings.
+    TLabel* lblSettingsFile;
     TEditBox* edtSettingsFile;
     TCheckBox *chkHideBadRegHits, *chkSaveWindowPos, *chkHideTips, *chkHideCounts, *chkUseBigSearch,
-        *chkUseCustomFontSize;
+        *chkUseCustomFontSize, *chkSaveSearch, *chkSaveSearchEx, *chkSaveIgnore;
     TEditBox* edtFontSize;
     TRadioButton *rdDarkModeSystem, *rdDarkModeAlways, *rdDarkModeNever;
     TEditBox *edtMaxSeconds, *edtMaxResults, *edtMaxTimePerFile, *edtMaxSizeDoc, *edtMaxSizeZip;
     TListBox* lbTranslations;
 
+    // The catalogue's window values; the controls are copied in before every save.
+    TWindowSettings FWin;
     bool FUI_DarkMode = false;
     int FUI_ColorMode = 1;
     bool FSettingsLoaded = false;
@@ -320,7 +334,10 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     void ControlsToForm(TSearchForm& F);
     void FormToControls(const TSearchForm& F);
     void Settings_Load();
-    void Settings_Save();
+    void Settings_Save(bool Forced, bool Reload);
+    void WindowToControls(const TWindowSettings& W);
+    void UI_Init_SettingsFileInfo();
+    void ControlsToWindow(TWindowSettings& W);
     void SavedSearch_Refresh();
     std::vector<TMonitor> Monitors() const;
     void ValidatePlacement();
@@ -336,7 +353,8 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     void SetFooter(const std::u16string& Text) override;
     void SetProgress(bool Visible, int Value) override;
     void StateChanged(TAppState State) override;
-    void SaveSettings() override { Settings_Save(); }
+    // Every search start saves, asked or not.
+    void SaveSettings() override { Settings_Save(true, false); }
 
     // TControl
     void CreateHandle() override;
@@ -372,6 +390,7 @@ TMainForm::TImpl::TImpl(TUiServices S) : TControl(Theme, bkPanel), Services(S) {
 
 TMainForm::TImpl::~TImpl() {
     SetResponsivePumpHost(nullptr, 0);
+    if (Taskbar) Taskbar->Release();
     // Controls go before the window that hosts them.
     for (auto it = Owned.rbegin(); it != Owned.rend(); ++it)
         it->reset();
@@ -421,6 +440,37 @@ THList& TMainForm::TImpl::Row(TLayoutBox& Parent, int Tag) {
     h.SetMarginHorizontal(Theme.S(14));
     h.SetAutoSizeH(true);
     return h;
+}
+
+TLabel& TMainForm::TImpl::RowLabel(THList& Row, int Tag) {
+    TLabel& l = Ctl<TLabel>(Row, Tag);
+    // Level with the text of the edit box beside it.
+    l.AlignWithMargins = true;
+    l.Margins.Top = Theme.S(4);
+    return l;
+}
+
+// Every label of a column as wide as the widest text in the current language, so that the boxes
+// beside them line up; a column that would push its boxes off the page wraps its labels instead.
+void TMainForm::TImpl::AlignLabelColumns() {
+    for (const auto& column : FLabelColumns) {
+        if (column.empty()) continue;
+        TLayoutBox* row = column.front()->Parent();
+        TLayoutBox* page = row ? row->Parent() : nullptr;
+        int box = 0;
+        for (TLayoutBox* c : row->Children())
+            if (c != column.front() && c->Visible()) box = std::max(box, c->Width());
+        int widest = 0;
+        for (TLabel* l : column) {
+            int tw = 0, th = 0;
+            MeasureText(Theme.Font(l->FontDelta, l->Bold), l->Text(), tw, th);
+            widest = std::max(widest, tw);
+        }
+        const int room = (page ? page->Width() : 0) - box - Theme.S(14) - Theme.S(40);
+        const int w = std::clamp(widest + Theme.S(6), Theme.S(40), std::max(room, Theme.S(40)));
+        for (TLabel* l : column)
+            if (l->Width() != w) l->SetWidth(w);
+    }
 }
 
 TEditBox& TMainForm::TImpl::Edit(TLayoutBox& Parent, int Tag, int Width96) {
@@ -588,7 +638,8 @@ void TMainForm::TImpl::BuildSearchPage(TPage& P) {
     chkMetaData =
         &Check(files, 3, u"Search in file properties (title, author, camera...)", "Kwensa.files-metadata");
     THList& depth = Row(files, 4);
-    TLabel& depthLbl = Ctl<TLabel>(depth, 1);
+    TLabel& depthLbl = RowLabel(depth, 1);
+    FLabelColumns.push_back({&depthLbl});
     depthLbl.WordWrap = false;
     depthLbl.SetText(u"Maximum folder depth:", "Kwensa.files-depth");
     depthLbl.SetBounds(0, 0, Theme.S(170), Theme.S(20));
@@ -679,7 +730,8 @@ void TMainForm::TImpl::BuildSavedPage(TPage& P) {
         }
     };
     THList& nameRow = Row(v, 4);
-    TLabel& nameLbl = Ctl<TLabel>(nameRow, 1);
+    TLabel& nameLbl = RowLabel(nameRow, 1);
+    FLabelColumns.push_back({&nameLbl});
     nameLbl.WordWrap = false;
     nameLbl.SetText(u"Name:", "Kwensa.saved-name");
     nameLbl.SetBounds(0, 0, Theme.S(60), Theme.S(20));
@@ -723,7 +775,7 @@ void TMainForm::TImpl::BuildLogPage(TPage& P) {
 
 void TMainForm::TImpl::BuildSettingsPage(TPage& P) {
     TVList& v = P.Content;
-    Heading(v, 1, u"Settings file", "Kwensa.caption-settings-file");
+    lblSettingsFile = &Heading(v, 1, u"Settings file", "Kwensa.caption-settings-file");
     edtSettingsFile = &Memo(v, 2, true);
     edtSettingsFile->ScrollBar = false;
     edtSettingsFile->SetHeight(Theme.S(56));
@@ -735,6 +787,9 @@ void TMainForm::TImpl::BuildSettingsPage(TPage& P) {
     chkHideTips = &Check(v, 13, u"Hide user interface tips", "Kwensa.options-hide-tips");
     chkHideCounts = &Check(v, 14, u"Hide counts from the tab names", "Kwensa.options-hide-counts");
     chkUseBigSearch = &Check(v, 15, u"Show a bigger search box", "Kwensa.options-bigboxx");
+    chkSaveSearch = &Check(v, 17, u"Save the last used search terms", "Kwensa.options-save-search");
+    chkSaveSearchEx = &Check(v, 18, u"Save the last used search settings", "Kwensa.options-save-search-ex");
+    chkSaveIgnore = &Check(v, 19, u"Save the last used ignore terms", "Kwensa.options-save-ignore");
     THList& font = Row(v, 16);
     chkUseCustomFontSize = &Check(font, 1, u"Use a custom font size", "Kwensa.options-custom-font-size");
     edtFontSize = &Edit(font, 2, 50);
@@ -750,9 +805,11 @@ void TMainForm::TImpl::BuildSettingsPage(TPage& P) {
         };
 
     Heading(v, 30, u"Timeout", "Kwensa.caption-timeout");
+    FLabelColumns.emplace_back();
     auto limit = [&](int Tag, std::u16string_view Text, std::string_view Key, TEditBox*& Box) {
         THList& row = Row(v, Tag);
-        TLabel& l = Ctl<TLabel>(row, 1);
+        TLabel& l = RowLabel(row, 1);
+        FLabelColumns.back().push_back(&l);
         l.WordWrap = false;
         l.SetText(Text, Key);
         l.SetBounds(0, 0, Theme.S(330), Theme.S(20));
@@ -1106,6 +1163,7 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
                     if (r.AutoStart && !r.NoStart) StartClick();
                 }
             }
+            UI_Init_SettingsFileInfo();
             UI_Responsive();
             FLock_tmrAfterShow = false;
             return true;
@@ -1343,6 +1401,9 @@ void TMainForm::TImpl::UI_Responsive() {
     FormResize();
     for (TPage* p : FTabLists)
         p->Relayout();
+    AlignLabelColumns();
+    for (TPage* p : FTabLists)
+        p->Relayout();
     FInResponsive = false;
 }
 
@@ -1404,8 +1465,10 @@ void TMainForm::TImpl::UI_SetColorMode() {
     pnlTabs->SetBackColor(p.PageBack);
     pnlBottom->SetBackColor(p.PageBack);
     pbSearch->SetBackColor(p.PageBack);
-    for (TPage* pg : FTabLists)
+    for (TPage* pg : FTabLists) {
         pg->SetBackColor(p.PageBack);
+        ApplyScrollBarScheme(pg->Handle(), p.Dark, pg->ScrollScheme);
+    }
     // Dark scroll bars and frames where the system offers them.
     const BOOL dark = p.Dark;
     ::DwmSetWindowAttribute(FWnd, 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof(dark));
@@ -1542,11 +1605,15 @@ void TMainForm::TImpl::CloseWindow() {
     ::ShowWindow(FWnd, SW_HIDE);
     if (Session->AppState() == asSearching) Session->UI_StopSearch("btnCloseClick", scWindowClosing);
     // Every worker of every search is told to stop and waited for with the messages running, so
-    // that its last posts arrive and none outlives the loop and the session it uses.
+    // that its last posts arrive. A worker stuck in a system call does not hold the exit for long:
+    // after the bound the program ends without it (see WorkersRunning).
     Session->StopAllWorkers(scWindowClosing);
-    while (Session->WorkersRunning())
+    const ULONGLONG until = ::GetTickCount64() + CloseWaitMs;
+    while (Session->WorkersRunning() && ::GetTickCount64() < until)
         Loop.WaitAndProcess(50);
-    Settings_Save();
+    TaskbarProgress(false, 0);
+    Settings_Save(false, true);
+    Settings().SetOwnerWindow(nullptr);
     ::DestroyWindow(FWnd);
     FWnd = nullptr;
 }
@@ -1656,42 +1723,57 @@ void TMainForm::TImpl::FormToControls(const TSearchForm& F) {
 
 // ---- Settings (general values; the settings issue owns the file) -----------------------------------
 
-namespace {
+void TMainForm::TImpl::WindowToControls(const TWindowSettings& W) {
+    chkSaveWindowPos->SetChecked(W.chkSaveWindowPos);
+    chkHideTips->SetChecked(W.chkHideTips);
+    chkHideCounts->SetChecked(W.chkHideCounts);
+    chkSaveSearch->SetChecked(W.chkSaveSearch);
+    chkSaveSearchEx->SetChecked(W.chkSaveSearchEx);
+    chkSaveIgnore->SetChecked(W.chkSaveIgnore);
+    chkUseBigSearch->SetChecked(W.chkUseBigSearch);
+    chkUseCustomFontSize->SetChecked(W.chkUseCustomFontSize);
+    edtFontSize->SetValue(Num(W.trackFontSize));
+}
 
-struct TBoolSetting {
-    const char* Key;
-    const char16_t* Default;
-    TCheckBox* TMainForm::TImpl::*Box;
-};
-
-} // namespace
+void TMainForm::TImpl::ControlsToWindow(TWindowSettings& W) {
+    W.chkSaveWindowPos = chkSaveWindowPos->Checked();
+    W.chkHideTips = chkHideTips->Checked();
+    W.chkHideCounts = chkHideCounts->Checked();
+    W.chkSaveSearch = chkSaveSearch->Checked();
+    W.chkSaveSearchEx = chkSaveSearchEx->Checked();
+    W.chkSaveIgnore = chkSaveIgnore->Checked();
+    W.chkUseBigSearch = chkUseBigSearch->Checked();
+    W.chkUseCustomFontSize = chkUseCustomFontSize->Checked();
+    const std::u16string size = edtFontSize->Value();
+    const int points = std::atoi(std::string(size.begin(), size.end()).c_str());
+    W.trackFontSize = std::clamp(points == 0 ? 9 : points, 7, 14);
+    W.DarkMode = FUI_ColorMode == cmAlwaysDark ? dmAlways : FUI_ColorMode == cmNeverDark ? dmNever : dmSystem;
+    const int lang = lbTranslations->ItemIndex();
+    W.lbTranslationsIndex = lang;
+    W.Translation = lang >= 0 && lang < static_cast<int>(FLanguages.size())
+                        ? FLanguages[static_cast<std::size_t>(lang)].first
+                        : std::u16string();
+    if (FWnd) {
+        W.WindowMaximized = ::IsZoomed(FWnd);
+        RECT r;
+        if (!W.WindowMaximized && ::GetWindowRect(FWnd, &r))
+            W.Bounds = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    }
+}
 
 void TMainForm::TImpl::Settings_Load() {
     ISettingsSource& s = Settings();
-    const TBoolSetting bools[] = {
-        {"HideBadReg", u"1", &TImpl::chkHideBadRegHits},
-        {"SaveWinPos", u"0", &TImpl::chkSaveWindowPos},
-        {"HideCounts", u"0", &TImpl::chkHideCounts},
-        {"BigSearch", u"0", &TImpl::chkUseBigSearch},
-        {"CustomFontSize", u"0", &TImpl::chkUseCustomFontSize},
-    };
-    for (const auto& b : bools)
-        (this->*b.Box)->SetChecked(s.Load(b.Key, b.Default) == u"1");
+    TSearchForm& f = Session->Form;
     RECT wa{};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &wa, 0);
-    chkHideTips->SetChecked(s.Load("HideTips", wa.bottom - wa.top < 900 ? u"1" : u"0") == u"1");
-    edtFontSize->SetValue(s.Load("CustomFontSizeEx", u"9"));
-    auto text = [&s](const char* Key, const char16_t* Def, TEditBox* Box) {
-        Box->SetValue(s.Load(Key, Def));
-    };
-    text("timeout_seconds", u"120", edtMaxSeconds);
-    text("timeout_results", u"999", edtMaxResults);
-    text("timeout_perfile", u"9", edtMaxTimePerFile);
-    text("timeout_maxdoc", u"30 MB", edtMaxSizeDoc);
-    text("timeout_maxzip", u"600 MB", edtMaxSizeZip);
+    FWin.FHideTipsDefVal = wa.bottom - wa.top < 900;
+    s.LoadAll(f, FWin);
+    FormToControls(f);
+    WindowToControls(FWin);
+    // The colour mode and the language are read at their own time, one value each.
     const std::u16string mode = s.Load("DarkMode", u"1");
     (mode == u"2" ? rdDarkModeAlways : mode == u"3" ? rdDarkModeNever : rdDarkModeSystem)->SetChecked(true);
-    edtSettingsFile->SetValue(s.Description());
+    UI_Init_SettingsFileInfo();
     FLanguages = Languages().Languages();
     std::vector<std::u16string> names;
     int current = -1;
@@ -1702,37 +1784,22 @@ void TMainForm::TImpl::Settings_Load() {
     }
     lbTranslations->SetItems(names);
     lbTranslations->SetItemIndex(current);
+    FWin.FDefaultTranslationIdx = current;
     SavedSearch_Refresh();
 }
 
-void TMainForm::TImpl::Settings_Save() {
-    ISettingsSource& s = Settings();
-    auto b = [&s](const char* Key, TCheckBox* Box) { s.Save(Key, Box->Checked() ? u"1" : u"0"); };
-    b("HideBadReg", chkHideBadRegHits);
-    b("SaveWinPos", chkSaveWindowPos);
-    b("HideTips", chkHideTips);
-    b("HideCounts", chkHideCounts);
-    b("BigSearch", chkUseBigSearch);
-    b("CustomFontSize", chkUseCustomFontSize);
-    s.Save("CustomFontSizeEx", edtFontSize->Value());
-    s.Save("timeout_seconds", edtMaxSeconds->Value());
-    s.Save("timeout_results", edtMaxResults->Value());
-    s.Save("timeout_perfile", edtMaxTimePerFile->Value());
-    s.Save("timeout_maxdoc", edtMaxSizeDoc->Value());
-    s.Save("timeout_maxzip", edtMaxSizeZip->Value());
-    s.Save("DarkMode", Num(FUI_ColorMode));
-    s.Save("Translation", Languages().Current());
-    if (FWnd) {
-        const bool zoomed = ::IsZoomed(FWnd);
-        s.Save("WindowMaximized", zoomed ? u"1" : u"0");
-        RECT r;
-        if (!zoomed && ::GetWindowRect(FWnd, &r)) {
-            s.Save("WindowWidth", Num(r.right - r.left));
-            s.Save("WindowHeight", Num(r.bottom - r.top));
-            s.Save("WindowLeft", Num(r.left));
-            s.Save("WindowTop", Num(r.top));
-        }
-    }
+void TMainForm::TImpl::Settings_Save(bool Forced, bool Reload) {
+    // While a search runs the session's form is the one it started with; the controls are locked.
+    if (Session->AppState() != asSearching) ControlsToForm(Session->Form);
+    ControlsToWindow(FWin);
+    if (Settings().SaveAll(Session->Form, FWin, Forced, Reload) && !FClosing) UI_Init_SettingsFileInfo();
+}
+
+void TMainForm::TImpl::UI_Init_SettingsFileInfo() {
+    const std::u16string text = Settings().Description();
+    lblSettingsFile->SetVisible(!text.empty());
+    edtSettingsFile->SetVisible(!text.empty());
+    edtSettingsFile->SetValue(text);
 }
 
 void TMainForm::TImpl::SavedSearch_Refresh() {
@@ -1762,9 +1829,21 @@ void TMainForm::TImpl::SetFooter(const std::u16string& Text) {
 void TMainForm::TImpl::SetProgress(bool Visible, int Value) {
     pbSearch->SetValue(Value);
     pbSearch->SetVisible(Visible && Session->AppState() == asSearching);
+    TaskbarProgress(pbSearch->Visible(), Value);
 }
 
-void TMainForm::TImpl::StateChanged(TAppState) {
+void TMainForm::TImpl::TaskbarProgress(bool Visible, int Value) {
+    if (!Taskbar || !FWnd) return;
+    const int state = Visible ? TBPF_NORMAL : TBPF_NOPROGRESS;
+    if (state != FTaskbarState) {
+        Taskbar->SetProgressState(FWnd, static_cast<TBPFLAG>(state));
+        FTaskbarState = state;
+    }
+    if (Visible) Taskbar->SetProgressValue(FWnd, static_cast<ULONGLONG>(std::clamp(Value, 0, 100)), 100);
+}
+
+void TMainForm::TImpl::StateChanged(TAppState State) {
+    if (State != asSearching) TaskbarProgress(false, 0);
     if (!FClosing) UI_Responsive();
 }
 
@@ -1775,7 +1854,8 @@ TMainForm::TMainForm(TUiServices Services) : FImpl(std::make_unique<TImpl>(Servi
 TMainForm::~TMainForm() {
     if (FImpl && FImpl->Handle()) {
         FImpl->FClosing = true;
-        if (FImpl->Session->AppState() == asSearching) FImpl->Session->UI_StopSearch("~TMainForm", scWindowClosing);
+        if (FImpl->Session->AppState() == asSearching)
+            FImpl->Session->UI_StopSearch("~TMainForm", scWindowClosing);
         FImpl->Session->StopAllWorkers(scWindowClosing);
         while (FImpl->Session->WorkersRunning())
             FImpl->Loop.WaitAndProcess(50);
@@ -1787,6 +1867,7 @@ bool TMainForm::Create(bool Show) {
     m.CreateHandle();
     if (!m.Handle()) return false;
     m.Theme.SetDpi(static_cast<int>(::GetDpiForWindow(m.Handle())));
+    m.Settings().SetOwnerWindow(m.Handle());
     SetResponsivePumpHost(&m.Loop, m.Loop.TickCount());
     m.BuildFrame();
     m.CreateHandles(m);
@@ -1810,6 +1891,13 @@ bool TMainForm::Create(bool Show) {
         ::UpdateWindow(m.Handle());
     }
     m.UI_Responsive();
+    // The taskbar object (as the shell hands it out once the button exists).
+    if (SUCCEEDED(
+            ::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m.Taskbar))) &&
+        FAILED(m.Taskbar->HrInit())) {
+        m.Taskbar->Release();
+        m.Taskbar = nullptr;
+    }
     ::SetTimer(m.Handle(), tmrAfterShow, 1000, nullptr);
     ::SetTimer(m.Handle(), tmrEnvChange, 999, nullptr);
     m.memSearch->FocusAtEnd();
@@ -1870,6 +1958,9 @@ bool TMainForm::PageVisible(TPageIndex Page) const {
 }
 bool TMainForm::TabVisible(TPageIndex Page) const {
     return FImpl->FTabButtons[static_cast<std::size_t>(Page)]->Visible();
+}
+void* TMainForm::TabHandle(TPageIndex Page) const {
+    return FImpl->FTabButtons[static_cast<std::size_t>(Page)]->Handle();
 }
 std::u16string TMainForm::TabCaption(TPageIndex Page) const {
     return FImpl->FTabButtons[static_cast<std::size_t>(Page)]->Text();
@@ -1940,6 +2031,9 @@ void TMainForm::Close() {
 bool TMainForm::Closed() const {
     return FImpl->FClosed || !FImpl->Handle();
 }
+bool TMainForm::WorkersRunning() const {
+    return FImpl->Session->WorkersRunning();
+}
 
 bool TMainForm::SaveScreenshot(const std::wstring& Path) {
     HWND w = FImpl->Handle();
@@ -1971,18 +2065,6 @@ bool TMainForm::SaveScreenshot(const std::wstring& Path) {
     }
     ::DeleteObject(bmp);
     return ok;
-}
-
-// ---- Single instance ------------------------------------------------------------------------------
-
-TSingleInstance::TSingleInstance(const wchar_t* Name) {
-    HANDLE h = ::CreateMutexW(nullptr, FALSE, Name);
-    FFirst = h && ::GetLastError() != ERROR_ALREADY_EXISTS;
-    FMutex = h;
-}
-
-TSingleInstance::~TSingleInstance() {
-    if (FMutex) ::CloseHandle(static_cast<HANDLE>(FMutex));
 }
 
 } // namespace kw::ui

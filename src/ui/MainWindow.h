@@ -42,6 +42,8 @@ public:
     bool PageVisible(TPageIndex Page) const;
     bool TabVisible(TPageIndex Page) const;
     std::u16string TabCaption(TPageIndex Page) const;
+    // The tab button's window (HWND), for tests that click it.
+    void* TabHandle(TPageIndex Page) const;
 
     // The key-release handler; modifiers as given (the loop reads them from the keyboard).
     void KeyUp(int Key, bool Ctrl, bool Shift, bool Alt);
@@ -70,26 +72,14 @@ public:
     // Closes the way the title bar's X does: stops a running search within a bounded wait.
     void Close();
     bool Closed() const;
+    // Whether search workers still run (after Close: they outlived its bounded wait, and the
+    // program must end without destroying the window, whose session they use).
+    bool WorkersRunning() const;
 
     struct TImpl;
 
 private:
     std::unique_ptr<TImpl> FImpl;
-};
-
-// The single-instance guard of the window program: true when this process is the only one.
-// Held until the object goes away.
-class TSingleInstance {
-public:
-    explicit TSingleInstance(const wchar_t* Name);
-    ~TSingleInstance();
-    TSingleInstance(const TSingleInstance&) = delete;
-    TSingleInstance& operator=(const TSingleInstance&) = delete;
-    bool First() const { return FFirst; }
-
-private:
-    void* FMutex = nullptr;
-    bool FFirst = false;
 };
 
 } // namespace kw::ui

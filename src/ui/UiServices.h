@@ -3,6 +3,7 @@
 // the window runs (and its tests run) before the real ones are plugged in.
 #pragma once
 
+#include "config/SettingsCatalogue.h"
 #include "core/SearchForm.h"
 
 #include <map>
@@ -27,6 +28,15 @@ public:
     virtual void Save(std::string_view Name, std::u16string_view Value) = 0;
     // The text of the settings-file box on the Settings page (where the file is, the mode).
     virtual std::u16string Description() = 0;
+
+    // The bulk moves of the whole catalogue. LoadAll fills the stored search options and the
+    // window's values on top of what Form and Window hold; SaveAll stores them when Forced or when
+    // the file allows saving without being asked, true when it saved. The defaults move a few
+    // values one at a time, enough for the in-memory settings.
+    virtual void LoadAll(TSearchForm& Form, TWindowSettings& Window);
+    virtual bool SaveAll(const TSearchForm& Form, const TWindowSettings& Window, bool Forced, bool Reload);
+    // The window that owns messages about the file (the write-error box); null while there is none.
+    virtual void SetOwnerWindow(void* /*Hwnd*/) {}
 };
 
 class TMemorySettings final : public ISettingsSource {

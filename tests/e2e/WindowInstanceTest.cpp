@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -61,6 +63,33 @@ TEST(WindowProgram, SecondInstanceExitsAtOnceAndTheFirstClosesCleanly) {
     DWORD code = 1;
     ::GetExitCodeProcess(first.Info.hProcess, &code);
     EXPECT_EQ(code, 0u);
+}
+
+// A figure for the report, not a test (run by hand with --gtest_also_run_disabled_tests): the
+// time from process start until the window is shown. The window paints itself before it is made
+// visible returns (UpdateWindow right after ShowWindow), so this is the time to the first paint.
+TEST(WindowProgram, DISABLED_StartToFirstPaint) {
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        TProcess p;
+        ASSERT_TRUE(p.Start(L""));
+        HWND w = nullptr;
+        while (!w && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+            HWND c = nullptr;
+            while ((c = ::FindWindowExW(nullptr, c, L"KwensaMainWindow", nullptr)) != nullptr) {
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(c, &pid);
+                if (pid == p.Info.dwProcessId && ::IsWindowVisible(c)) w = c;
+            }
+            if (!w) ::Sleep(2);
+        }
+        ASSERT_NE(w, nullptr);
+        std::printf(
+            "start to first paint: %.0f ms\n",
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ::PostMessageW(w, WM_CLOSE, 0, 0);
+        ::WaitForSingleObject(p.Info.hProcess, 15000);
+    }
 }
 
 } // namespace

@@ -4,14 +4,19 @@
 #ifdef _WIN32
 
 #include "ui/MainWindow.h"
+#include "ui/AppServices.h"
 #include "ui/Controls.h"
 #include "ui/model/Keyboard.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace kw::ui {
@@ -72,6 +77,25 @@ protected:
         }
         return false;
     }
+    HWND Wnd() const { return static_cast<HWND>(Form->Handle()); }
+    // A key released the way the loop sees it: posted to the window, with Ctrl held in the thread's
+    // keyboard state (which is what the loop reads for the modifiers).
+    void PostKey(int Key, bool Ctrl) {
+        BYTE keys[256];
+        ::GetKeyboardState(keys);
+        keys[VK_CONTROL] = Ctrl ? 0x80 : 0;
+        ::SetKeyboardState(keys);
+        ::PostMessageW(Wnd(), WM_KEYUP, static_cast<WPARAM>(Key), 0xC0000001);
+        Form->ProcessMessages();
+        keys[VK_CONTROL] = 0;
+        ::SetKeyboardState(keys);
+    }
+    void ClickTab(TPageIndex Page) {
+        HWND tab = static_cast<HWND>(Form->TabHandle(Page));
+        ::SendMessageW(tab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+        ::SendMessageW(tab, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+        Pump(20);
+    }
     std::u16string DirText() const {
         const std::wstring w = Dir.wstring() + L"\\";
         return std::u16string(w.begin(), w.end());
@@ -114,10 +138,28 @@ TEST_F(MainWindow, TabsSwitchByClickAndKeys) {
     EXPECT_EQ(Form->ActivePage(), pgSearch);
 }
 
+TEST_F(MainWindow, ClickedTabsAndPostedKeysSwitchPages) {
+    ClickTab(pgSettings);
+    EXPECT_EQ(Form->ActivePage(), pgSettings);
+    EXPECT_TRUE(Form->PageVisible(pgSettings));
+    EXPECT_FALSE(Form->PageVisible(pgSearch));
+    ClickTab(pgIgnore);
+    EXPECT_EQ(Form->ActivePage(), pgIgnore);
+    PostKey(vkNext, true); // Log is hidden before the first search: Settings follows
+    EXPECT_EQ(Form->ActivePage(), pgSettings);
+    PostKey(vkPrior, true);
+    EXPECT_EQ(Form->ActivePage(), pgIgnore);
+    PostKey(vkNext, false); // Page Down alone is the page's own business
+    EXPECT_EQ(Form->ActivePage(), pgIgnore);
+    PostKey(vkEscape, false);
+    EXPECT_EQ(Form->ActivePage(), pgSearch);
+    EXPECT_TRUE(Form->PageVisible(pgSearch));
+}
+
 TEST_F(MainWindow, CtrlEnterRunsARealSearchIntoTheResults) {
     Form->SetSearchText(u"kwtest_alpha");
     Form->SetSourcesText(DirText());
-    Form->KeyUp(vkReturn, true, false, false);
+    PostKey(vkReturn, true);
     ASSERT_TRUE(WaitIdle(30000));
     EXPECT_EQ(Form->ResultCount(), 2);
     EXPECT_TRUE(Form->TabVisible(pgResults));
@@ -135,7 +177,7 @@ TEST_F(MainWindow, EscStopsARunningSearch) {
     Form->SetSourcesText(u"C:\\");
     Form->StartClick();
     if (Form->Session().AppState() == asSearching) {
-        Form->KeyUp(vkEscape, false, false, false);
+        PostKey(vkEscape, false);
         EXPECT_TRUE(WaitIdle(15000));
     }
     EXPECT_NE(Form->Session().AppState(), asSearching);
@@ -194,6 +236,172 @@ TEST_F(MainWindow, DpiChangeScalesFonts) {
     Form->ShowPage(pgSettings);
     EXPECT_TRUE(Form->PageVisible(pgSettings));
     Form->SetDpi(96);
+}
+
+// ---- The window over the real settings file, translations and saved searches ---------------------
+
+// Dismisses the first message box that appears within a few seconds; Shown tells whether one did.
+class TBoxCloser {
+public:
+    TBoxCloser()
+        : FThread([this] {
+              for (int i = 0; i < 100 && !FStop; ++i) {
+                  ::Sleep(50);
+                  if (HWND box = ::FindWindowW(L"#32770", nullptr)) {
+                      FShown = true;
+                      ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+                      return;
+                  }
+              }
+          }) {}
+    ~TBoxCloser() { Join(); }
+    bool Join() {
+        FStop = true;
+        if (FThread.joinable()) FThread.join();
+        return FShown;
+    }
+
+private:
+    std::atomic<bool> FStop{false}, FShown{false};
+    std::thread FThread;
+};
+
+class WindowWithFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dir = std::filesystem::temp_directory_path() /
+              ("kw_ui_files_" + std::to_string(::GetCurrentProcessId()));
+        std::filesystem::remove_all(Dir);
+        std::filesystem::create_directories(Dir / "app");
+        std::filesystem::create_directories(Dir / "tmp");
+        Dirs.ExePath = Text(Dir / "app" / "kwensa.exe");
+        Dirs.UserTempDir = Text(Dir / "tmp");
+        Dirs.SuiteFolder = Text(Dir / "no-suite");
+    }
+    void TearDown() override {
+        Form.reset();
+        Services.reset();
+        Translations().LoadBuiltInTranslation(u"English");
+        std::error_code ec;
+        std::filesystem::remove_all(Dir, ec);
+    }
+    static std::u16string Text(const std::filesystem::path& P) {
+        const std::wstring w = P.wstring();
+        return std::u16string(w.begin(), w.end());
+    }
+    void Open() {
+        Form.reset();
+        Services = std::make_unique<TAppServices>(nullptr, &Dirs);
+        Services->InitTranslations();
+        Form = std::make_unique<TMainForm>(Services->Services());
+        ASSERT_TRUE(Form->Create(true));
+        Form->ProcessMessages();
+    }
+    void CloseAndReopen() {
+        Form->Close();
+        Open();
+    }
+    std::string SettingsFile() const {
+        std::ifstream f(Dir / "app" / "Kwensa.dat", std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        // The file is UTF-16 or UTF-8; the ASCII names and values are enough here.
+        std::string out;
+        for (char c : s.str())
+            if (c != 0) out += c;
+        return out;
+    }
+    std::filesystem::path Dir;
+    TAppDirsInput Dirs;
+    std::unique_ptr<TAppServices> Services;
+    std::unique_ptr<TMainForm> Form;
+};
+
+TEST_F(WindowWithFiles, LanguageAndSchemeAreSavedOnCloseAndComeBack) {
+    Open();
+    EXPECT_EQ(Services->Languages().size(), 29u);
+    EXPECT_EQ(Form->TabCaption(pgSettings), u"Settings");
+    ASSERT_TRUE(Form->SetLanguage(u"German"));
+    // Every control takes the new texts at once, the tabs' counted captions too.
+    EXPECT_EQ(Form->TabCaption(pgSettings), u"Einstellungen");
+    EXPECT_NE(Form->TabCaption(pgSearch).find(u"Suche"), std::u16string::npos);
+    Form->SetColorMode(2);
+    CloseAndReopen();
+    EXPECT_TRUE(Form->DarkMode());
+    EXPECT_EQ(Form->TabCaption(pgSettings), u"Einstellungen");
+    const std::string file = SettingsFile();
+    EXPECT_NE(file.find("Translation=German"), std::string::npos) << file;
+    EXPECT_NE(file.find("DarkMode=2"), std::string::npos) << file;
+    EXPECT_NE(file.find("SaveSettings=1"), std::string::npos) << file;
+    ASSERT_TRUE(Form->SetLanguage(u"Japanese"));
+    EXPECT_EQ(Form->TabCaption(pgSettings), u"\u8a2d\u5b9a");
+    EXPECT_FALSE(Form->SetLanguage(u"Klingon"));
+}
+
+TEST_F(WindowWithFiles, AWriteFailureIsReportedOncePerRun) {
+    // Neither the program's folder nor the temporary one exists: no value can be stored.
+    Dirs.ExePath = Text(Dir / "gone" / "kwensa.exe");
+    Dirs.UserTempDir = Text(Dir / "gone-too");
+    {
+        TBoxCloser closer;
+        Open();
+        Form->Close();
+        EXPECT_TRUE(closer.Join());
+    }
+    EXPECT_EQ(Services->WriteErrorsShown(), 1);
+    {
+        TBoxCloser closer;
+        Form = std::make_unique<TMainForm>(Services->Services());
+        ASSERT_TRUE(Form->Create(true));
+        Form->Close();
+        EXPECT_FALSE(closer.Join());
+    }
+    EXPECT_EQ(Services->WriteErrorsShown(), 1);
+}
+
+TEST_F(WindowWithFiles, ClosingDuringASearchStopsItAndSaves) {
+    Open();
+    Form->SetSearchText(u"kwtest_never_found_anywhere");
+    Form->SetSourcesText(u"C:\\");
+    Form->StartClick();
+    Form->Close();
+    EXPECT_TRUE(Form->Closed());
+    EXPECT_FALSE(Form->WorkersRunning());
+    const std::string file = SettingsFile();
+    EXPECT_NE(file.find("timeout_seconds="), std::string::npos) << file;
+    EXPECT_NE(file.find("WindowMaximized="), std::string::npos) << file;
+}
+
+// Figures for the report, not a test: run by hand with --gtest_also_run_disabled_tests.
+TEST_F(WindowWithFiles, DISABLED_Figures) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point A) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - A).count();
+    };
+    auto t = Clock::now();
+    Open();
+    std::printf("create and first paint: %.1f ms\n", ms(t));
+    t = Clock::now();
+    Form->UI_Responsive();
+    std::printf("UI_Responsive: %.2f ms\n", ms(t));
+    t = Clock::now();
+    Form->SetLanguage(u"German");
+    std::printf("language switch: %.1f ms\n", ms(t));
+    HANDLE self = ::GetCurrentProcess();
+    std::printf("objects before: GDI %lu USER %lu\n", ::GetGuiResources(self, GR_GDIOBJECTS),
+                ::GetGuiResources(self, GR_USEROBJECTS));
+    for (int i = 0; i < 10; ++i) {
+        Form->ShowPage(static_cast<TPageIndex>(i % 2 ? pgSettings : pgSearch));
+        Form->ProcessMessages();
+    }
+    std::printf("after 10 page switches: GDI %lu USER %lu\n", ::GetGuiResources(self, GR_GDIOBJECTS),
+                ::GetGuiResources(self, GR_USEROBJECTS));
+    for (int i = 0; i < 10; ++i) {
+        Form->SetColorMode(i % 2 ? 2 : 3);
+        Form->ProcessMessages();
+    }
+    std::printf("after 10 scheme switches: GDI %lu USER %lu\n", ::GetGuiResources(self, GR_GDIOBJECTS),
+                ::GetGuiResources(self, GR_USEROBJECTS));
 }
 
 } // namespace
