@@ -12,14 +12,6 @@
 #include <string_view>
 
 namespace kw {
-// The settings' own JoinLines and TrimText (config/SettingsText.h) share these names; a program
-// that links both must not get two definitions of one function.
-inline namespace session_text {
-
-// Private to the search files: config/ has functions of the same names with slightly different
-// blanks, and one program links both.
-namespace {
-
 inline std::u16string JoinLines(const TStringList& Lines) {
     std::u16string out;
     for (std::size_t i = 0; i < Lines.size(); ++i) {
@@ -36,8 +28,6 @@ inline std::u16string TrimText(std::u16string_view s) {
         s.remove_suffix(1);
     return std::u16string(s);
 }
-
-} // namespace
 
 // The memo after "trim its text and write it back": leading and trailing blank lines go, the first
 // and last lines lose their outer blanks.
@@ -83,5 +73,4 @@ inline long long RoundHalfEven(double x) {
     return static_cast<long long>(std::nearbyint(x));
 }
 
-} // namespace session_text
 } // namespace kw
