@@ -13,6 +13,10 @@
 
 namespace kw {
 
+// The settings (config/SettingsText.h) have functions of these two names with another idea of
+// white space; these stay inside each session file, so that a program using both still links.
+namespace {
+
 inline std::u16string JoinLines(const TStringList& Lines) {
     std::u16string out;
     for (std::size_t i = 0; i < Lines.size(); ++i) {
@@ -29,6 +33,8 @@ inline std::u16string TrimText(std::u16string_view s) {
         s.remove_suffix(1);
     return std::u16string(s);
 }
+
+} // namespace
 
 // The memo after "trim its text and write it back": leading and trailing blank lines go, the first
 // and last lines lose their outer blanks.

@@ -81,7 +81,8 @@ protected:
         // The type names of the rows, and a row that is not ASCII.
         const auto rows = R.Rows();
         ASSERT_EQ(rows.size(), 2u) << R.Out;
-        EXPECT_EQ(rows[1].substr(0, rows[1].find('\t')), Lead(texts, "types-file")) << rows[1];
+        // A file's type text is its type name and extension ("File: TXT").
+        EXPECT_EQ(rows[1].substr(0, rows[1].find('\t')), Lead(texts, "types-file") + ": TXT") << rows[1];
         EXPECT_TRUE(Contains(rows[1], "alpha_\xE6\xA4\x9C\xE7\xB4\xA2.txt")) << rows[1];
     }
     static inline std::wstring Root;

@@ -93,17 +93,19 @@ private:
     HGDIOBJ FOldBitmap = nullptr, FOldFont = nullptr;
 };
 
-constexpr const char* AllLanguageFiles[] = {
-    "zh-Hans", "zh-Hant", "cs", "da", "nl", "en", "fil", "fi", "fr", "de", "el", "hi", "hu", "id", "it",
-    "ja",      "ko",      "ms", "nb", "pl", "pt", "ro",  "sk", "es", "sv", "th", "tr", "uk", "vi"};
+// Thai and Hindi are left out: Wine shapes those scripts with the selected font alone (no font
+// linking), so the window must select their own UI fonts for them (checked below).
+constexpr const char* LinkedLanguageFiles[] = {
+    "zh-Hans", "zh-Hant", "cs", "da", "nl", "en", "fil", "fi", "fr", "de", "el", "hu", "id", "it",
+    "ja",      "ko",      "ms", "nb", "pl", "pt", "ro",  "sk", "es", "sv", "tr", "uk", "vi"};
 
 // Characters that draw as the glyph of an unassigned code point are the missing-glyph box.
-TEST(FontCoverage, WindowFontDrawsEveryCharacterOfEveryLanguage) {
+TEST(FontCoverage, WindowFontDrawsEveryCharacterOfTheLinkedScripts) {
     TTheme theme;
     TGlyphCanvas canvas(theme.Font());
     const auto missing = canvas.Draw(L'\x0378');
     ASSERT_EQ(canvas.Draw(L'\x0379'), missing) << "two unassigned code points should draw alike";
-    for (const char* code : AllLanguageFiles) {
+    for (const char* code : LinkedLanguageFiles) {
         std::string absent;
         for (wchar_t c : CharactersOf(code))
             if (canvas.Draw(c) == missing) absent += " " + Hex(c);
