@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev python3 g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
           wine wine64 xvfb xauth libboost1.81-dev zlib1g-dev libz-mingw-w64-dev unicode-data libgtest-dev
-          libbenchmark-dev libgcrypt20-dev libgcrypt-mingw-w64-dev nsis)
+          libbenchmark-dev libgcrypt20-dev libgcrypt-mingw-w64-dev nsis
+          fonts-wqy-microhei fonts-tlwg-loma-ttf fonts-lohit-deva)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -37,4 +38,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w
+fi
+# Fonts for Chinese, Japanese, Korean, Thai and Hindi under the names the program and Windows use;
+# imported again only when the file has changed since the last import.
+if ! cmp -s scripts/wine-fonts.reg "$WINEPREFIX/kw-fonts.reg"; then
+  wine regedit /S "Z:$PWD/scripts/wine-fonts.reg" >/dev/null 2>&1
+  wineserver -w
+  cp scripts/wine-fonts.reg "$WINEPREFIX/kw-fonts.reg"
 fi

@@ -5,6 +5,7 @@
 #include "app/CliSettings.h"
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
+#include "platform/win32/ConsoleLanguage.h"
 #include "platform/win32/TempFileSystemWin32.h"
 #include "extract/metadata/PropertyNames.h"
 #include "platform/win32/ServicesConsole.h"
@@ -41,6 +42,7 @@ const char* const HelpText =
     "\n"
     "Console switches (before the command line):\n"
     "  --help                  this text\n"
+    "  --lang=LANGUAGE         language of the log and messages (\"German\"); --lang=list lists them\n"
     "  --depth=N               folder and key levels entered below a start path\n"
     "  --proximity=N           AND logic with at most N words between the terms\n"
     "  --ignore-special-chars  --ignore-accents  --lemmatize   natural search\n"
@@ -245,7 +247,8 @@ int wmain(int, wchar_t**) {
     _setmode(_fileno(stderr), _O_BINARY);
 
     std::u16string rest = ArgumentsOf(FromWide(::GetCommandLineW()));
-    const auto switches = TakeConsoleSwitches(rest);
+    auto switches = TakeConsoleSwitches(rest);
+    if (const auto end = TakeConsoleLanguage(switches)) return *end;
 
     InstallWin32EnvironmentLookup();
     BuildPropertyNames();
@@ -339,12 +342,16 @@ int wmain(int, wchar_t**) {
         } else if (name == u"hide-write-protected") {
             form.chkHideBadRegHits = true;
         } else if (name == u"entry-types") {
-            if (!SetEntryTypes(form, value)) return Refuse(u"Unknown registry data type in: " + value);
+            if (!SetEntryTypes(form, value))
+                return Refuse(
+                    Translate(u"Unknown registry data type in: {1}", "Kwensa.cli-bad-entry-types", {value}));
         } else if (name == u"entry-match") {
             if (!SetEntryMatch(form, value))
-                return Refuse(u"--entry-match takes name, value or both: " + value);
+                return Refuse(Translate(u"--entry-match takes name, value or both: {1}",
+                                        "Kwensa.cli-bad-entry-match", {value}));
         } else if (!TCliSettings::IsSwitch(name)) {
-            return Refuse(u"Unknown switch: --" + name + u" (see --help)");
+            return Refuse(
+                Translate(u"Unknown switch: --{1} (see --help)", "Kwensa.cli-unknown-switch", {name}));
         }
     }
 

@@ -3,6 +3,7 @@
 
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
+#include "i18n/Translation.h"
 
 #include <algorithm>
 
@@ -57,8 +58,9 @@ TSwitchAnswer TakeConsoleResultSwitch(std::u16string_view Name, std::u16string_v
     if (Name == u"sort") {
         Options.Sort = SortOptionFromName(Value);
         if (!Options.Sort) {
-            Error = u"--sort takes name, name-desc, path, path-desc, size, size-desc, type or type-desc: " +
-                    std::u16string(Value);
+            Error = Translate(
+                u"--sort takes name, name-desc, path, path-desc, size, size-desc, type or type-desc: {1}",
+                "Kwensa.cli-bad-sort", {Value});
             return swBadValue;
         }
     } else if (Name == u"filter") {
@@ -68,14 +70,16 @@ TSwitchAnswer TakeConsoleResultSwitch(std::u16string_view Name, std::u16string_v
     } else if (Name == u"show") {
         TResultFilters f;
         if (!SetShow(Value, f)) {
-            Error = u"--show takes files, folders, keys and entries: " + std::u16string(Value);
+            Error = Translate(u"--show takes files, folders, keys and entries: {1}", "Kwensa.cli-bad-show",
+                              {Value});
             return swBadValue;
         }
         Options.Show = f;
     } else if (Name == u"export") {
         const auto format = ExportFormatOfFile(Value);
         if (!format) {
-            Error = u"--export needs a file name ending in .txt, .csv or .html: " + std::u16string(Value);
+            Error = Translate(u"--export needs a file name ending in .txt, .csv or .html: {1}",
+                              "Kwensa.cli-bad-export", {Value});
             return swBadValue;
         }
         Options.ExportFile = Value;

@@ -3,6 +3,7 @@
 
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
+#include "i18n/Translation.h"
 #include "results/LogicalCompare.h"
 
 #include <algorithm>
@@ -286,7 +287,7 @@ TExportResult ExportResultsToFile(std::u16string_view FileName, TExportFormat Fo
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) {
-            result.Error = u"Cannot create " + temp.u16string();
+            result.Error = Translate(u"Cannot create {1}", "Kwensa.export-cannot-create", {temp.u16string()});
             return result;
         }
         WriteExport(out, Format, Rows, Info);
@@ -294,7 +295,7 @@ TExportResult ExportResultsToFile(std::u16string_view FileName, TExportFormat Fo
         if (out.fail()) {
             std::error_code ignored;
             fs::remove(temp, ignored);
-            result.Error = u"Cannot write " + temp.u16string();
+            result.Error = Translate(u"Cannot write {1}", "Kwensa.export-cannot-write", {temp.u16string()});
             return result;
         }
     }
@@ -303,7 +304,8 @@ TExportResult ExportResultsToFile(std::u16string_view FileName, TExportFormat Fo
     if (ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        result.Error = u"Cannot replace " + target.u16string() + u": " + Utf8ToUtf16(ec.message());
+        result.Error = Translate(u"Cannot replace {1}: {2}", "Kwensa.export-cannot-replace",
+                                 {target.u16string(), Utf8ToUtf16(ec.message())});
         return result;
     }
     result.Ok = true;

@@ -238,7 +238,9 @@ void TSearchSession::StartSearchThreads(TSearchRequest Request) {
             // its unit ends here and the search goes on without it.
             FThreadStatusTable[key] = tsCompleted;
             --FRunningUnits;
-            Log_Add(FormatText(u"Search aborted: {1}", {key}) + u" (" + Utf8ToUtf16(e.what()) + u")", true);
+            Log_Add(FormatText(Translate(u"Search aborted: {1}", "Kwensa.log-search-abort"), {key}) + u" (" +
+                        Utf8ToUtf16(e.what()) + u")",
+                    true);
         }
         D.Loop.ProcessPendingMessages();
         D.Loop.Sleep(100);
