@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 namespace kw::ui {
@@ -19,7 +20,8 @@ namespace {
 TSearchResult MakeResult(int I) {
     TSearchResult r;
     const int kind = I % 4;
-    r.Name = u"item" + std::u16string(std::to_string(I).begin(), std::to_string(I).end());
+    const std::string n = std::to_string(I);
+    r.Name = u"item" + std::u16string(n.begin(), n.end());
     if (kind == 0) {
         r.Path = u"C:\\data\\sub\\";
         r.ItemType = itFile;
@@ -31,11 +33,11 @@ TSearchResult MakeResult(int I) {
         r.ItemType = itFolder;
         r.ItemTypeStr = u"Folder";
     } else if (kind == 2) {
-        r.Path = u"HKCU\\Software\\Kw\\";
+        r.Path = u"HKEY_CURRENT_USER\\Software\\Kw\\";
         r.ItemType = itKey;
         r.ItemTypeStr = u"Registry key";
     } else {
-        r.Path = u"HKCU\\Software\\Kw\\";
+        r.Path = u"HKEY_CURRENT_USER\\Software\\Kw\\";
         r.ItemType = itEntry;
         r.ItemTypeStr = u"REG_SZ";
         r.EntryValue = u"value data";
@@ -138,10 +140,14 @@ TEST_F(ResultsListControl, ManyRowsScrollAndObjectCountsStayFlat) {
     EXPECT_EQ(si.nPos, bottom);
     ::SendMessageW(Control->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
     EXPECT_EQ(Control->ScrollPos(), bottom - 120);
+    RECT rc;
+    ::GetClientRect(Control->Handle(), &rc);
     for (int step = 0; step < 100; ++step) {
         ::SendMessageW(Control->Handle(), WM_VSCROLL, MAKEWPARAM(SB_PAGEUP, 0), 0);
         Pump();
     }
+    EXPECT_EQ(Control->ScrollPos(), std::max(0, bottom - 120 - 100 * static_cast<int>(rc.bottom)));
+    ::SendMessageW(Control->Handle(), WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
     EXPECT_EQ(Control->ScrollPos(), 0);
     ::SendMessageW(Control->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
     EXPECT_EQ(Control->ScrollPos(), 0);
@@ -172,8 +178,8 @@ TEST_F(ResultsListControl, DoubleClickNeedsTheSameRowTheLeftButtonAndTheTimeWind
         {"open path of a file", dblOpenPath, 0, {"open", u"C:\\data\\sub\\"}},
         {"run a file", dblOpenFile, 0, {"open", u"C:\\data\\sub\\item0.txt"}},
         {"open a folder's parent", dblOpenFile, 1, {"open", u"C:\\data\\"}},
-        {"key in the editor", dblOpenPath, 2, {"regedit", u"HKCU\\Software\\Kw\\"}},
-        {"copy an entry", dblCopy, 3, {"copy", u"HKCU\\Software\\Kw\\ : item3"}},
+        {"key in the editor", dblOpenPath, 2, {"regedit", u"HKEY_CURRENT_USER\\Software\\Kw\\"}},
+        {"copy an entry", dblCopy, 3, {"copy", u"HKEY_CURRENT_USER\\Software\\Kw\\ : item3"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -284,7 +290,11 @@ TEST_F(ResultsListControl, StreamingRowsKeepTheViewUnlessAtTheTop) {
     Model.List().Sort();
     Control->ModelChanged();
     Control->ScrollTo(3000);
-    const int top = Control->RowAt(100, 10);
+    // A point on the first card the view shows, even if the view's edge falls into a gap.
+    int probeY = 0;
+    while (probeY < 40 && Control->RowAt(100, probeY) < 0)
+        ++probeY;
+    const int top = Control->RowAt(100, probeY);
     ASSERT_GE(top, 0);
     const std::u16string topKey = Model.List().VisibleRow(top).RefData.RowID;
     int l, t0, r, b;
@@ -299,13 +309,24 @@ TEST_F(ResultsListControl, StreamingRowsKeepTheViewUnlessAtTheTop) {
     Model.EndUpdate("test");
     Model.List().Sort(); // the new rows' keys sort among and above the old ones
     Control->ModelChanged();
-    const int nowTop = Control->RowAt(100, 10);
+    const int nowTop = Control->RowAt(100, probeY);
     ASSERT_GE(nowTop, 0);
     EXPECT_EQ(Model.List().VisibleRow(nowTop).RefData.RowID, topKey);
     int t1;
     Control->RowRect(nowTop, l, t1, r, b);
     EXPECT_EQ(t1, t0);
     EXPECT_EQ(Focused(), focusKey);
+}
+
+TEST(ResultActions, RegistryEditorKeyAndPathsThatOpenNothing) {
+    EXPECT_EQ(RegEditLastKeyOf(u"HKCU\\Software\\Kw\\"), u"Computer\\HKEY_CURRENT_USER\\Software\\Kw");
+    EXPECT_EQ(RegEditLastKeyOf(u"HKEY_LOCAL_MACHINE\\SOFTWARE"), u"Computer\\HKEY_LOCAL_MACHINE\\SOFTWARE");
+    EXPECT_EQ(RegEditLastKeyOf(u"hklm"), u"Computer\\HKEY_LOCAL_MACHINE");
+    TRecordingResultActions rec;
+    EXPECT_FALSE(OpenItemPath(rec, u"not a path"));
+    EXPECT_FALSE(OpenItemPath(rec, u""));
+    RunDoubleClickAction(dblCopy, TKwensaListItem{}, rec); // no row: nothing
+    EXPECT_TRUE(rec.Calls.empty());
 }
 
 } // namespace
