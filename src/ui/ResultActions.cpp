@@ -3,9 +3,10 @@
 #include "core/TextCompare.h"
 #include "search/SearchPaths.h"
 
+#include <windows.h>
+
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <cstring>
 
