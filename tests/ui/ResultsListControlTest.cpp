@@ -135,7 +135,9 @@ TEST_F(ResultsListControl, ManyRowsScrollAndObjectCountsStayFlat) {
     const int bottom = Control->ScrollPos();
     EXPECT_GT(bottom, 0);
     Pump();
-    SCROLLINFO si{sizeof(si), SIF_ALL};
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_ALL;
     ::GetScrollInfo(Control->Handle(), SB_VERT, &si);
     EXPECT_EQ(si.nPos, bottom);
     ::SendMessageW(Control->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
