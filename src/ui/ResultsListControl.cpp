@@ -1,0 +1,638 @@
+#include "ui/ResultsListControl.h"
+
+#include "ui/GdiPlusHeaders.h"
+#include "ui/model/Metrics.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+namespace kw::ui {
+namespace {
+
+constexpr wchar_t ClassName[] = L"KwensaResultsList";
+// Two mouse-downs on the same row within this many milliseconds are a double click; the list keeps
+// its own window instead of the system setting.
+constexpr std::uint64_t DoubleClickMs = 500;
+
+std::wstring W(std::u16string_view s) {
+    return std::wstring(s.begin(), s.end());
+}
+
+Gdiplus::Color Gp(TColor C) {
+    return Gdiplus::Color(255, static_cast<BYTE>(RedOf(C)), static_cast<BYTE>(GreenOf(C)),
+                          static_cast<BYTE>(BlueOf(C)));
+}
+
+LRESULT CALLBACK ListWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(LParam);
+        ::SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<TResultsListControl*>(::GetWindowLongPtrW(Wnd, GWLP_USERDATA));
+    if (self && self->Handle() == Wnd) return self->HandleMessage(Msg, WParam, LParam);
+    return ::DefWindowProcW(Wnd, Msg, WParam, LParam);
+}
+
+void RegisterOnce() {
+    static bool done = false;
+    if (done) return;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    // No CS_DBLCLKS: every press arrives as a button-down and the list times double clicks itself.
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = ListWndProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = ClassName;
+    done = ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+void RoundedPath(Gdiplus::GraphicsPath& Path, float X, float Y, float Wd, float Ht, float D) {
+    Path.AddArc(X, Y, D, D, 180, 90);
+    Path.AddArc(X + Wd - D - 1, Y, D, D, 270, 90);
+    Path.AddArc(X + Wd - D - 1, Y + Ht - D - 1, D, D, 0, 90);
+    Path.AddArc(X, Y + Ht - D - 1, D, D, 90, 90);
+    Path.CloseFigure();
+}
+
+} // namespace
+
+TResultsListControl::TResultsListControl(TKwensaList& List) : FList(List) {
+    SetDark(false);
+}
+
+TResultsListControl::~TResultsListControl() {
+    if (FWnd) {
+        HWND w = FWnd;
+        FWnd = nullptr;
+        ::DestroyWindow(w);
+    }
+    DropFonts();
+}
+
+bool TResultsListControl::Create(HWND__* Parent, int X, int Y, int Wd, int Ht, int Dpi) {
+    RegisterOnce();
+    FDpi = Dpi > 0 ? Dpi : 96;
+    MakeFonts();
+    FWnd = ::CreateWindowExW(0, ClassName, L"",
+                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | WS_CLIPCHILDREN, X, Y, Wd, Ht,
+                             Parent, nullptr, ::GetModuleHandleW(nullptr), this);
+    if (!FWnd) return false;
+    MeasureFonts();
+    Layout();
+    return true;
+}
+
+void TResultsListControl::SetDpi(int Dpi) {
+    FDpi = Dpi > 0 ? Dpi : 96;
+    MakeFonts();
+    MeasureFonts();
+    ModelChanged();
+}
+
+void TResultsListControl::SetDark(bool Dark) {
+    FDark = Dark;
+    FPalette = MakePalette(Dark);
+    FBack = Dark ? DarkerShade(FPalette.PageBack, 10) : RGBColor(255, 255, 255);
+    FRowBack = Dark ? 0x202020 : 0xF7F6F5;
+    FRowBorder = Dark ? 0x454545 : 0xE5E4E3;
+    FRowHot = Dark ? 0x2A2A2A : 0xFFF3E5;
+    FRowHotBorder = Dark ? 0x373737 : 0xFFE8CC;
+    if (FWnd) ::InvalidateRect(FWnd, nullptr, FALSE);
+}
+
+void TResultsListControl::SetFonts(HFONT__* Caption, HFONT__* Text) {
+    FCaption = Caption ? Caption : FOwnCaption;
+    FText = Text ? Text : FOwnText;
+    MeasureFonts();
+    ModelChanged();
+}
+
+void TResultsListControl::MakeFonts() {
+    const bool ownCaption = FCaption == FOwnCaption, ownText = FText == FOwnText;
+    DropFonts();
+    auto make = [&](int Points) {
+        return ::CreateFontW(-::MulDiv(Points, FDpi, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
+                             L"Segoe UI");
+    };
+    FOwnCaption = make(14);
+    FOwnText = make(10);
+    if (ownCaption) FCaption = FOwnCaption;
+    if (ownText) FText = FOwnText;
+}
+
+void TResultsListControl::DropFonts() {
+    if (FCaption == FOwnCaption) FCaption = nullptr;
+    if (FText == FOwnText) FText = nullptr;
+    if (FOwnCaption) ::DeleteObject(FOwnCaption);
+    if (FOwnText) ::DeleteObject(FOwnText);
+    FOwnCaption = FOwnText = nullptr;
+}
+
+void TResultsListControl::MeasureFonts() {
+    FM = TMetrics{};
+    FM.PadV = Scale(5, FDpi);
+    FM.PadH = Scale(10, FDpi);
+    FM.PadIcon = Scale(20, FDpi);
+    FM.IconSize = Scale(24, FDpi);
+    FM.Gap = Scale(5, FDpi);
+    FM.MinRowHeight = Scale(10, FDpi);
+    FM.Radius = Scale(30, FDpi);
+    HDC dc = ::GetDC(FWnd);
+    TEXTMETRICW tm{};
+    HGDIOBJ old = ::SelectObject(dc, FCaption);
+    ::GetTextMetricsW(dc, &tm);
+    FM.CaptionH = tm.tmHeight;
+    ::SelectObject(dc, FText);
+    ::GetTextMetricsW(dc, &tm);
+    FM.TextH = tm.tmHeight;
+    ::SelectObject(dc, old);
+    ::ReleaseDC(FWnd, dc);
+}
+
+int TResultsListControl::ClientHeight() const {
+    RECT rc{};
+    if (FWnd) ::GetClientRect(FWnd, &rc);
+    return rc.bottom;
+}
+
+int TResultsListControl::ClientWidth() const {
+    RECT rc{};
+    if (FWnd) ::GetClientRect(FWnd, &rc);
+    return rc.right;
+}
+
+std::uint64_t TResultsListControl::Now() const {
+    return TickSource ? TickSource() : ::GetTickCount64();
+}
+
+void TResultsListControl::Layout() {
+    // Cards are single-line texts stacked: name, path, and the entry's data when it has any. Their
+    // heights do not depend on the width, so a resize needs no new layout.
+    const int n = FList.CountVisible();
+    FTops.resize(static_cast<size_t>(n) + 1);
+    int y = FM.PadV;
+    for (int i = 0; i < n; ++i) {
+        FTops[static_cast<size_t>(i)] = y;
+        const TKwensaListItemInternal& r = FList.VisibleRow(i);
+        int bottom = FM.PadH + FM.CaptionH + FM.Gap + FM.TextH;
+        if (r.ShowValue && !r.RefData.EntryValue.empty()) bottom += FM.Gap + FM.TextH;
+        y += std::max(FM.MinRowHeight, bottom + FM.PadH) + FM.PadV;
+    }
+    FTops[static_cast<size_t>(n)] = y;
+    FContentHeight = n > 0 ? y : 0;
+}
+
+void TResultsListControl::ModelChanged() {
+    const bool atTop = FScrollY <= 0;
+    Layout();
+    int target = 0;
+    if (!atTop && !FAnchorKey.empty()) {
+        target = FScrollY;
+        const int n = FList.CountVisible();
+        for (int i = 0; i < n; ++i) {
+            if (FList.VisibleRow(i).RefData.RowID == FAnchorKey) {
+                target = FTops[static_cast<size_t>(i)] + FAnchorOffset;
+                break;
+            }
+        }
+    }
+    ScrollTo(target);
+    if (FWnd) ::InvalidateRect(FWnd, nullptr, FALSE);
+}
+
+void TResultsListControl::UpdateScrollBar() {
+    if (!FWnd) return;
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    si.nMin = 0;
+    si.nMax = std::max(0, FContentHeight - 1);
+    si.nPage = static_cast<UINT>(std::max(0, ClientHeight()));
+    si.nPos = FScrollY;
+    ::SetScrollInfo(FWnd, SB_VERT, &si, TRUE);
+}
+
+void TResultsListControl::ScrollTo(int Y) {
+    const int maxY = std::max(0, FContentHeight - ClientHeight());
+    Y = std::clamp(Y, 0, maxY);
+    const bool moved = Y != FScrollY;
+    FScrollY = Y;
+    RememberAnchor();
+    UpdateScrollBar();
+    if (moved && FWnd) ::InvalidateRect(FWnd, nullptr, FALSE);
+}
+
+void TResultsListControl::RememberAnchor() {
+    FAnchorKey.clear();
+    FAnchorOffset = 0;
+    const int n = FList.CountVisible();
+    if (n == 0 || FScrollY <= 0) return;
+    // The last card whose top is at or above the view's top.
+    auto it = std::upper_bound(FTops.begin(), FTops.begin() + n, FScrollY);
+    const int i = std::max(0, static_cast<int>(it - FTops.begin()) - 1);
+    FAnchorKey = FList.VisibleRow(i).RefData.RowID;
+    FAnchorOffset = FScrollY - FTops[static_cast<size_t>(i)];
+}
+
+void TResultsListControl::ScrollToRow(int VisIndex) {
+    if (VisIndex < 0 || VisIndex >= FList.CountVisible()) return;
+    const int top = FTops[static_cast<size_t>(VisIndex)] - FM.PadV;
+    const int bottom = FTops[static_cast<size_t>(VisIndex) + 1];
+    const int h = ClientHeight();
+    if (top < FScrollY)
+        ScrollTo(top);
+    else if (bottom > FScrollY + h)
+        ScrollTo(bottom - h);
+}
+
+int TResultsListControl::RowAt(int ClientX, int ClientY) const {
+    const int n = FList.CountVisible();
+    if (n == 0 || ClientX < FM.PadV || ClientX >= ClientWidth() - FM.PadV) return -1;
+    const int y = ClientY + FScrollY;
+    auto it = std::upper_bound(FTops.begin(), FTops.begin() + n, y);
+    const int i = static_cast<int>(it - FTops.begin()) - 1;
+    if (i < 0) return -1;
+    // Inside the card, not in the gap below it.
+    return y < FTops[static_cast<size_t>(i) + 1] - FM.PadV ? i : -1;
+}
+
+void TResultsListControl::RowRect(int VisIndex, int& L, int& T, int& R, int& B) const {
+    L = FM.PadV;
+    R = std::max(L + 1, ClientWidth() - FM.PadV);
+    T = FTops[static_cast<size_t>(VisIndex)] - FScrollY;
+    B = FTops[static_cast<size_t>(VisIndex) + 1] - FM.PadV - FScrollY;
+}
+
+int TResultsListControl::FocusedIndex() const {
+    const std::u16string& key = FList.ItemFocused().RowID;
+    if (key.empty()) return -1;
+    const int n = FList.CountVisible();
+    for (int i = 0; i < n; ++i)
+        if (FList.VisibleRow(i).RefData.RowID == key) return i;
+    return -1;
+}
+
+void TResultsListControl::FocusVisible(int VisIndex) {
+    const int n = FList.CountVisible();
+    if (n == 0) return;
+    VisIndex = std::clamp(VisIndex, 0, n - 1);
+    FList.FocusRow(FList.VisibleRow(VisIndex).RefData.RowID);
+    ScrollToRow(VisIndex);
+    ::InvalidateRect(FWnd, nullptr, FALSE);
+}
+
+bool TResultsListControl::KeyDown(unsigned Key) {
+    const int n = FList.CountVisible();
+    if (n == 0 || FList.IsLocked()) return false;
+    const int f = FocusedIndex();
+    const int h = ClientHeight();
+    // Rows in one page: the view's height over an average card.
+    const int perPage = std::max(1, h * n / std::max(1, FContentHeight));
+    switch (Key) {
+    case VK_UP:
+        FocusVisible(f < 0 ? 0 : f - 1);
+        return true;
+    case VK_DOWN:
+        FocusVisible(f < 0 ? 0 : f + 1);
+        return true;
+    case VK_PRIOR:
+        FocusVisible(f < 0 ? 0 : f - perPage);
+        return true;
+    case VK_NEXT:
+        FocusVisible(f < 0 ? 0 : f + perPage);
+        return true;
+    case VK_HOME:
+        FocusVisible(0);
+        return true;
+    case VK_END:
+        FocusVisible(n - 1);
+        return true;
+    case VK_RETURN:
+        if (f >= 0 && OnDblClick) OnDblClick(FList.ItemFocused());
+        return f >= 0;
+    default:
+        return false;
+    }
+}
+
+void TResultsListControl::MouseDown(int X, int Y, bool Left) {
+    ::SetFocus(FWnd);
+    const int i = RowAt(X, Y);
+    if (i < 0) {
+        FList.FocusNone();
+        FLastDownKey.clear();
+        ::InvalidateRect(FWnd, nullptr, FALSE);
+        if (Left && OnClick) OnClick();
+        return;
+    }
+    // Copy the key: the handlers below may change the list.
+    const std::u16string key = FList.VisibleRow(i).RefData.RowID;
+    if (!Left) {
+        // The right button focuses the row the menu will act on; it never starts or ends a pair.
+        FList.FocusRow(key);
+        FLastDownKey.clear();
+        ::InvalidateRect(FWnd, nullptr, FALSE);
+        return;
+    }
+    const std::uint64_t prev = FLastDownTime;
+    const std::uint64_t now = Now();
+    FLastDownTime = now;
+    bool dbl = false;
+    if (FList.ItemFocused().RowID != key) {
+        FList.FocusRow(key);
+        ::InvalidateRect(FWnd, nullptr, FALSE);
+    } else {
+        dbl = prev > 10 && FLastDownKey == key && now > prev && now - prev < DoubleClickMs;
+    }
+    if (dbl) {
+        // A third click starts a new pair instead of completing a second double click.
+        FLastDownKey.clear();
+        if (OnDblClick) OnDblClick(FList.ItemFocused());
+        return;
+    }
+    FLastDownKey = key;
+    if (OnClick) OnClick();
+}
+
+std::intptr_t TResultsListControl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam) {
+    switch (Msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(FWnd, &ps);
+        RECT rc;
+        ::GetClientRect(FWnd, &rc);
+        if (rc.right > 0 && rc.bottom > 0) {
+            // Off-screen first, then one copy: no flicker while rows stream in.
+            HDC mem = ::CreateCompatibleDC(dc);
+            HBITMAP bmp = ::CreateCompatibleBitmap(dc, rc.right, rc.bottom);
+            HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
+            Paint(mem, rc.right, rc.bottom);
+            ::BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
+            ::SelectObject(mem, oldBmp);
+            ::DeleteObject(bmp);
+            ::DeleteDC(mem);
+        }
+        ::EndPaint(FWnd, &ps);
+        return 0;
+    }
+    case WM_PRINTCLIENT: {
+        RECT rc;
+        ::GetClientRect(FWnd, &rc);
+        Paint(reinterpret_cast<HDC>(WParam), rc.right, rc.bottom);
+        return 0;
+    }
+    case WM_SIZE:
+        ScrollTo(FScrollY);
+        ::InvalidateRect(FWnd, nullptr, FALSE);
+        return 0;
+    case WM_VSCROLL: {
+        SCROLLINFO si{};
+        si.cbSize = sizeof(si);
+        si.fMask = SIF_ALL;
+        ::GetScrollInfo(FWnd, SB_VERT, &si);
+        const int line = FM.CaptionH + FM.TextH;
+        int y = FScrollY;
+        switch (LOWORD(WParam)) {
+        case SB_LINEUP:
+            y -= line;
+            break;
+        case SB_LINEDOWN:
+            y += line;
+            break;
+        case SB_PAGEUP:
+            y -= ClientHeight();
+            break;
+        case SB_PAGEDOWN:
+            y += ClientHeight();
+            break;
+        case SB_TOP:
+            y = 0;
+            break;
+        case SB_BOTTOM:
+            y = FContentHeight;
+            break;
+        // The view follows the thumb while it is dragged.
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            y = si.nTrackPos;
+            break;
+        default:
+            break;
+        }
+        ScrollTo(y);
+        return 0;
+    }
+    case WM_MOUSEWHEEL: {
+        const int delta = GET_WHEEL_DELTA_WPARAM(WParam);
+        ScrollTo(FScrollY - ::MulDiv(delta, FDpi, 96));
+        FList.FocusNone();
+        ::InvalidateRect(FWnd, nullptr, FALSE);
+        return 0;
+    }
+    case WM_MOUSEMOVE: {
+        if (!FTracking) {
+            TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, FWnd, 0};
+            FTracking = ::TrackMouseEvent(&t) != FALSE;
+        }
+        const int i = RowAt(GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam));
+        const std::u16string& focused = FList.ItemFocused().RowID;
+        if (i >= 0) {
+            const std::u16string& key = FList.VisibleRow(i).RefData.RowID;
+            if (key != focused) {
+                FList.FocusRow(key);
+                ::InvalidateRect(FWnd, nullptr, FALSE);
+            }
+        } else if (!focused.empty()) {
+            FList.FocusNone();
+            ::InvalidateRect(FWnd, nullptr, FALSE);
+        }
+        return 0;
+    }
+    case WM_MOUSELEAVE:
+        // The focus stays on the last row pointed at, so the keyboard and the menu go on from it.
+        FTracking = false;
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        MouseDown(GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam), Msg == WM_LBUTTONDOWN);
+        return 0;
+    case WM_CONTEXTMENU: {
+        const int f = FocusedIndex();
+        int x = GET_X_LPARAM(LParam), y = GET_Y_LPARAM(LParam);
+        if (LParam == -1) {
+            // From the keyboard: at the focused card, or the view's corner without one.
+            POINT p{FM.PadV + FM.PadIcon, 0};
+            if (f >= 0) {
+                ScrollToRow(f);
+                int l, t, r, b;
+                RowRect(f, l, t, r, b);
+                p.y = (t + b) / 2;
+            }
+            ::ClientToScreen(FWnd, &p);
+            x = p.x;
+            y = p.y;
+        }
+        if (OnContextMenu) OnContextMenu(FList.ItemFocused(), x, y);
+        return 0;
+    }
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
+    case WM_KEYDOWN:
+        if (KeyDown(static_cast<unsigned>(WParam))) return 0;
+        break;
+    default:
+        break;
+    }
+    return ::DefWindowProcW(FWnd, Msg, WParam, LParam);
+}
+
+void TResultsListControl::PaintIcon(void* Graphics, TListItemType Type, int X, int Y, int Size) const {
+    auto& g = *static_cast<Gdiplus::Graphics*>(Graphics);
+    const float s = static_cast<float>(Size);
+    const float x = static_cast<float>(X), y = static_cast<float>(Y);
+    const float pw = std::max(1.f, s / 16.f);
+    const TColor ink = FDark ? RGBColor(200, 200, 200) : RGBColor(90, 90, 90);
+    Gdiplus::Pen pen(Gp(ink), pw);
+    pen.SetLineJoin(Gdiplus::LineJoinRound);
+    switch (Type) {
+    case itFile: {
+        // A page with its top-right corner folded.
+        const float l = x + s * 0.2f, r = x + s * 0.8f, t = y + s * 0.08f, b = y + s * 0.92f, f = s * 0.22f;
+        Gdiplus::PointF page[] = {{l, t}, {r - f, t}, {r, t + f}, {r, b}, {l, b}};
+        Gdiplus::SolidBrush fill(Gp(FDark ? RGBColor(60, 60, 60) : RGBColor(255, 255, 255)));
+        g.FillPolygon(&fill, page, 5);
+        g.DrawPolygon(&pen, page, 5);
+        Gdiplus::PointF fold[] = {{r - f, t}, {r - f, t + f}, {r, t + f}};
+        g.DrawLines(&pen, fold, 3);
+        break;
+    }
+    case itFolder: {
+        // A tab on the top left of a wide body.
+        const float l = x + s * 0.06f, r = x + s * 0.94f, t = y + s * 0.18f, b = y + s * 0.84f;
+        Gdiplus::PointF body[] = {
+            {l, t}, {l + s * 0.34f, t}, {l + s * 0.42f, t + s * 0.1f}, {r, t + s * 0.1f}, {r, b}, {l, b}};
+        Gdiplus::SolidBrush fill(Gp(RGBColor(240, 196, 80)));
+        g.FillPolygon(&fill, body, 6);
+        g.DrawPolygon(&pen, body, 6);
+        break;
+    }
+    case itKey: {
+        // A cube: the registry editor's key is a box of values.
+        const float cx = x + s / 2, t = y + s * 0.1f, b = y + s * 0.9f, l = x + s * 0.12f, r = x + s * 0.88f;
+        const float m = y + s * 0.32f, m2 = y + s * 0.54f;
+        Gdiplus::PointF top[] = {{cx, t}, {r, m - s * 0.1f}, {cx, m2 - s * 0.1f}, {l, m - s * 0.1f}};
+        Gdiplus::PointF left[] = {{l, m - s * 0.1f}, {cx, m2 - s * 0.1f}, {cx, b}, {l, b - s * 0.22f}};
+        Gdiplus::PointF right[] = {{cx, m2 - s * 0.1f}, {r, m - s * 0.1f}, {r, b - s * 0.22f}, {cx, b}};
+        Gdiplus::SolidBrush c1(Gp(RGBColor(120, 170, 230))), c2(Gp(RGBColor(70, 120, 200))),
+            c3(Gp(RGBColor(40, 90, 170)));
+        g.FillPolygon(&c1, top, 4);
+        g.FillPolygon(&c2, left, 4);
+        g.FillPolygon(&c3, right, 4);
+        g.DrawPolygon(&pen, top, 4);
+        g.DrawPolygon(&pen, left, 4);
+        g.DrawPolygon(&pen, right, 4);
+        break;
+    }
+    case itEntry: {
+        // A value: a small rounded tag with two data lines.
+        Gdiplus::GraphicsPath p;
+        RoundedPath(p, x + s * 0.1f, y + s * 0.2f, s * 0.8f, s * 0.6f, s * 0.2f);
+        Gdiplus::SolidBrush fill(Gp(RGBColor(200, 90, 90)));
+        g.FillPath(&fill, &p);
+        g.DrawPath(&pen, &p);
+        Gdiplus::Pen line(Gp(RGBColor(255, 255, 255)), pw);
+        g.DrawLine(&line, x + s * 0.28f, y + s * 0.42f, x + s * 0.72f, y + s * 0.42f);
+        g.DrawLine(&line, x + s * 0.28f, y + s * 0.58f, x + s * 0.58f, y + s * 0.58f);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TResultsListControl::Paint(HDC__* Dc, int Wd, int Ht) {
+    HBRUSH back = ::CreateSolidBrush(FBack);
+    RECT all{0, 0, Wd, Ht};
+    ::FillRect(Dc, &all, back);
+    ::DeleteObject(back);
+    const int n = FList.CountVisible();
+    if (n == 0) return;
+    auto first = std::upper_bound(FTops.begin(), FTops.begin() + n, FScrollY);
+    const int from = std::max(0, static_cast<int>(first - FTops.begin()) - 1);
+    int to = from;
+    while (to < n && FTops[static_cast<size_t>(to)] < FScrollY + Ht)
+        ++to;
+    const std::u16string& focused = FList.ItemFocused().RowID;
+
+    {
+        // Shapes first, anti-aliased; the texts follow with GDI on top.
+        Gdiplus::Graphics g(Dc);
+        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        Gdiplus::Pen penN(Gp(FRowBorder), 1.f), penH(Gp(FRowHotBorder), 1.f);
+        Gdiplus::SolidBrush brushN(Gp(FRowBack)), brushH(Gp(FRowHot));
+        for (int i = from; i < to; ++i) {
+            const TKwensaListItemInternal& r = FList.VisibleRow(i);
+            int l, t, rr, b;
+            RowRect(i, l, t, rr, b);
+            const bool hot = r.RefData.RowID == focused;
+            Gdiplus::GraphicsPath path;
+            RoundedPath(path, static_cast<float>(l), static_cast<float>(t), static_cast<float>(rr - l),
+                        static_cast<float>(b - t), static_cast<float>(std::max(2, FM.Radius / 2)));
+            g.FillPath(hot ? &brushH : &brushN, &path);
+            g.DrawPath(hot ? &penH : &penN, &path);
+            const int iconTop = t + (b - t) / 2 - FM.IconSize / 2;
+            if (!r.RefData.IconID.empty())
+                PaintIcon(&g, UI_Helper_GetItemType(r.RefData), l + FM.PadIcon, iconTop, FM.IconSize);
+        }
+    }
+
+    ::SetBkMode(Dc, TRANSPARENT);
+    HGDIOBJ oldFont = ::SelectObject(Dc, FText);
+    const int textLeft = 2 * FM.PadIcon + FM.IconSize + 10 * FDpi / 96;
+    auto draw = [&](const std::u16string& s, int L, int T, int R, int H, UINT Flags) {
+        RECT rc{L, T, R, T + H};
+        const std::wstring w = W(s);
+        ::DrawTextW(Dc, w.c_str(), static_cast<int>(w.size()), &rc,
+                    Flags | DT_SINGLELINE | DT_NOPREFIX | DT_TOP);
+    };
+    auto width = [&](const std::u16string& s, HFONT__* Font) {
+        if (s.empty()) return 0;
+        ::SelectObject(Dc, Font);
+        SIZE sz{};
+        const std::wstring w = W(s);
+        ::GetTextExtentPoint32W(Dc, w.c_str(), static_cast<int>(w.size()), &sz);
+        return static_cast<int>(sz.cx);
+    };
+    for (int i = from; i < to; ++i) {
+        const TKwensaListItemInternal& r = FList.VisibleRow(i);
+        const TKwensaListItem& d = r.RefData;
+        int l, t, rr, b;
+        RowRect(i, l, t, rr, b);
+        const int left = l + textLeft, right = rr - 2 * FM.PadV;
+        const int nameTop = t + FM.PadH, pathTop = nameTop + FM.CaptionH + FM.Gap;
+        const int sizeW = r.ShowSize ? width(d.SizeStr, FText) : 0;
+        const int typeW = width(d.ItemTypeStr, FText);
+        const int gap = FM.PadH;
+
+        ::SetTextColor(Dc, FPalette.TipText);
+        ::SelectObject(Dc, FText);
+        draw(d.ItemTypeStr, right - typeW, nameTop, right, FM.TextH, DT_RIGHT);
+        if (r.ShowSize) draw(d.SizeStr, right - sizeW, pathTop, right, FM.TextH, DT_RIGHT);
+        draw(d.Path, left, pathTop, right - sizeW - (sizeW ? gap : 0), FM.TextH, DT_PATH_ELLIPSIS);
+        if (r.ShowValue && !d.EntryValue.empty())
+            draw(d.EntryValue, left, pathTop + FM.TextH + FM.Gap, right, FM.TextH, DT_END_ELLIPSIS);
+
+        ::SetTextColor(Dc, FPalette.Text);
+        ::SelectObject(Dc, FCaption);
+        draw(d.Name, left, nameTop, right - typeW - (typeW ? gap : 0), FM.CaptionH, DT_END_ELLIPSIS);
+    }
+    ::SelectObject(Dc, oldFont);
+}
+
+} // namespace kw::ui
