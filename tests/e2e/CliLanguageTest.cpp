@@ -94,22 +94,22 @@ TEST_F(CliLanguage, GermanAndJapaneseLogLinesAndTypeNames) {
     ExpectTranslatedRun(RunCli(L"--lang=japanese " + Search()), "ja");
 }
 
-// Without --lang the program takes the "Translation" setting, here from the settings file in the
-// temporary folder that a run with its own TMP and TEMP finds.
+// Without --lang the program takes the "Translation" setting, here from the settings file beside
+// a copy of the program of its own (the copy in the build folder has a file that other tests use).
 TEST_F(CliLanguage, StoredSettingIsTheDefault) {
-    const std::wstring temp = Root + L"temp";
-    std::filesystem::create_directories(temp + L"\\Kwensa");
-    std::ofstream(std::filesystem::path(temp + L"\\Kwensa\\Kwensa.dat"), std::ios::binary)
+    const std::wstring folder = Root + L"setup\\";
+    std::filesystem::create_directories(folder);
+    const std::wstring exe = folder + L"kwensa-cli.exe";
+    ASSERT_TRUE(::CopyFileW(kw::test::CliPath().c_str(), exe.c_str(), FALSE));
+    std::ofstream(std::filesystem::path(folder + L"Kwensa.dat"), std::ios::binary)
         << "[Settings]\r\nTranslation=German\r\n";
-    wchar_t oldTmp[MAX_PATH + 1] = {}, oldTemp[MAX_PATH + 1] = {};
-    const DWORD hadTmp = ::GetEnvironmentVariableW(L"TMP", oldTmp, MAX_PATH);
-    const DWORD hadTemp = ::GetEnvironmentVariableW(L"TEMP", oldTemp, MAX_PATH);
-    ::SetEnvironmentVariableW(L"TMP", temp.c_str());
-    ::SetEnvironmentVariableW(L"TEMP", temp.c_str());
-    const TRun stored = RunCli(Search());
-    const TRun overridden = RunCli(L"--lang=English " + Search());
-    ::SetEnvironmentVariableW(L"TMP", hadTmp ? oldTmp : nullptr);
-    ::SetEnvironmentVariableW(L"TEMP", hadTemp ? oldTemp : nullptr);
+    auto run = [&](const std::wstring& Args) {
+        const auto child = kw::test::RunChild(L"\"" + exe + L"\" " + Args);
+        EXPECT_TRUE(child.Started && !child.TimedOut);
+        return TRun{child.Exit, child.Out, child.Err};
+    };
+    const TRun stored = run(Search());
+    const TRun overridden = run(L"--lang=English " + Search());
     ExpectTranslatedRun(stored, "de");
     EXPECT_EQ(overridden.Exit, 0u) << overridden.Err;
     EXPECT_TRUE(Contains(overridden.Err, "Search started!")) << overridden.Err;
