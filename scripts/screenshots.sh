@@ -42,24 +42,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i </dev/null >/dev/null 2>&1 || true
   wineserver -w
 fi
-# Scripts that the window font lacks come from the fonts of this machine where it has them
-# (Debian: fonts-wqy-microhei or fonts-noto-cjk, fonts-noto-core).
-link=()
-for f in "wqy-microhei.ttc,WenQuanYi Micro Hei" "NotoSansCJK-Regular.ttc,Noto Sans CJK JP" \
-         "NotoSansThai-Regular.ttf,Noto Sans Thai" "NotoSansDevanagari-Regular.ttf,Noto Sans Devanagari"; do
-  fc-list 2>/dev/null | grep -q "/${f%%,*}:" && link+=("$f")
-done
-if [ ${#link[@]} -gt 0 ]; then
-  joined=$(printf '%s\\0' "${link[@]}")
-  # Wine links by the face it really uses: the window asks for Segoe UI, here Noto Sans.
-  if fc-list 2>/dev/null | grep -q "/NotoSans-Regular.ttf:"; then
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Segoe UI" /t REG_SZ /d "Noto Sans" /f \
-      </dev/null >/dev/null 2>&1
-  fi
-  for face in "Segoe UI" "Noto Sans" "Tahoma" "MS Shell Dlg 2"; do
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
-      /t REG_MULTI_SZ /d "${joined%\\0}" /f </dev/null >/dev/null 2>&1
-  done
+# The same font names for Chinese, Japanese, Korean, Thai and Hindi as in the test prefix.
+if ! cmp -s "$root/scripts/wine-fonts.reg" "$WINEPREFIX/kw-fonts.reg"; then
+  wine regedit /S "Z:$root/scripts/wine-fonts.reg" </dev/null >/dev/null 2>&1
+  wineserver -w
+  cp "$root/scripts/wine-fonts.reg" "$WINEPREFIX/kw-fonts.reg"
 fi
 
 languages=("$@")

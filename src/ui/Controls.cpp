@@ -8,6 +8,7 @@
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <cwchar>
 
 #include <cmath>
 
@@ -81,6 +82,12 @@ void TTheme::SetFontSize(int Points) {
     DropFonts();
 }
 
+void TTheme::SetFontFace(const wchar_t* Face) {
+    if (!Face || std::wcscmp(Face, FFontFace) == 0) return;
+    FFontFace = Face;
+    DropFonts();
+}
+
 HFontHandle TTheme::Font(int PointsDelta, bool Bold) {
     for (const auto& f : FFonts)
         if (f.Delta == PointsDelta && f.Bold == Bold) return f.Font;
@@ -89,8 +96,7 @@ HFontHandle TTheme::Font(int PointsDelta, bool Bold) {
     lf.lfWeight = Bold ? FW_BOLD : FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfQuality = CLEARTYPE_QUALITY;
-    // Segoe UI where it exists; font linking supplies the scripts it lacks.
-    wcscpy_s(lf.lfFaceName, L"Segoe UI");
+    wcsncpy_s(lf.lfFaceName, LF_FACESIZE, FFontFace, _TRUNCATE);
     HFONT font = ::CreateFontIndirectW(&lf);
     FFonts.push_back({PointsDelta, Bold, font});
     return font;

@@ -42,6 +42,8 @@ public:
     const TPalette& Colors() const { return FPalette; }
     void SetFontSize(int Points);
     int FontSize() const { return FFontPoints; }
+    // The face of every font the theme makes (the language's UI font, see UiFontFace).
+    void SetFontFace(const wchar_t* Face);
     // Point sizes relative to the window font; cached per size and weight.
     HFontHandle Font(int PointsDelta = 0, bool Bold = false);
     std::u16string Tr(std::u16string_view English, std::string_view Key) const {
@@ -55,6 +57,7 @@ private:
     void DropFonts();
     int FDpi = 96;
     int FFontPoints = 9;
+    const wchar_t* FFontFace = L"Segoe UI";
     TPalette FPalette;
     struct TCachedFont {
         int Delta;

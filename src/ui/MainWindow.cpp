@@ -1479,6 +1479,7 @@ void TMainForm::TImpl::UI_SetColorMode() {
 }
 
 void TMainForm::TImpl::UI_Translate() {
+    Theme.SetFontFace(UiFontFace(Languages().Current()));
     std::vector<TLayoutBox*> stack{this};
     while (!stack.empty()) {
         TLayoutBox* b = stack.back();

@@ -183,3 +183,30 @@ TEST(Metrics, CheckBoxSizes) {
 
 } // namespace
 } // namespace kw::ui
+
+namespace {
+
+// Languages whose script Segoe UI lacks get the UI font Windows uses for them; the rest, and an
+// identifier the list does not know, keep Segoe UI.
+TEST(UiFont, FaceFollowsTheLanguagesScript) {
+    const struct {
+        std::u16string_view Id;
+        std::wstring_view Face;
+    } rows[] = {
+        {u"English", L"Segoe UI"},
+        {u"German", L"Segoe UI"},
+        {u"Japanese", L"Yu Gothic UI"},
+        {u"Chinese_Simplified", L"Microsoft YaHei UI"},
+        {u"Chinese_Traditional", L"Microsoft JhengHei UI"},
+        {u"Korean", L"Malgun Gothic"},
+        {u"Thai", L"Leelawadee UI"},
+        {u"Hindi", L"Nirmala UI"},
+        {u"", L"Segoe UI"},
+        {u"japanese", L"Segoe UI"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(std::wstring_view(kw::ui::UiFontFace(r.Id)), r.Face)
+            << std::string(r.Id.begin(), r.Id.end());
+}
+
+} // namespace

@@ -62,3 +62,24 @@ TCheckSize CheckBoxSize(int cx, int cy, int AvgCharWidth, int BoxSize, int Curre
 }
 
 } // namespace kw::ui
+
+namespace kw::ui {
+
+const wchar_t* UiFontFace(std::u16string_view LanguageId) {
+    static constexpr struct {
+        std::u16string_view Id;
+        const wchar_t* Face;
+    } faces[] = {
+        {u"Japanese", L"Yu Gothic UI"},
+        {u"Chinese_Simplified", L"Microsoft YaHei UI"},
+        {u"Chinese_Traditional", L"Microsoft JhengHei UI"},
+        {u"Korean", L"Malgun Gothic"},
+        {u"Thai", L"Leelawadee UI"},
+        {u"Hindi", L"Nirmala UI"},
+    };
+    for (const auto& f : faces)
+        if (f.Id == LanguageId) return f.Face;
+    return L"Segoe UI";
+}
+
+} // namespace kw::ui

@@ -2,6 +2,8 @@
 // monitor; the frame and button rules step with the monitor size as well.
 #pragma once
 
+#include <string_view>
+
 namespace kw::ui {
 
 // Pixels per inch of the window's monitor divided by 96.
@@ -33,5 +35,14 @@ struct TCheckSize {
 };
 TCheckSize CheckBoxSize(int CaptionWidth, int CaptionHeight, int AvgCharWidth, int BoxSize, int CurrentWidth,
                         bool AutoWidth, bool AutoHeight, int CurrentHeight);
+
+} // namespace kw::ui
+
+namespace kw::ui {
+
+// The window font for a language identifier of the translation list: Segoe UI, except for the
+// scripts that Windows shows in a UI font of their own (Segoe UI reaches them only through font
+// linking, which some systems lack for bold text or complex scripts).
+const wchar_t* UiFontFace(std::u16string_view LanguageId);
 
 } // namespace kw::ui
