@@ -2,6 +2,9 @@
 #include "ui/AppServices.h"
 
 #include "config/ConsoleSettings.h"
+#include "platform/win32/SystemInfoWin32.h"
+#include "services/SystemInfo.h"
+#include "services/VersionCheck.h"
 
 #include <windows.h>
 
@@ -47,7 +50,18 @@ TUiServices TAppServices::Services() {
     s.Settings = this;
     s.Languages = this;
     s.Saved = this;
+    s.About = this;
     return s;
+}
+
+std::u16string TAppServices::AboutText() {
+    // The addresses are settings, so a changed home page shows here as in the version check.
+    std::u16string text;
+    for (const auto& line : AboutLines(AboutTextsForThisComputer(LoadVendorAddresses(FFile)))) {
+        if (!text.empty()) text += u"\r\n";
+        text += line;
+    }
+    return text;
 }
 
 // ---- Settings -------------------------------------------------------------------------------------

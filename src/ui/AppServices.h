@@ -21,6 +21,7 @@ std::u16string TranslateText(std::u16string_view English, std::string_view Key);
 class TAppServices final : public ISettingsSource,
                            public ILanguageSource,
                            public ISavedSearches,
+                           public IAboutSource,
                            public ISettingsWriteErrorSink {
 public:
     // Where the program runs from and its mode (Init_AppDirs, Init_AppMode). The file system is
@@ -57,6 +58,9 @@ public:
     bool Load(const std::u16string& Name, TSearchForm& Form) override;
     void Save(const std::u16string& Name, const TSearchForm& Form) override;
     void Delete(const std::u16string& Name) override;
+
+    // IAboutSource: this computer's and program's texts, in the current language.
+    std::u16string AboutText() override;
 
     // ISettingsWriteErrorSink
     void ShowSettingsWriteError(const TUserMessage& Message) override;

@@ -1225,7 +1225,12 @@ int TMainForm::TImpl::ActivePage() const {
 
 void TMainForm::TImpl::ShowPage(int Page) {
     if (Page < 0 || Page >= pgCount) return;
-    if (Page == pgAbout && Services.About) lblAboutText->SetRawText(Services.About->AboutText());
+    if (Page == pgAbout && Services.About) {
+        // Several paragraphs: the label grows to hold them and the page scrolls if they do not fit.
+        lblAboutText->SetRawText(Services.About->AboutText());
+        lblAboutText->SetHeight(lblAboutText->NeededHeight());
+        FTabLists[pgAbout]->Relayout();
+    }
     bool changed = false;
     const TPalette& pal = Theme.Colors();
     for (int i = 0; i < pgCount; ++i) {
