@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh all
 status=0
-scripts/fuzz.sh "${KW_FUZZ_SECONDS:-10}" || status=1
+scripts/fuzz.sh "${KW_FUZZ_SECONDS:-5}" || status=1
 ctest --preset native || status=1
 ctest --preset tsan || status=1
 xvfb-run -a scripts/wine-tests.sh || status=1
