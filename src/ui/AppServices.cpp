@@ -51,17 +51,29 @@ TUiServices TAppServices::Services() {
     s.Languages = this;
     s.Saved = this;
     s.About = this;
+    s.Web = this;
     return s;
 }
 
-std::u16string TAppServices::AboutText() {
-    // The addresses are settings, so a changed home page shows here as in the version check.
-    std::u16string text;
-    for (const auto& line : AboutLines(AboutTextsForThisComputer(LoadVendorAddresses(FFile)))) {
-        if (!text.empty()) text += u"\r\n";
-        text += line;
-    }
-    return text;
+TAboutTexts TAppServices::AboutTexts() {
+    return AboutTextsForThisComputer(Addresses());
+}
+
+// ---- Web ------------------------------------------------------------------------------------------
+
+TVendorAddresses TAppServices::Addresses() {
+    // Settings, so that a changed home page shows on the About page as in the version check.
+    return LoadVendorAddresses(FFile);
+}
+
+bool TAppServices::StartVersionCheck(TDoneFn Done) {
+    return FVersionCheck.CheckVersion(Addresses().VersionCheck, [Done = std::move(Done)](TDownloadResult R) {
+        Done(R.Status == dsOk, std::move(R.Text));
+    });
+}
+
+void TAppServices::OpenUrl(std::u16string_view Url) {
+    OpenInBrowser(Url);
 }
 
 // ---- Settings -------------------------------------------------------------------------------------

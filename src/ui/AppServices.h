@@ -8,6 +8,7 @@
 #include "config/SettingsFile.h"
 #include "i18n/Translation.h"
 #include "platform/win32/AppEnvironment.h"
+#include "platform/win32/VersionCheckRunner.h"
 #include "ui/UiServices.h"
 
 #include <memory>
@@ -22,6 +23,7 @@ class TAppServices final : public ISettingsSource,
                            public ILanguageSource,
                            public ISavedSearches,
                            public IAboutSource,
+                           public IWebServices,
                            public ISettingsWriteErrorSink {
 public:
     // Where the program runs from and its mode (Init_AppDirs, Init_AppMode). The file system is
@@ -60,7 +62,14 @@ public:
     void Delete(const std::u16string& Name) override;
 
     // IAboutSource: this computer's and program's texts, in the current language.
-    std::u16string AboutText() override;
+    TAboutTexts AboutTexts() override;
+
+    // IWebServices: the addresses are settings, read when used.
+    bool StartVersionCheck(TDoneFn Done) override;
+    bool VersionCheckRunning() override { return FVersionCheck.Running(); }
+    void StopVersionCheck() override { FVersionCheck.Stop(); }
+    TVendorAddresses Addresses() override;
+    void OpenUrl(std::u16string_view Url) override;
 
     // ISettingsWriteErrorSink
     void ShowSettingsWriteError(const TUserMessage& Message) override;
@@ -78,6 +87,8 @@ private:
     void* FOwner = nullptr;
     bool FReadOnly = false;
     int FWriteErrorsShown = 0;
+    // Last, so that a running check ends before the rest goes.
+    TVersionCheckRunner FVersionCheck;
 };
 
 } // namespace kw::ui

@@ -88,17 +88,18 @@ void TTheme::SetFontFace(const wchar_t* Face) {
     DropFonts();
 }
 
-HFontHandle TTheme::Font(int PointsDelta, bool Bold) {
+HFontHandle TTheme::Font(int PointsDelta, bool Bold, bool Underline) {
     for (const auto& f : FFonts)
-        if (f.Delta == PointsDelta && f.Bold == Bold) return f.Font;
+        if (f.Delta == PointsDelta && f.Bold == Bold && f.Underline == Underline) return f.Font;
     LOGFONTW lf{};
     lf.lfHeight = -MulDiv(FFontPoints + PointsDelta, FDpi, 72);
     lf.lfWeight = Bold ? FW_BOLD : FW_NORMAL;
+    lf.lfUnderline = Underline ? TRUE : FALSE;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfQuality = CLEARTYPE_QUALITY;
     wcsncpy_s(lf.lfFaceName, LF_FACESIZE, FFontFace, _TRUNCATE);
     HFONT font = ::CreateFontIndirectW(&lf);
-    FFonts.push_back({PointsDelta, Bold, font});
+    FFonts.push_back({PointsDelta, Bold, Underline, font});
     return font;
 }
 
@@ -770,7 +771,26 @@ void TLabel::Paint(HDcHandle Dc, int W, int H) {
     Fill(Dc, 0, 0, W, H, FBackColor);
     TColor c = Tip ? FTheme.Colors().TipText : TextColor;
     if (!Enabled()) c = FTheme.Colors().TipText;
-    DrawCaption(Dc, 0, 0, W, H, c, DT_WORDBREAK | DT_LEFT, FTheme.Font(FontDelta, Bold));
+    const bool hot = Link && FMouseInside && Enabled();
+    if (hot) c = FTheme.Colors().LinkHover;
+    DrawCaption(Dc, 0, 0, W, H, c, DT_WORDBREAK | DT_LEFT, FTheme.Font(FontDelta, Bold, hot));
+}
+
+bool TLabel::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam, std::intptr_t& Result) {
+    if (Msg == WM_SETCURSOR && LOWORD(LParam) == HTCLIENT && (HandCursor || Link) && Enabled()) {
+        ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+        Result = TRUE;
+        return true;
+    }
+    return TControl::HandleMessage(Msg, WParam, LParam, Result);
+}
+
+void TLabel::MouseEnter() {
+    if (Link) Invalidate();
+}
+
+void TLabel::MouseLeave() {
+    if (Link) Invalidate();
 }
 
 // ---- Rounded panel --------------------------------------------------------------------------------

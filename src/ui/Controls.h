@@ -44,8 +44,8 @@ public:
     int FontSize() const { return FFontPoints; }
     // The face of every font the theme makes (the language's UI font, see UiFontFace).
     void SetFontFace(const wchar_t* Face);
-    // Point sizes relative to the window font; cached per size and weight.
-    HFontHandle Font(int PointsDelta = 0, bool Bold = false);
+    // Point sizes relative to the window font; cached per size, weight and underline.
+    HFontHandle Font(int PointsDelta = 0, bool Bold = false, bool Underline = false);
     std::u16string Tr(std::u16string_view English, std::string_view Key) const {
         return Translate ? Translate(English, Key) : std::u16string(English);
     }
@@ -62,6 +62,7 @@ private:
     struct TCachedFont {
         int Delta;
         bool Bold;
+        bool Underline;
         HFontHandle Font;
     };
     std::vector<TCachedFont> FFonts;
@@ -284,14 +285,23 @@ public:
     // Heading: one point larger and bold, ending in exactly one ":".
     bool Heading = false;
     bool Tip = false;
+    // The hand cursor: a click does something (the footer while it offers the version check).
+    bool HandCursor = false;
+    // A web link: the hand cursor, and underlined in the link colour while the mouse is over it.
+    bool Link = false;
     int LineHeight() const override;
     // Height for the current width and text.
     int NeededHeight();
     void Retranslate() override;
 
+    bool HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam,
+                       std::intptr_t& Result) override;
+
 protected:
     void Paint(HDcHandle Dc, int W, int H) override;
     void ApplyBounds() override;
+    void MouseEnter() override;
+    void MouseLeave() override;
 };
 
 // Rounded panel.

@@ -5,6 +5,7 @@
 #include "matching/TermMatchers.h"
 #include "platform/win32/Win32Search.h"
 #include "search/CommandLine.h"
+#include "services/VersionCheck.h"
 #include "ui/Controls.h"
 #include "ui/model/Keyboard.h"
 #include "ui/model/Metrics.h"
@@ -21,6 +22,8 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <optional>
 
 namespace kw::ui {
 
@@ -28,6 +31,8 @@ namespace {
 
 constexpr UINT WM_KW_AFTERSHOW_TIMER = 1;
 constexpr UINT_PTR tmrAfterShow = 11, tmrEnvChange = 12, tmrResponsive = 13;
+// The version check's answer is waiting in FVersionAnswer.
+constexpr UINT WM_KW_VERSION_ANSWER = WM_APP + 40;
 // How long closing waits for the search workers to finish.
 constexpr ULONGLONG CloseWaitMs = 3000;
 
@@ -198,9 +203,20 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     TMemorySettings OwnSettings;
     TEnglishOnly OwnLanguages;
     TMemorySavedSearches OwnSaved;
+    TNoWebServices OwnWeb;
     ISettingsSource& Settings() { return Services.Settings ? *Services.Settings : OwnSettings; }
     ILanguageSource& Languages() { return Services.Languages ? *Services.Languages : OwnLanguages; }
     ISavedSearches& Saved() { return Services.Saved ? *Services.Saved : OwnSaved; }
+    IWebServices& Web() { return Services.Web ? *Services.Web : OwnWeb; }
+
+    // The footer's version check: the click's state, and the answer handed over from the check's
+    // thread.
+    TFooterVersionCheck FFooterCheck;
+    std::mutex FVersionAnswerLock;
+    std::optional<std::pair<bool, std::u16string>> FVersionAnswer;
+    void ShowFooterCheck();
+    void FooterClick();
+    void VersionAnswerArrived();
 
     TTheme Theme;
     // Owned controls; the layout boxes only point at them.
@@ -284,7 +300,10 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     TEditBox* edtSaveName;
     TLabel* lblSavedTip;
     TLabel* lblAbout;
-    TLabel* lblAboutText;
+    TLabel *lblSelf, *lblAdminMode, *lblContact, *lblWebsiteCaption, *lnkWebsite, *lblForumCaption, *lnkForum,
+        *lblCliCaption;
+    TEditBox* memCliInfo;
+    void UI_Init_About();
     // Settings.
     TLabel* lblSettingsFile;
     TEditBox* edtSettingsFile;
@@ -389,6 +408,8 @@ TMainForm::TImpl::TImpl(TUiServices S) : TControl(Theme, bkPanel), Services(S) {
 }
 
 TMainForm::TImpl::~TImpl() {
+    // The check's thread reports to this object: it ends first.
+    Web().StopVersionCheck();
     SetResponsivePumpHost(nullptr, 0);
     if (Taskbar) Taskbar->Release();
     // Controls go before the window that hosts them.
@@ -542,6 +563,7 @@ void TMainForm::TImpl::BuildFrame() {
     pnlBottom = &Ctl<TColorPanel>(*this, 0);
     lblFooter = &Ctl<TLabel>(*pnlBottom, 0);
     lblFooter->Tip = true;
+    lblFooter->OnClick = [this] { FooterClick(); };
     hlistButtons = &Make<THList>(*pnlBottom, 0);
     hlistButtons->SetReverseFill(true);
     hlistButtons->SetSortByTags(true);
@@ -838,7 +860,47 @@ void TMainForm::TImpl::BuildAboutPage(TPage& P) {
     lblAbout = &Heading(v, 1, u"About Kwensa", "Kwensa.caption-about");
     TLabel& version = Ctl<TLabel>(v, 2);
     version.SetRawText(u"Kwensa 1.6: files, folders, registry keys and entries in one live query.");
-    lblAboutText = &Tip(v, 3, u"", "");
+    // The texts depend on this computer and the language: UI_Init_About fills them when shown.
+    lblSelf = &Ctl<TLabel>(v, 3);
+    lblAdminMode = &Tip(v, 4, u"", "");
+    lblContact = &Ctl<TLabel>(v, 5);
+    lblContact->Heading = true;
+    lblContact->Margins.Top = Theme.S(12);
+    lblWebsiteCaption = &Ctl<TLabel>(v, 6);
+    lnkWebsite = &Ctl<TLabel>(v, 7);
+    lblForumCaption = &Ctl<TLabel>(v, 8);
+    lnkForum = &Ctl<TLabel>(v, 9);
+    lnkWebsite->Link = lnkForum->Link = true;
+    lnkWebsite->OnClick = [this] { Web().OpenUrl(lnkWebsite->Text()); };
+    lnkForum->OnClick = [this] { Web().OpenUrl(lnkForum->Text()); };
+    lblCliCaption = &Ctl<TLabel>(v, 10);
+    lblCliCaption->Heading = true;
+    lblCliCaption->Margins.Top = Theme.S(12);
+    memCliInfo = &Memo(v, 11, true);
+    memCliInfo->SetHeight(Theme.S(260));
+}
+
+void TMainForm::TImpl::UI_Init_About() {
+    if (!Services.About) return;
+    const TAboutTexts t = Services.About->AboutTexts();
+    const auto lines = [](std::u16string Text) {
+        for (std::size_t p; (p = Text.find(u"<br>")) != std::u16string::npos;)
+            Text.replace(p, 4, u"\r\n");
+        return Text;
+    };
+    lblSelf->SetRawText(t.Self);
+    lblAdminMode->SetRawText(t.AdminMode);
+    lblContact->SetRawText(t.ContactCaption);
+    lblWebsiteCaption->SetRawText(t.WebsiteCaption);
+    lnkWebsite->SetRawText(t.WebsiteUrl);
+    lblForumCaption->SetRawText(t.ForumCaption);
+    lnkForum->SetRawText(t.ForumUrl);
+    lblCliCaption->SetRawText(t.CommandLineCaption);
+    memCliInfo->SetValue(lines(t.CommandLineInfo));
+    for (TLabel* l : {lblSelf, lblAdminMode, lblContact, lblWebsiteCaption, lnkWebsite, lblForumCaption,
+                      lnkForum, lblCliCaption})
+        l->SetHeight(l->NeededHeight());
+    FTabLists[pgAbout]->Relayout();
 }
 
 // ---- Window ---------------------------------------------------------------------------------------
@@ -1199,6 +1261,9 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
             std::wstring_view(reinterpret_cast<const wchar_t*>(LParam)) == L"ImmersiveColorSet")
             UI_SetColorMode();
         return false;
+    case WM_KW_VERSION_ANSWER:
+        VersionAnswerArrived();
+        return true;
     case WM_CLOSE:
         CloseWindow();
         return true;
@@ -1225,12 +1290,8 @@ int TMainForm::TImpl::ActivePage() const {
 
 void TMainForm::TImpl::ShowPage(int Page) {
     if (Page < 0 || Page >= pgCount) return;
-    if (Page == pgAbout && Services.About) {
-        // Several paragraphs: the label grows to hold them and the page scrolls if they do not fit.
-        lblAboutText->SetRawText(Services.About->AboutText());
-        lblAboutText->SetHeight(lblAboutText->NeededHeight());
-        FTabLists[pgAbout]->Relayout();
-    }
+    // Built on every visit: the language and the addresses may have changed since the last.
+    if (Page == pgAbout) UI_Init_About();
     bool changed = false;
     const TPalette& pal = Theme.Colors();
     for (int i = 0; i < pgCount; ++i) {
@@ -1485,6 +1546,8 @@ void TMainForm::TImpl::UI_SetColorMode() {
 
 void TMainForm::TImpl::UI_Translate() {
     Theme.SetFontFace(UiFontFace(Languages().Current()));
+    // The offer of the version check follows the language; a search summary stays as it is.
+    if (lblFooter->HandCursor) ShowFooterCheck();
     std::vector<TLayoutBox*> stack{this};
     while (!stack.empty()) {
         TLayoutBox* b = stack.back();
@@ -1600,7 +1663,7 @@ void TMainForm::TImpl::ResetClick() {
     memSearch->SetValue(u"");
     memIgnore->SetValue(u"");
     Session->SetAppState(asPreSearch);
-    lblFooter->SetRawText(u"");
+    ShowFooterCheck();
     UI_Responsive();
     ShowPage(pgSearch);
 }
@@ -1618,6 +1681,7 @@ void TMainForm::TImpl::CloseWindow() {
     while (Session->WorkersRunning() && ::GetTickCount64() < until)
         Loop.WaitAndProcess(50);
     TaskbarProgress(false, 0);
+    Web().StopVersionCheck();
     Settings_Save(false, true);
     Settings().SetOwnerWindow(nullptr);
     ::DestroyWindow(FWnd);
@@ -1828,7 +1892,56 @@ void TMainForm::TImpl::LogLine(const std::u16string& Line) {
 void TMainForm::TImpl::ClearLog() {
     memLog->SetValue(u"");
 }
+void TMainForm::TImpl::ShowFooterCheck() {
+    lblFooter->SetRawText(FooterCheckText());
+    lblFooter->HandCursor = true;
+}
+
+void TMainForm::TImpl::FooterClick() {
+    switch (FFooterCheck.lblFooterClick(lblFooter->HandCursor, Session->AppState() == asSearching,
+                                        Web().VersionCheckRunning())) {
+    case fcaOpenWebsite:
+        Web().OpenUrl(Web().Addresses().HomePage);
+        break;
+    case fcaStartCheck: {
+        HWND wnd = FWnd;
+        const bool started = Web().StartVersionCheck([this, wnd](bool Downloaded, std::u16string Body) {
+            {
+                std::lock_guard<std::mutex> lock(FVersionAnswerLock);
+                FVersionAnswer.emplace(Downloaded, std::move(Body));
+            }
+            ::PostMessageW(wnd, WM_KW_VERSION_ANSWER, 0, 0);
+        });
+        // No transport at all: the same box as a check that got no answer.
+        if (!started) {
+            FVersionAnswer.emplace(false, std::u16string());
+            VersionAnswerArrived();
+        }
+        break;
+    }
+    case fcaNothing:
+        break;
+    }
+}
+
+void TMainForm::TImpl::VersionAnswerArrived() {
+    std::optional<std::pair<bool, std::u16string>> answer;
+    {
+        std::lock_guard<std::mutex> lock(FVersionAnswerLock);
+        answer.swap(FVersionAnswer);
+    }
+    if (!answer || FClosing) return;
+    const TVersionCheckOutcome out = EvaluateVersionAnswer(answer->first, answer->second);
+    // A search summary that arrived meanwhile stays: the answer only replaces the offer.
+    if (out.Answered) {
+        if (lblFooter->HandCursor) lblFooter->SetRawText(out.Text);
+        return;
+    }
+    ::MessageBoxW(FWnd, Wide(out.Text).c_str(), L"Kwensa", MB_OK | MB_ICONERROR);
+}
+
 void TMainForm::TImpl::SetFooter(const std::u16string& Text) {
+    lblFooter->HandCursor = false;
     lblFooter->SetRawText(Text);
 }
 
@@ -1886,6 +1999,7 @@ bool TMainForm::Create(bool Show) {
     m.InitPlacement();
     m.UI_SetColorMode();
     m.FSettingsLoaded = true;
+    m.ShowFooterCheck();
     m.UI_Translate();
     m.ShowPage(pgSettings);
     m.ShowPage(pgSearch);
@@ -1964,6 +2078,15 @@ bool TMainForm::PageVisible(TPageIndex Page) const {
 }
 bool TMainForm::TabVisible(TPageIndex Page) const {
     return FImpl->FTabButtons[static_cast<std::size_t>(Page)]->Visible();
+}
+void* TMainForm::FooterHandle() const {
+    return FImpl->lblFooter->Handle();
+}
+std::u16string TMainForm::FooterText() const {
+    return FImpl->lblFooter->Text();
+}
+void* TMainForm::AboutLinkHandle(bool Forum) const {
+    return (Forum ? FImpl->lnkForum : FImpl->lnkWebsite)->Handle();
 }
 void* TMainForm::TabHandle(TPageIndex Page) const {
     return FImpl->FTabButtons[static_cast<std::size_t>(Page)]->Handle();

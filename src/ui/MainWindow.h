@@ -45,6 +45,12 @@ public:
     // The tab button's window (HWND), for tests that click it.
     void* TabHandle(TPageIndex Page) const;
 
+    // The footer label and the About page's website and forum links (HWND), for tests that click
+    // them.
+    void* FooterHandle() const;
+    std::u16string FooterText() const;
+    void* AboutLinkHandle(bool Forum) const;
+
     // The key-release handler; modifiers as given (the loop reads them from the keyboard).
     void KeyUp(int Key, bool Ctrl, bool Shift, bool Alt);
     void StartClick();

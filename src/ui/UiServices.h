@@ -1,11 +1,15 @@
 // What the window takes from the rest of the program: the text lookup, the settings file, the
-// language list, the saved searches and the About texts. Each has a plain in-memory default, so
-// the window runs (and its tests run) before the real ones are plugged in.
+// language list, the saved searches, the About texts and the vendor's web services. Each has a
+// plain in-memory default, so the window runs (and its tests run) before the real ones are
+// plugged in.
 #pragma once
 
 #include "config/SettingsCatalogue.h"
 #include "core/SearchForm.h"
+#include "services/SystemInfo.h"
+#include "services/VersionCheck.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -100,11 +104,37 @@ public:
     std::map<std::u16string, TSearchForm> FForms;
 };
 
-// The About page's texts (version, system information), built when the page is first shown.
+// The About page's texts (version, system information, the vendor's addresses), built when the
+// page is shown.
 class IAboutSource {
 public:
     virtual ~IAboutSource() = default;
-    virtual std::u16string AboutText() = 0;
+    virtual TAboutTexts AboutTexts() = 0;
+};
+
+// The vendor's side of the web: the footer's version check and the About page's links. The check
+// runs off the window's thread; its answer comes back through Done, on the check's thread.
+class IWebServices {
+public:
+    using TDoneFn = std::function<void(bool Downloaded, std::u16string Body)>;
+    virtual ~IWebServices() = default;
+    // False (and nothing started) while a check runs.
+    virtual bool StartVersionCheck(TDoneFn Done) = 0;
+    virtual bool VersionCheckRunning() = 0;
+    // Ends a running check and waits for its thread (Done still runs).
+    virtual void StopVersionCheck() = 0;
+    virtual TVendorAddresses Addresses() = 0;
+    virtual void OpenUrl(std::u16string_view Url) = 0;
+};
+
+// Without a real one the window has no internet: a check is never started, links open nothing.
+class TNoWebServices final : public IWebServices {
+public:
+    bool StartVersionCheck(TDoneFn) override { return false; }
+    bool VersionCheckRunning() override { return false; }
+    void StopVersionCheck() override {}
+    TVendorAddresses Addresses() override { return {}; }
+    void OpenUrl(std::u16string_view) override {}
 };
 
 // Borrowed; null members fall back to the in-memory defaults owned by the window.
@@ -114,6 +144,7 @@ struct TUiServices {
     ILanguageSource* Languages = nullptr;
     ISavedSearches* Saved = nullptr;
     IAboutSource* About = nullptr;
+    IWebServices* Web = nullptr;
 };
 
 } // namespace kw::ui
