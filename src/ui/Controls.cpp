@@ -973,7 +973,7 @@ void TEditBox::CreateHandle() {
     TControl::CreateHandle();
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
     if (FMultiLine) style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | (ScrollBar ? WS_VSCROLL : 0);
-    if (FMultiLine && LogColors) style &= ~static_cast<DWORD>(ES_AUTOHSCROLL);
+    if (FMultiLine && (LogColors || WrapLines)) style &= ~static_cast<DWORD>(ES_AUTOHSCROLL);
     if (FReadOnly) style |= ES_READONLY;
     FEdit = ::CreateWindowExW(0, L"EDIT", L"", style, 0, 0, 10, 10, FWnd, nullptr,
                               ::GetModuleHandleW(nullptr), nullptr);

@@ -383,6 +383,7 @@ public:
     void ThemeChanged() override;
     bool LogColors = false;
     bool ScrollBar = true; // multi-line boxes only
+    bool WrapLines = false; // multi-line: wrap at the box's width instead of scrolling sideways
 
 protected:
     void Paint(HDcHandle Dc, int W, int H) override;

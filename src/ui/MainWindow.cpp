@@ -858,8 +858,6 @@ void TMainForm::TImpl::BuildSettingsPage(TPage& P) {
 void TMainForm::TImpl::BuildAboutPage(TPage& P) {
     TVList& v = P.Content;
     lblAbout = &Heading(v, 1, u"About Kwensa", "Kwensa.caption-about");
-    TLabel& version = Ctl<TLabel>(v, 2);
-    version.SetRawText(u"Kwensa 1.6: files, folders, registry keys and entries in one live query.");
     // The texts depend on this computer and the language: UI_Init_About fills them when shown.
     lblSelf = &Ctl<TLabel>(v, 3);
     lblAdminMode = &Tip(v, 4, u"", "");
@@ -877,6 +875,7 @@ void TMainForm::TImpl::BuildAboutPage(TPage& P) {
     lblCliCaption->Heading = true;
     lblCliCaption->Margins.Top = Theme.S(12);
     memCliInfo = &Memo(v, 11, true);
+    memCliInfo->WrapLines = true;
     memCliInfo->SetHeight(Theme.S(260));
 }
 
