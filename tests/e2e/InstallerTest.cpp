@@ -59,13 +59,24 @@ bool UninstallKeyExists(HKEY Root) {
     return true;
 }
 
-std::wstring StartMenuEntry() {
-    PWSTR programs = nullptr;
+std::wstring KnownFolder(const KNOWNFOLDERID& Id) {
+    PWSTR folder = nullptr;
     std::wstring path;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Programs, 0, nullptr, &programs))) path = programs;
-    ::CoTaskMemFree(programs);
-    return path + L"\\Kwensa.lnk";
+    if (SUCCEEDED(::SHGetKnownFolderPath(Id, 0, nullptr, &folder))) path = folder;
+    ::CoTaskMemFree(folder);
+    return path;
 }
+
+// One way of installing: its switches, where the entry is registered, where the program and its
+// Start-menu entry go (an empty folder: the test's own, given with /D=).
+struct TInstallMode {
+    const char* Name;
+    const wchar_t* Switches;
+    HKEY Registered;
+    HKEY NotRegistered;
+    const KNOWNFOLDERID* DefaultParent;
+    const KNOWNFOLDERID* StartMenu;
+};
 
 class Installer : public ::testing::Test {
 protected:
@@ -85,18 +96,23 @@ protected:
     std::wstring Root;
 };
 
-TEST_F(Installer, SilentInstallRunsAndSilentUninstallRemovesEverything) {
-    // No mode switch: the default is the current user, even for an administrator (as Wine's user is).
-    const std::wstring dir = Root + L"Kwensa Installed";
-    const auto install = RunChild(L"\"" + InstallerPath() + L"\" /S /D=" + dir);
+class InstallerModes : public Installer, public ::testing::WithParamInterface<TInstallMode> {};
+
+TEST_P(InstallerModes, SilentInstallRunsAndSilentUninstallRemovesEverything) {
+    const TInstallMode& m = GetParam();
+    const std::wstring dir =
+        m.DefaultParent ? KnownFolder(*m.DefaultParent) + L"\\Kwensa" : Root + L"Kwensa Installed";
+    const std::wstring startMenu = KnownFolder(*m.StartMenu) + L"\\Kwensa.lnk";
+    const auto install =
+        RunChild(L"\"" + InstallerPath() + L"\" /S" + m.Switches + (m.DefaultParent ? L"" : L" /D=" + dir));
     ASSERT_TRUE(install.Started);
     ASSERT_EQ(install.Exit, 0u);
     for (const wchar_t* file : {L"\\kwensa.exe", L"\\kwensa-cli.exe", L"\\Uninstall.exe"})
-        EXPECT_TRUE(Exists(dir + file)) << Narrow(file);
-    EXPECT_TRUE(Exists(StartMenuEntry())) << Narrow(StartMenuEntry());
-    EXPECT_EQ(UninstallValue(HKEY_CURRENT_USER, L"InstallLocation"), dir);
-    EXPECT_EQ(UninstallValue(HKEY_CURRENT_USER, L"DisplayName"), L"Kwensa");
-    EXPECT_FALSE(UninstallKeyExists(HKEY_LOCAL_MACHINE));
+        EXPECT_TRUE(Exists(dir + file)) << Narrow(dir + file);
+    EXPECT_TRUE(Exists(startMenu)) << Narrow(startMenu);
+    EXPECT_EQ(UninstallValue(m.Registered, L"InstallLocation"), dir);
+    EXPECT_EQ(UninstallValue(m.Registered, L"DisplayName"), L"Kwensa");
+    EXPECT_FALSE(UninstallKeyExists(m.NotRegistered));
 
     // The installed program searches, and sees itself as an installed copy.
     const std::wstring cli = dir + L"\\kwensa-cli.exe";
@@ -112,18 +128,28 @@ TEST_F(Installer, SilentInstallRunsAndSilentUninstallRemovesEverything) {
 
     // The registered quiet uninstall, run in place (_?=) so that it ends before the test goes on;
     // run that way it cannot delete itself, which the test does instead.
-    const auto quiet = UninstallValue(HKEY_CURRENT_USER, L"QuietUninstallString");
+    const auto quiet = UninstallValue(m.Registered, L"QuietUninstallString");
     ASSERT_TRUE(quiet.has_value());
     const auto uninstall = RunChild(*quiet + L" _?=" + dir);
     ASSERT_TRUE(uninstall.Started);
     EXPECT_EQ(uninstall.Exit, 0u);
     EXPECT_FALSE(Exists(dir + L"\\kwensa.exe"));
     EXPECT_FALSE(Exists(dir + L"\\kwensa-cli.exe"));
-    EXPECT_FALSE(Exists(StartMenuEntry()));
-    EXPECT_FALSE(UninstallKeyExists(HKEY_CURRENT_USER));
+    EXPECT_FALSE(Exists(startMenu));
+    EXPECT_FALSE(UninstallKeyExists(m.Registered));
     EXPECT_TRUE(::DeleteFileW((dir + L"\\Uninstall.exe").c_str()));
     EXPECT_TRUE(::RemoveDirectoryW(dir.c_str())) << "files left in the installation folder";
 }
+
+// No switch means the current user, even for an administrator (as Wine's user is). Wine's user is
+// an administrator, so the all-users install runs without the elevated restart.
+INSTANTIATE_TEST_SUITE_P(
+    Modes, InstallerModes,
+    ::testing::Values(TInstallMode{"CurrentUser", L"", HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, nullptr,
+                                   &FOLDERID_Programs},
+                      TInstallMode{"AllUsers", L" /AllUsers", HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER,
+                                   &FOLDERID_ProgramFiles, &FOLDERID_CommonPrograms}),
+    [](const ::testing::TestParamInfo<TInstallMode>& I) { return std::string(I.param.Name); });
 
 // A folder named "portable" would turn the installed program into a portable copy.
 TEST_F(Installer, RefusesPortableFolder) {
