@@ -11,6 +11,8 @@
 
 namespace kw::ui {
 
+class TResultsPage;
+
 enum TPageIndex : int { pgResults, pgSearch, pgSaved, pgIgnore, pgLog, pgSettings, pgAbout, pgCount };
 
 class TMainForm {
@@ -66,6 +68,8 @@ public:
     void SetSourcesText(std::u16string_view Text);
     std::u16string LogText() const;
     int ResultCount() const;
+    // The Results page (tests drive its filter bar, menu and export).
+    TResultsPage& ResultsPage();
 
     // Writes what the window shows now as a PNG file; the window must be on screen.
     bool SaveScreenshot(const std::wstring& Path);
