@@ -2071,7 +2071,7 @@ bool TMainForm::WorkersRunning() const {
     return FImpl->Session->WorkersRunning();
 }
 
-bool TMainForm::SaveScreenshot(const std::wstring& Path) {
+bool TMainForm::SaveScreenshot(const std::wstring& Path, bool FromScreen) {
     HWND w = FImpl->Handle();
     if (!w) return false;
     ::RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -2079,14 +2079,15 @@ bool TMainForm::SaveScreenshot(const std::wstring& Path) {
     RECT r;
     ::GetWindowRect(w, &r);
     const int cw = r.right - r.left, ch = r.bottom - r.top;
-    HDC src = ::GetWindowDC(w);
+    HWND from = FromScreen ? nullptr : w;
+    HDC src = FromScreen ? ::GetDC(nullptr) : ::GetWindowDC(w);
     HDC mem = ::CreateCompatibleDC(src);
     HBITMAP bmp = ::CreateCompatibleBitmap(src, cw, ch);
     HGDIOBJ old = ::SelectObject(mem, bmp);
-    ::BitBlt(mem, 0, 0, cw, ch, src, 0, 0, SRCCOPY);
+    ::BitBlt(mem, 0, 0, cw, ch, src, FromScreen ? r.left : 0, FromScreen ? r.top : 0, SRCCOPY);
     ::SelectObject(mem, old);
     ::DeleteDC(mem);
-    ::ReleaseDC(w, src);
+    ::ReleaseDC(from, src);
     bool ok = false;
     {
         Gdiplus::Bitmap image(bmp, nullptr);

@@ -541,9 +541,10 @@ void TResultsPage::Relayout() {
     int x = 0;
     for (TGlyphButton* b : {btnTopFilters, btnTopSort}) {
         if (!b->Visible()) continue;
-        int tw = 0, th = 0;
-        MeasureText(FTheme.Font(b->FontDelta), b->Text(), tw, th);
-        b->SetBounds(x, barTop, std::max(tw + FTheme.S(24), FTheme.S(20)), barH);
+        // The same rule the window applies to every button of the pages, so both agree.
+        b->FontDelta = 1;
+        b->UpdateWidth(FTheme.S(24), FTheme.S(110), 0);
+        b->SetBounds(x, barTop, b->Width(), barH);
         x += b->Width() + gap;
     }
     const bool wide = FilterExcludeShown();
