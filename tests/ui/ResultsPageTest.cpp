@@ -79,6 +79,7 @@ protected:
         Page().SetFilterText(u"", u"");
         Page().HideDropDowns();
         Page().Hooks().WindowWidth96 = [] { return 1100; };
+        Page().Hooks().IsUserAdmin = [] { return true; };
         Page().SetActions(&Actions);
         Page().SetDialogs(&Dialogs);
         Page().TickSource = [this] { return Tick; };
@@ -289,6 +290,54 @@ TEST_F(ResultsPage, ContextMenuCommandsOnEachRowType) {
     Page().RunMenuCommand(mcIgnore);
     EXPECT_TRUE(Actions.Calls.empty());
     EXPECT_EQ(List().CountVisible(), 6);
+}
+
+TEST_F(ResultsPage, DoubleClickInEachModeAndTheRegistryTipOnce) {
+    Batch(Fixture());
+    TDblClickMode mode = dblOpenPath;
+    Page().Hooks().DblClickMode = [&mode] { return mode; };
+    Page().Hooks().IsUserAdmin = [] { return false; };
+    TResultsListControl& list = *Page().ListControl();
+    list.TickSource = [this] { return Tick; };
+    auto doubleClick = [&](std::u16string_view Name) {
+        int row = -1;
+        for (int i = 0; i < List().CountVisible(); ++i)
+            if (List().VisibleRow(i).RefData.Name == Name) row = i;
+        ASSERT_GE(row, 0);
+        list.ScrollToRow(row);
+        int l = 0, t = 0, r = 0, b = 0;
+        list.RowRect(row, l, t, r, b);
+        const LPARAM at = MAKELPARAM((l + r) / 2, (t + b) / 2);
+        for (int i = 0; i < 2; ++i) {
+            Tick += 100;
+            ::SendMessageW(list.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+            ::SendMessageW(list.Handle(), WM_LBUTTONUP, 0, at);
+        }
+        Tick += 1000;
+    };
+    using TCalls = std::vector<TRecordingResultActions::TCall>;
+    struct TCase {
+        TDblClickMode Mode;
+        const char16_t* Row;
+        TCalls Expected;
+    };
+    const TCase cases[] = {
+        {dblOpenPath, u"report.txt", {{"open", u"C:\\Docs\\"}}},
+        {dblOpenFile, u"report.txt", {{"open", u"C:\\Docs\\report.txt"}}},
+        {dblOpenFile, u"Sub", {{"open", u"C:\\Docs\\"}}},
+        {dblOpenFile, u"Kw", {{"regedit", u"HKEY_CURRENT_USER\\Software\\"}}},
+        {dblOpenPath, u"Colour", {{"regedit", u"HKEY_CURRENT_USER\\Software\\Kw\\"}}},
+        {dblCopy, u"Colour", {{"copy", u"HKEY_CURRENT_USER\\Software\\Kw\\ : Colour"}}},
+    };
+    for (const TCase& c : cases) {
+        Actions.Calls.clear();
+        mode = c.Mode;
+        doubleClick(c.Row);
+        EXPECT_EQ(Actions.Calls, c.Expected) << c.Mode;
+    }
+    // Without administrator rights the editor may miss the key: said once, before the first time.
+    ASSERT_EQ(Dialogs.Asked.size(), 1u);
+    EXPECT_EQ(Dialogs.Asked[0].rfind(u"Tip: RegEdit", 0), 0u);
 }
 
 TEST_F(ResultsPage, IgnoreCommandsFillTheIgnorePageBoxesAndHideRows) {
