@@ -1160,6 +1160,12 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
     }
     case WM_MOUSEWHEEL: {
         const int delta = GET_WHEEL_DELTA_WPARAM(WParam);
+        // The wheel scrolls the results list wherever the focus is on its page (a filter box).
+        if (FTabLists[pgResults]->Visible() && ResultsPg->ListControl() &&
+            ResultsPg->ListControl()->Handle() && ::GetFocus() != ResultsPg->ListControl()->Handle()) {
+            ::SendMessageW(ResultsPg->ListControl()->Handle(), WM_MOUSEWHEEL, WParam, LParam);
+            return true;
+        }
         for (int p : {pgSettings, pgSearch, pgAbout, pgIgnore}) {
             TPage* page = FTabLists[static_cast<std::size_t>(p)];
             if (page->Visible()) {
