@@ -5,6 +5,7 @@
 #include "ui/AppServices.h"
 #include "ui/Controls.h"
 #include "ui/MainWindow.h"
+#include "ui/ResultsPageShots.h"
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -57,6 +58,7 @@ int Screenshots(kw::ui::TMainForm& Form, const std::wstring& Folder, const std::
         Form.SetColorMode(scheme);
         shootPages(scheme == 2 ? L"dark" : L"light");
     }
+    failures += SaveResultsPageScreenshots(Form, Folder, Tag);
     // The smallest size the window allows: nothing may be cut off there either.
     HWND w = static_cast<HWND>(Form.Handle());
     MINMAXINFO mm{};

@@ -3,10 +3,12 @@
 
 #include "core/TextCompare.h"
 #include "matching/TermMatchers.h"
+#include "platform/win32/AppEnvironment.h"
 #include "platform/win32/Win32Search.h"
 #include "search/CommandLine.h"
 #include "services/VersionCheck.h"
 #include "ui/Controls.h"
+#include "ui/ResultsPage.h"
 #include "ui/model/Keyboard.h"
 #include "ui/model/Metrics.h"
 #include "ui/model/Placement.h"
@@ -131,29 +133,6 @@ private:
     int FPos = 0;
 };
 
-// Until the results list arrives: rows are kept and shown as plain lines.
-class TResultsPlaceholder final : public ISearchResultsList {
-public:
-    int Count() const override { return static_cast<int>(FRows.size()); }
-    void Clear() override {
-        FRows.clear();
-        FDirty = true;
-    }
-    void Add(const TSearchResult& Item, bool, bool) override {
-        FRows.push_back(Item);
-        FDirty = true;
-    }
-    void EndUpdate(const char*) override {
-        if (OnChanged && FDirty) OnChanged();
-        FDirty = false;
-    }
-    std::vector<TSearchResult> FRows;
-    std::function<void()> OnChanged;
-
-private:
-    bool FDirty = false;
-};
-
 struct TTabInfo {
     const char16_t* English;
     const char16_t* EnglishX;
@@ -250,7 +229,8 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     TWin32DirectoryLister Lister;
     TWin32WorkUnitLister UnitLister{Lister};
     TMemoryStoredPathCounts Counts;
-    TResultsPlaceholder Results;
+    std::unique_ptr<TResultsPage> ResultsPg;
+    TResultsPage& Results() { return *ResultsPg; }
     std::unique_ptr<TSearchSession> Session;
     // The taskbar button's progress; absent where the shell offers none.
     ITaskbarList3* Taskbar = nullptr;
@@ -295,7 +275,7 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     TEditBox *memIgnore, *memExclude;
     TLabel* lblIgnoreTip;
     // Log, results, saved, about.
-    TEditBox *memLog, *memResults;
+    TEditBox* memLog;
     TListBox* lbSaved;
     TEditBox* edtSaveName;
     TLabel* lblSavedTip;
@@ -333,6 +313,7 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     void BuildSearchPage(TPage& P);
     void BuildIgnorePage(TPage& P);
     void BuildResultsPage(TPage& P);
+    TResultsPageHooks ResultsPageHooks();
     void BuildSavedPage(TPage& P);
     void BuildLogPage(TPage& P);
     void BuildSettingsPage(TPage& P);
@@ -389,28 +370,65 @@ protected:
 
 TMainForm::TImpl::TImpl(TUiServices S) : TControl(Theme, bkPanel), Services(S) {
     Theme.Translate = S.Translate ? S.Translate : &EnglishText;
+    ResultsPg = std::make_unique<TResultsPage>(Theme, ResultsPageHooks());
     Session = std::make_unique<TSearchSession>(TSearchSession::TDeps{
-        Loop, *this, Results, UnitLister, Counts, MakeWin32WorkerFactory(Loop, Lister),
+        Loop, *this, *ResultsPg, UnitLister, Counts, MakeWin32WorkerFactory(Loop, Lister),
         [this](std::u16string_view p) { return Lister.FileSize(p); }, &Win32AccessibleRegistryHit});
-    Results.OnChanged = [this] {
-        if (!memResults) return;
-        // The list of the next issue replaces this; until then the first rows as text.
-        std::u16string text;
-        const std::size_t n = std::min<std::size_t>(Results.FRows.size(), 2000);
-        for (std::size_t i = 0; i < n; ++i) {
-            const TSearchResult& r = Results.FRows[i];
-            text += r.ItemTypeStr + u"\t" + r.Name + u"\t" + r.Path;
-            if (!r.EntryValue.empty()) text += u"\t" + r.EntryValue;
-            text += u"\r\n";
-        }
-        memResults->SetValue(text);
+}
+
+TResultsPageHooks TMainForm::TImpl::ResultsPageHooks() {
+    TResultsPageHooks h;
+    h.IgnoreLines = [this] { return memIgnore->Lines(); };
+    h.ExcludeLines = [this] { return memExclude->Lines(); };
+    h.AppendIgnoreLine = [this](const std::u16string& l) { memIgnore->AppendLine(l); };
+    h.AppendExcludeLine = [this](const std::u16string& l) { memExclude->AppendLine(l); };
+    h.SearchLines = [this] { return memSearch->Lines(); };
+    h.DblClickMode = [this] {
+        return FWin.DblClickMode == dcOpenPath ? dblOpenPath
+               : FWin.DblClickMode == dcCopy   ? dblCopy
+                                               : dblOpenFile;
     };
+    h.PageShown = [this] { return ActivePage() == pgResults; };
+    h.Searching = [this] { return Session->AppState() == asSearching; };
+    h.StartVisible = [this] { return btnStart->Visible(); };
+    h.CanReset = [this] {
+        return Session->AppState() != asSearching &&
+               (CountLines(memSearch->Lines()) > 0 || CountLines(memIgnore->Lines()) > 0 ||
+                !(chkFiles->Checked() && chkFolders->Checked() && chkKeys->Checked() &&
+                  chkEntries->Checked()) ||
+                ResultsPg->Count() > 0 || !memLog->Value().empty());
+    };
+    h.IsUserAdmin = [] { return kw::IsUserAdmin(); };
+    h.WindowCommand = [this](TResultsMenuCommand C) {
+        if (C == mcStart) StartClick();
+        if (C == mcStop) StopClick();
+        if (C == mcReset) ResetClick();
+        if (C == mcExit) CloseWindow();
+    };
+    // Tab captions follow the batches at most a few times a second.
+    h.CountsChanged = [this] {
+        if (FWnd && !FClosing) ::SetTimer(FWnd, tmrResponsive, 150, nullptr);
+    };
+    h.WindowWidth96 = [this] {
+        RECT r{};
+        if (FWnd) ::GetWindowRect(FWnd, &r);
+        return ::MulDiv(r.right - r.left, 96, Theme.Dpi());
+    };
+    h.ExeFolder = [] {
+        wchar_t buf[MAX_PATH * 4];
+        const DWORD n = ::GetModuleFileNameW(nullptr, buf, MAX_PATH * 4);
+        std::u16string p(buf, buf + n);
+        const auto s = p.find_last_of(u'\\');
+        return s == std::u16string::npos ? std::u16string() : p.substr(0, s + 1);
+    };
+    return h;
 }
 
 TMainForm::TImpl::~TImpl() {
     // The check's thread reports to this object: it ends first.
     Web().StopVersionCheck();
     SetResponsivePumpHost(nullptr, 0);
+    ResultsPg->DestroyControls();
     if (Taskbar) Taskbar->Release();
     // Controls go before the window that hosts them.
     for (auto it = Owned.rbegin(); it != Owned.rend(); ++it)
@@ -719,9 +737,17 @@ void TMainForm::TImpl::BuildIgnorePage(TPage& P) {
     lblIgnoreTip = &Tip(v, 2, u"One term per line. Results that match an ignore term are left out.",
                         "Kwensa.ignore-tip");
     memIgnore = &Memo(v, 3);
+    memIgnore->OnChange = [this] {
+        UI_Responsive();
+        ResultsPg->RequestBoxesChanged();
+    };
     TLabel& ex = Heading(v, 4, u"Do not search in these folders and registry keys", "Kwensa.caption-exclude");
     ex.OnClick = [this] { BrowseFolder(*memExclude); };
     memExclude = &Memo(v, 5);
+    memExclude->OnChange = [this] {
+        UI_Responsive();
+        ResultsPg->RequestBoxesChanged();
+    };
     THList& buttons = Row(v, 6);
     TGlyphButton& browse = Button(buttons, 1, u"Add a folder...", "Kwensa.button-add-folder");
     browse.OnClick = [this] { BrowseFolder(*memExclude); };
@@ -730,9 +756,7 @@ void TMainForm::TImpl::BuildIgnorePage(TPage& P) {
 }
 
 void TMainForm::TImpl::BuildResultsPage(TPage& P) {
-    TVList& v = P.Content;
-    Heading(v, 1, u"Search results", "Kwensa.caption-results");
-    memResults = &Memo(v, 2, true);
+    ResultsPg->Build(P.Content, 1);
 }
 
 void TMainForm::TImpl::BuildSavedPage(TPage& P) {
@@ -1197,6 +1221,12 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
     }
     case WM_MOUSEWHEEL: {
         const int delta = GET_WHEEL_DELTA_WPARAM(WParam);
+        // The wheel scrolls the results list wherever the focus is on its page (a filter box).
+        if (FTabLists[pgResults]->Visible() && ResultsPg->ListControl() &&
+            ResultsPg->ListControl()->Handle() && ::GetFocus() != ResultsPg->ListControl()->Handle()) {
+            ::SendMessageW(ResultsPg->ListControl()->Handle(), WM_MOUSEWHEEL, WParam, LParam);
+            return true;
+        }
         for (int p : {pgSettings, pgSearch, pgAbout, pgIgnore}) {
             TPage* page = FTabLists[static_cast<std::size_t>(p)];
             if (page->Visible()) {
@@ -1326,7 +1356,7 @@ void TMainForm::TImpl::ShowPage(int Page) {
         ::SetFocus(memLog->EditHandle());
         break;
     case pgResults:
-        ::SetFocus(memResults->EditHandle());
+        if (ResultsPg->ListControl()) ::SetFocus(ResultsPg->ListControl()->Handle());
         break;
     default:
         ::SetFocus(FTabButtons[static_cast<std::size_t>(Page)]->Handle());
@@ -1448,7 +1478,7 @@ void TMainForm::TImpl::UI_Responsive() {
 
     // Tab captions.
     const bool counts = !chkHideCounts->Checked();
-    const std::array<long long, pgCount> n = {Results.Count(),
+    const std::array<long long, pgCount> n = {Results().Count(),
                                               termCount,
                                               static_cast<long long>(savedNames.size()),
                                               CountLines(memIgnore->Lines()),
@@ -1645,7 +1675,11 @@ bool TMainForm::TImpl::PreTranslate(MSG& Msg) {
 void TMainForm::TImpl::StartClick() {
     if (Session->AppState() == asSearching) return;
     ControlsToForm(Session->Form);
-    if (Session->btnStartXClick() && Session->AppState() == asSearching) ShowPage(pgResults);
+    if (Session->btnStartXClick() && Session->AppState() == asSearching) {
+        ResultsPg->SearchStarted(chkFolders->Checked(), chkFiles->Checked(), chkEntries->Checked(),
+                                 chkKeys->Checked());
+        ShowPage(pgResults);
+    }
     UI_Responsive();
 }
 
@@ -1656,8 +1690,7 @@ void TMainForm::TImpl::StopClick() {
 
 void TMainForm::TImpl::ResetClick() {
     if (Session->AppState() == asSearching) return;
-    Results.Clear();
-    Results.EndUpdate("ResetClick");
+    Results().Clear();
     memLog->SetValue(u"");
     memSearch->SetValue(u"");
     memIgnore->SetValue(u"");
@@ -2151,7 +2184,7 @@ std::u16string TMainForm::LogText() const {
     return FImpl->memLog->Value();
 }
 int TMainForm::ResultCount() const {
-    return FImpl->Results.Count();
+    return FImpl->Results().Count();
 }
 void TMainForm::Close() {
     if (FImpl->Handle()) FImpl->CloseWindow();
@@ -2159,11 +2192,14 @@ void TMainForm::Close() {
 bool TMainForm::Closed() const {
     return FImpl->FClosed || !FImpl->Handle();
 }
+TResultsPage& TMainForm::ResultsPage() {
+    return FImpl->Results();
+}
 bool TMainForm::WorkersRunning() const {
     return FImpl->Session->WorkersRunning();
 }
 
-bool TMainForm::SaveScreenshot(const std::wstring& Path) {
+bool TMainForm::SaveScreenshot(const std::wstring& Path, bool FromScreen) {
     HWND w = FImpl->Handle();
     if (!w) return false;
     ::RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -2171,14 +2207,15 @@ bool TMainForm::SaveScreenshot(const std::wstring& Path) {
     RECT r;
     ::GetWindowRect(w, &r);
     const int cw = r.right - r.left, ch = r.bottom - r.top;
-    HDC src = ::GetWindowDC(w);
+    HWND from = FromScreen ? nullptr : w;
+    HDC src = FromScreen ? ::GetDC(nullptr) : ::GetWindowDC(w);
     HDC mem = ::CreateCompatibleDC(src);
     HBITMAP bmp = ::CreateCompatibleBitmap(src, cw, ch);
     HGDIOBJ old = ::SelectObject(mem, bmp);
-    ::BitBlt(mem, 0, 0, cw, ch, src, 0, 0, SRCCOPY);
+    ::BitBlt(mem, 0, 0, cw, ch, src, FromScreen ? r.left : 0, FromScreen ? r.top : 0, SRCCOPY);
     ::SelectObject(mem, old);
     ::DeleteDC(mem);
-    ::ReleaseDC(w, src);
+    ::ReleaseDC(from, src);
     bool ok = false;
     {
         Gdiplus::Bitmap image(bmp, nullptr);

@@ -11,6 +11,8 @@
 
 namespace kw::ui {
 
+class TResultsPage;
+
 enum TPageIndex : int { pgResults, pgSearch, pgSaved, pgIgnore, pgLog, pgSettings, pgAbout, pgCount };
 
 class TMainForm {
@@ -72,9 +74,12 @@ public:
     void SetSourcesText(std::u16string_view Text);
     std::u16string LogText() const;
     int ResultCount() const;
+    // The Results page (tests drive its filter bar, menu and export).
+    TResultsPage& ResultsPage();
 
-    // Writes what the window shows now as a PNG file; the window must be on screen.
-    bool SaveScreenshot(const std::wstring& Path);
+    // Writes what the window shows now as a PNG file; the window must be on screen. FromScreen
+    // copies the screen instead of the window, with the pop-ups over it (an open menu).
+    bool SaveScreenshot(const std::wstring& Path, bool FromScreen = false);
     // Closes the way the title bar's X does: stops a running search within a bounded wait.
     void Close();
     bool Closed() const;

@@ -8,13 +8,55 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace kw::ui {
 namespace {
 
 std::wstring W(std::u16string_view s) {
     return std::wstring(s.begin(), s.end());
+}
+
+// The editor's tree selects a key by type-ahead: collapse to the root, open "Computer", then type
+// each key name and open it with Right. The keys go to the tree window itself (found by its class
+// under the editor's main window), never to whatever window has the focus, and from a thread of
+// their own, since the tree needs a pause after each key it opens and the window must not freeze.
+void TypeKeyPath(HWND Main, const std::u16string& KeyPath) {
+    if (::IsIconic(Main)) ::ShowWindow(Main, SW_RESTORE);
+    ::ShowWindow(Main, SW_SHOWNORMAL);
+    ::SetForegroundWindow(Main);
+    HWND tree = ::FindWindowExW(Main, nullptr, L"SysTreeView32", nullptr);
+    if (!tree) return;
+    std::u16string path = RegEditLastKeyOf(KeyPath);
+    path.erase(0, std::u16string_view(u"Computer\\").size());
+    std::thread([tree, path] {
+        try {
+            auto key = [tree](WPARAM Vk) {
+                DWORD_PTR r = 0;
+                ::SendMessageTimeoutW(tree, WM_KEYDOWN, Vk, 1, SMTO_ABORTIFHUNG, 1000, &r);
+                ::SendMessageTimeoutW(tree, WM_KEYUP, Vk, 0xC0000001, SMTO_ABORTIFHUNG, 1000, &r);
+            };
+            for (int i = 0; i < 30; ++i)
+                key(VK_LEFT);
+            ::Sleep(500);
+            key(VK_RIGHT);
+            ::Sleep(500);
+            // Key names are at most 255 characters; a path beyond a few of them is not typed.
+            const std::size_t n = std::min<std::size_t>(path.size(), 1024);
+            for (std::size_t i = 0; i < n && ::IsWindow(tree); ++i) {
+                if (path[i] == u'\\') {
+                    key(VK_RIGHT);
+                    ::Sleep(500);
+                } else {
+                    DWORD_PTR r = 0;
+                    ::SendMessageTimeoutW(tree, WM_CHAR, path[i], 1, SMTO_ABORTIFHUNG, 1000, &r);
+                }
+            }
+        } catch (...) {
+        }
+    }).detach();
 }
 
 class TShellResultActions final : public IResultActions {
@@ -36,8 +78,14 @@ public:
     }
 
     void OpenRegistryEditorAt(const std::u16string& KeyPath) override {
+        // A running editor ignores its last viewed key and is only brought forward by a second
+        // start, so it is walked to the key by keystrokes instead.
+        if (HWND main = ::FindWindowW(L"RegEdit_RegEdit", nullptr)) {
+            TypeKeyPath(main, KeyPath);
+            return;
+        }
         // The editor opens at the key it showed last; writing that value before starting it needs
-        // no simulated keystrokes. An editor that is already running ignores the value.
+        // no simulated keystrokes.
         const std::wstring last = W(RegEditLastKeyOf(KeyPath));
         HKEY k = nullptr;
         if (::RegCreateKeyExW(HKEY_CURRENT_USER,
@@ -47,8 +95,6 @@ public:
                              static_cast<DWORD>((last.size() + 1) * sizeof(wchar_t)));
             ::RegCloseKey(k);
         }
-        // TODO: when an editor window (class "RegEdit_RegEdit") already exists, fall back to typing
-        // the path into its tree (class "SysTreeView32") only.
         ::ShellExecuteW(FOwner, L"open", L"regedit.exe", nullptr, nullptr, SW_SHOWNORMAL);
     }
 

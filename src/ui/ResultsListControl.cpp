@@ -75,9 +75,10 @@ bool TResultsListControl::Create(HWND__* Parent, int X, int Y, int Wd, int Ht, i
     RegisterOnce();
     FDpi = Dpi > 0 ? Dpi : 96;
     MakeFonts();
-    FWnd = ::CreateWindowExW(0, ClassName, L"",
-                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | WS_CLIPCHILDREN, X, Y, Wd, Ht,
-                             Parent, nullptr, ::GetModuleHandleW(nullptr), this);
+    FWnd =
+        ::CreateWindowExW(0, ClassName, L"",
+                          WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                          X, Y, Wd, Ht, Parent, nullptr, ::GetModuleHandleW(nullptr), this);
     if (!FWnd) return false;
     MeasureFonts();
     Layout();
@@ -484,6 +485,13 @@ std::intptr_t TResultsListControl::HandleMessage(unsigned Msg, std::uintptr_t WP
         return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
     case WM_KEYDOWN:
         if (KeyDown(static_cast<unsigned>(WParam))) return 0;
+        break;
+    case WM_CHAR:
+        // Control characters (Enter, Esc, Tab, Backspace) keep their keyboard meaning.
+        if (WParam >= 0x20 && WParam != 0x7F && OnChar) {
+            OnChar(static_cast<char16_t>(WParam));
+            return 0;
+        }
         break;
     default:
         break;

@@ -56,6 +56,8 @@ public:
     std::function<void(const TKwensaListItem& Item)> OnDblClick;
     // The menu at a screen point: right click, the menu key, Shift+F10.
     std::function<void(const TKwensaListItem& Item, int ScreenX, int ScreenY)> OnContextMenu;
+    // A character typed on the list (type-to-filter).
+    std::function<void(char16_t Ch)> OnChar;
     // Millisecond clock of the double-click timing; tests hand in their own.
     std::function<std::uint64_t()> TickSource;
 

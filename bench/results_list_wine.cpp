@@ -1,0 +1,179 @@
+// The drawn results list under Wine, at the result limit of 4,999 rows: adding them in the batches
+// a search delivers (each batch followed by the filter pass and a repaint), one full repaint of a
+// 1080-pixel-high list, 100 scroll steps with a repaint each, and a filter pass per keystroke while
+// a filter is typed; with the process's GDI and USER object counts before and after. Goals: each
+// repaint under 16 ms, adding all rows under 200 ms, and no growth of objects with the row count.
+// Built for Windows by bench/results_list_wine.sh; natively there is nothing to measure.
+#ifdef _WIN32
+
+#include "results/ResultsModel.h"
+#include "ui/Controls.h"
+#include "ui/ResultsListControl.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kw;
+
+double NowMs() {
+    LARGE_INTEGER f, c;
+    ::QueryPerformanceFrequency(&f);
+    ::QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+}
+
+TSearchResult MakeResult(int I) {
+    static const char16_t* words[] = {u"Report", u"invoice", u"Photo", u"notes",
+                                      u"Setup",  u"readme",  u"data"};
+    TSearchResult r;
+    const std::string n = std::to_string((I * 7919) % 100000);
+    const std::u16string num(n.begin(), n.end());
+    const std::string f = std::to_string(I % 40);
+    r.Name = std::u16string(words[I % 7]) + num;
+    switch (I % 4) {
+    case 0:
+        r.ItemType = itFolder;
+        r.ItemTypeStr = u"Folder";
+        r.Path = u"C:\\Users\\Someone\\Documents\\Project " + std::u16string(f.begin(), f.end()) + u"\\";
+        break;
+    case 1:
+        r.ItemType = itKey;
+        r.ItemTypeStr = u"Registry key";
+        r.Path = u"HKEY_CURRENT_USER\\Software\\Vendor\\";
+        break;
+    case 2:
+        r.ItemType = itEntry;
+        r.ItemTypeStr = u"Registry entry: REG_SZ";
+        r.Path = u"HKEY_CURRENT_USER\\Software\\Vendor\\Settings\\";
+        r.EntryValue = u"some data " + num;
+        break;
+    default:
+        r.ItemType = itFile;
+        r.ItemTypeStr = u"File: TXT";
+        r.Name += u".txt";
+        r.FileSize = static_cast<std::uint64_t>(I) * 1337;
+        r.Path = u"C:\\Users\\Someone\\Documents\\Project " + std::u16string(f.begin(), f.end()) + u"\\";
+        break;
+    }
+    return r;
+}
+
+void Objects(const char* When) {
+    std::printf("%-28s GDI objects %lu, USER objects %lu\n", When,
+                ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS),
+                ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS));
+}
+
+struct TStats {
+    std::vector<double> V;
+    void Print(const char* What) {
+        std::sort(V.begin(), V.end());
+        double sum = 0;
+        for (double v : V)
+            sum += v;
+        std::printf("%-28s n=%zu  total %.1f ms  median %.2f ms  max %.2f ms\n", What, V.size(), sum,
+                    V[V.size() / 2], V.back());
+    }
+};
+
+} // namespace
+
+int wmain() {
+    ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    kw::ui::TGdiPlus gdiplus;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"KwResultsBenchHost";
+    ::RegisterClassW(&wc);
+    HWND host = ::CreateWindowExW(0, wc.lpszClassName, L"bench", WS_POPUP | WS_VISIBLE, 0, 0, 1200, 1100,
+                                  nullptr, nullptr, wc.hInstance, nullptr);
+    TResultsModel model;
+    kw::ui::TResultsListControl list(model.List());
+    list.Create(host, 0, 0, 1180, 1080, 96);
+    auto repaint = [&] {
+        ::InvalidateRect(list.Handle(), nullptr, FALSE);
+        ::UpdateWindow(list.Handle());
+    };
+    auto pump = [] {
+        MSG m;
+        while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageW(&m);
+    };
+    pump();
+    repaint();
+    Objects("empty list:");
+
+    // A fast search delivers a few hundred rows per 100 ms batch.
+    constexpr int Rows = 4999, BatchSize = 250;
+    TStats batches;
+    const double addStart = NowMs();
+    for (int from = 0; from < Rows; from += BatchSize) {
+        const double t = NowMs();
+        model.BeginUpdate("bench");
+        for (int i = from; i < std::min(Rows, from + BatchSize); ++i)
+            model.Add(MakeResult(i), true, true);
+        model.EndUpdate("bench");
+        list.ModelChanged();
+        repaint();
+        batches.V.push_back(NowMs() - t);
+    }
+    std::printf("%-28s %.1f ms for %d rows\n", "adding (batches+repaints):", NowMs() - addStart, Rows);
+    batches.Print("  per batch:");
+    Objects("after 4,999 rows:");
+
+    TStats paints;
+    for (int i = 0; i < 30; ++i) {
+        const double t = NowMs();
+        repaint();
+        paints.V.push_back(NowMs() - t);
+    }
+    paints.Print("full repaint (1080 px):");
+
+    TStats scrolls;
+    for (int i = 0; i < 100; ++i) {
+        const double t = NowMs();
+        list.ScrollTo(list.ScrollPos() + 120);
+        repaint();
+        scrolls.V.push_back(NowMs() - t);
+    }
+    scrolls.Print("scroll step + repaint:");
+    Objects("after scrolling:");
+
+    TStats typing;
+    model.ResetSortMode();
+    for (const char16_t* text : {u"r", u"re", u"rep", u"repo", u"repor", u"report", u"report1"}) {
+        const double t = NowMs();
+        model.FilterInclude = text;
+        model.UI_ApplySearchFilters();
+        list.ModelChanged();
+        repaint();
+        typing.V.push_back(NowMs() - t);
+    }
+    typing.Print("filter pass per keystroke:");
+    std::printf("%-28s %d of %d rows\n", "  visible at the end:", model.List().CountVisible(), Rows);
+    model.SetSortOption(sortName1);
+    {
+        const double t = NowMs();
+        model.UI_ApplySearchFilters();
+        list.ModelChanged();
+        repaint();
+        std::printf("%-28s %.2f ms\n", "sort by name + repaint:", NowMs() - t);
+    }
+    ::DestroyWindow(host);
+    return 0;
+}
+
+#else
+
+#include <benchmark/benchmark.h>
+// The list draws with GDI and GDI+: see bench/results_list_wine.sh.
+BENCHMARK_MAIN();
+
+#endif
