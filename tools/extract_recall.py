@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Word recall and precision of Kwensa's PDF and Word extractors against a reference tool on real
-files.
+"""Word recall and precision of Kwensa's PDF, Word and zip-document extractors against a reference
+tool on real files.
 
 For each file, the set of words (runs of letters and digits, NFKC-normalised, lower-cased) that
-the reference tool (pdftotext, or antiword/catdoc for .doc) extracts is compared with the set our
+the reference tool (pdftotext; antiword or catdoc for .doc; docx2txt for .docx; odt2txt for .odt
+and .ott; pandoc for .epub) extracts is compared with the set our
 extractor yields: recall is the share of reference words we also find, precision the share of our
 words that the reference has too. Prints one line per file, then per class the median recall and
 precision and how many files reach 90% recall.
@@ -32,8 +33,9 @@ def words(text):
 
 def build(outdir):
     exe = os.path.join(outdir, 'extract_text')
-    srcs = ['tools/extract_text.cpp', 'src/core/CaseFolding.cpp', 'src/extract/ConvertTools.cpp',
-            'src/extract/CfbReader.cpp', 'src/extract/WordText.cpp']
+    srcs = ['tools/extract_text.cpp', 'src/core/CaseFolding.cpp', 'src/core/TextCompare.cpp', 'src/extract/ConvertTools.cpp',
+            'src/extract/CfbReader.cpp', 'src/extract/WordText.cpp', 'src/extract/ZipDocuments.cpp',
+            'src/extract/ZipReader.cpp', 'src/extract/TextDecode.cpp', 'src/extract/ByteSource.cpp']
     srcs += sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, 'src/extract/pdf/*.cpp')))
     subprocess.run(['g++', '-std=c++20', '-O2', '-Isrc', '-DKW_HAVE_GCRYPT=1', '-o', exe] + srcs +
                    ['-lz', '-lgcrypt'], cwd=ROOT, check=True)
@@ -50,6 +52,14 @@ def reference(path):
             except FileNotFoundError:
                 pass
         return '', 'none'
+    zipped = {'.docx': ['docx2txt'], '.odt': ['odt2txt', '--encoding=UTF-8'], '.ott': ['odt2txt', '--encoding=UTF-8'],
+              '.epub': ['pandoc', '-f', 'epub', '-t', 'plain', '--wrap=none']}
+    ext = os.path.splitext(path)[1].lower()
+    if ext in zipped:
+        cmd = zipped[ext]
+        # docx2txt writes a .txt file beside the document unless told "-" for standard output.
+        r = subprocess.run(cmd + ([path, '-'] if cmd[0] == 'docx2txt' else [path]), capture_output=True, timeout=300)
+        return r.stdout.decode('utf-8', 'replace'), cmd[0]
     r = subprocess.run(['pdftotext', '-enc', 'UTF-8', path, '-'], capture_output=True, timeout=300)
     return r.stdout.decode('utf-8', 'replace'), 'pdftotext'
 
