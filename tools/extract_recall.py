@@ -15,9 +15,9 @@ A file may be prefixed with its class ("cjk=/path/x.pdf"); unprefixed files coun
 Without --exe, tools/extract_text.cpp is built into a temporary folder first.
 
 With --mutool, each PDF is also compared with MuPDF's text ("mutool draw -F txt", Debian:
-mupdf-tools), a second reader independent of pdftotext: where one reference is itself wrong
-(character IDs printed as characters, letters placed one by one read as separate words), the
-other shows it. The file's figures are then those against the reference it agrees with better,
+mupdf-tools), a second reader independent of pdftotext, and each .docx and .odt with pandoc's:
+where one reference is itself wrong (character IDs printed as characters, letters placed one by
+one read as separate words, a document's XML namespaces printed as text), the other shows it. The file's figures are then those against the reference it agrees with better,
 and the line names that reference.
 """
 import glob, os, re, statistics, subprocess, sys, tempfile, unicodedata
@@ -59,17 +59,28 @@ def reference(path):
         cmd = zipped[ext]
         # docx2txt writes a .txt file beside the document unless told "-" for standard output.
         r = subprocess.run(cmd + ([path, '-'] if cmd[0] == 'docx2txt' else [path]), capture_output=True, timeout=300)
-        return r.stdout.decode('utf-8', 'replace'), cmd[0]
+        text = r.stdout.decode('utf-8', 'replace')
+        # odt2txt names every frame and picture ("[-- Image: Graphic1 --]"): its words, not the document's.
+        text = re.sub(r'\[-- Image: [^\]]*--\]', ' ', text)
+        return text, cmd[0]
     r = subprocess.run(['pdftotext', '-enc', 'UTF-8', path, '-'], capture_output=True, timeout=300)
     return r.stdout.decode('utf-8', 'replace'), 'pdftotext'
 
 
-def mutool_text(path):
+def second_text(path):
+    """MuPDF's text of a PDF, pandoc's of a .docx or .odt; None for other files."""
+    ext = os.path.splitext(path)[1].lower()
+    if ext == '.pdf':
+        cmd, name = ['mutool', 'draw', '-q', '-F', 'txt', '-o', '-', path], 'mutool'
+    elif ext in ('.docx', '.odt'):
+        cmd, name = ['pandoc', '-t', 'plain', '--wrap=none', path], 'pandoc'
+    else:
+        return None
     try:
-        r = subprocess.run(['mutool', 'draw', '-q', '-F', 'txt', '-o', '-', path], capture_output=True, timeout=300)
+        r = subprocess.run(cmd, capture_output=True, timeout=300)
     except FileNotFoundError:
-        return ''
-    return r.stdout.decode('utf-8', 'replace')
+        return None
+    return r.stdout.decode('utf-8', 'replace'), name
 
 
 def run(exe, items, use_mutool=False):
@@ -79,8 +90,9 @@ def run(exe, items, use_mutool=False):
         ours = subprocess.run([exe, f], capture_output=True, timeout=300).stdout.decode('utf-8', 'replace')
         ow = words(ours)
         refs = [(words(ref), tool)]
-        if use_mutool and tool == 'pdftotext':
-            refs.append((words(mutool_text(f)), 'mutool'))
+        second = second_text(f) if use_mutool else None
+        if second:
+            refs.append((words(second[0]), second[1]))
         scored = []
         for rw, name in refs:
             if rw:
