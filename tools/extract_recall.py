@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Word recall and precision of Kwensa's PDF and Word extractors against a reference tool on real
-files.
+"""Word recall and precision of Kwensa's PDF, Word and zip-document extractors against a reference
+tool on real files.
 
 For each file, the set of words (runs of letters and digits, NFKC-normalised, lower-cased) that
-the reference tool (pdftotext, or antiword/catdoc for .doc) extracts is compared with the set our
+the reference tool (pdftotext; antiword or catdoc for .doc; docx2txt for .docx; odt2txt for .odt
+and .ott; pandoc for .epub) extracts is compared with the set our
 extractor yields: recall is the share of reference words we also find, precision the share of our
 words that the reference has too. Prints one line per file, then per class the median recall and
 precision and how many files reach 90% recall.
@@ -14,9 +15,9 @@ A file may be prefixed with its class ("cjk=/path/x.pdf"); unprefixed files coun
 Without --exe, tools/extract_text.cpp is built into a temporary folder first.
 
 With --mutool, each PDF is also compared with MuPDF's text ("mutool draw -F txt", Debian:
-mupdf-tools), a second reader independent of pdftotext: where one reference is itself wrong
-(character IDs printed as characters, letters placed one by one read as separate words), the
-other shows it. The file's figures are then those against the reference it agrees with better,
+mupdf-tools), a second reader independent of pdftotext, and each .docx and .odt with pandoc's:
+where one reference is itself wrong (character IDs printed as characters, letters placed one by
+one read as separate words, a document's XML namespaces printed as text), the other shows it. The file's figures are then those against the reference it agrees with better,
 and the line names that reference.
 """
 import glob, os, re, statistics, subprocess, sys, tempfile, unicodedata
@@ -32,8 +33,9 @@ def words(text):
 
 def build(outdir):
     exe = os.path.join(outdir, 'extract_text')
-    srcs = ['tools/extract_text.cpp', 'src/core/CaseFolding.cpp', 'src/extract/ConvertTools.cpp',
-            'src/extract/CfbReader.cpp', 'src/extract/WordText.cpp']
+    srcs = ['tools/extract_text.cpp', 'src/core/CaseFolding.cpp', 'src/core/TextCompare.cpp', 'src/extract/ConvertTools.cpp',
+            'src/extract/CfbReader.cpp', 'src/extract/WordText.cpp', 'src/extract/ZipDocuments.cpp',
+            'src/extract/ZipReader.cpp', 'src/extract/TextDecode.cpp', 'src/extract/ByteSource.cpp']
     srcs += sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, 'src/extract/pdf/*.cpp')))
     subprocess.run(['g++', '-std=c++20', '-O2', '-Isrc', '-DKW_HAVE_GCRYPT=1', '-o', exe] + srcs +
                    ['-lz', '-lgcrypt'], cwd=ROOT, check=True)
@@ -50,16 +52,35 @@ def reference(path):
             except FileNotFoundError:
                 pass
         return '', 'none'
+    zipped = {'.docx': ['docx2txt'], '.odt': ['odt2txt', '--encoding=UTF-8'], '.ott': ['odt2txt', '--encoding=UTF-8'],
+              '.epub': ['pandoc', '-f', 'epub', '-t', 'plain', '--wrap=none']}
+    ext = os.path.splitext(path)[1].lower()
+    if ext in zipped:
+        cmd = zipped[ext]
+        # docx2txt writes a .txt file beside the document unless told "-" for standard output.
+        r = subprocess.run(cmd + ([path, '-'] if cmd[0] == 'docx2txt' else [path]), capture_output=True, timeout=300)
+        text = r.stdout.decode('utf-8', 'replace')
+        # odt2txt names every frame and picture ("[-- Image: Graphic1 --]"): its words, not the document's.
+        text = re.sub(r'\[-- Image: [^\]]*--\]', ' ', text)
+        return text, cmd[0]
     r = subprocess.run(['pdftotext', '-enc', 'UTF-8', path, '-'], capture_output=True, timeout=300)
     return r.stdout.decode('utf-8', 'replace'), 'pdftotext'
 
 
-def mutool_text(path):
+def second_text(path):
+    """MuPDF's text of a PDF, pandoc's of a .docx or .odt; None for other files."""
+    ext = os.path.splitext(path)[1].lower()
+    if ext == '.pdf':
+        cmd, name = ['mutool', 'draw', '-q', '-F', 'txt', '-o', '-', path], 'mutool'
+    elif ext in ('.docx', '.odt'):
+        cmd, name = ['pandoc', '-t', 'plain', '--wrap=none', path], 'pandoc'
+    else:
+        return None
     try:
-        r = subprocess.run(['mutool', 'draw', '-q', '-F', 'txt', '-o', '-', path], capture_output=True, timeout=300)
+        r = subprocess.run(cmd, capture_output=True, timeout=300)
     except FileNotFoundError:
-        return ''
-    return r.stdout.decode('utf-8', 'replace')
+        return None
+    return r.stdout.decode('utf-8', 'replace'), name
 
 
 def run(exe, items, use_mutool=False):
@@ -69,8 +90,9 @@ def run(exe, items, use_mutool=False):
         ours = subprocess.run([exe, f], capture_output=True, timeout=300).stdout.decode('utf-8', 'replace')
         ow = words(ours)
         refs = [(words(ref), tool)]
-        if use_mutool and tool == 'pdftotext':
-            refs.append((words(mutool_text(f)), 'mutool'))
+        second = second_text(f) if use_mutool else None
+        if second:
+            refs.append((words(second[0]), second[1]))
         scored = []
         for rw, name in refs:
             if rw:

@@ -1,22 +1,46 @@
-// Prints the text the PDF or Word extractor finds in each file named on the command line, as
-// UTF-8, one file after another separated by a form feed. Used by tools/extract_recall.py.
+// Prints the text the PDF, Word or zip-document extractor finds in each file named on the command
+// line, as UTF-8, one file after another separated by a form feed. Used by tools/extract_recall.py.
 #include "core/CaseFolding.h"
 #include "extract/ExtractBudget.h"
 #include "extract/WordText.h"
+#include "extract/ZipDocuments.h"
+#include "extract/ZipReader.h"
 #include "extract/pdf/PdfText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+
+namespace {
+
+std::string Extension(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const kw::TExtractBudget budget = kw::TExtractBudget::Unlimited();
     for (int i = 1; i < argc; ++i) {
-        std::string path = argv[i];
-        std::u16string p = kw::Utf8ToUtf16(path);
-        bool doc = path.size() > 4 &&
-                   (path.substr(path.size() - 4) == ".doc" || path.substr(path.size() - 4) == ".DOC");
-        std::u16string text = doc ? kw::DocText(p, budget).Text : kw::PdfText(p, budget).Text;
-        std::string u = kw::Utf16ToUtf8(text);
+        const std::string path = argv[i];
+        const std::u16string p = kw::Utf8ToUtf16(path);
+        const std::string ext = Extension(path);
+        std::u16string text;
+        if (ext == "doc")
+            text = kw::DocText(p, budget).Text;
+        else if (ext == "docx" || ext == "odt" || ext == "ott" || ext == "epub") {
+            // Templates (.ott) are OpenDocument text under another name.
+            kw::TZipReader zip(budget);
+            if (zip.Open(p))
+                text = ext == "epub" ? kw::EpubTextFromZip(zip, budget).Text
+                                     : kw::OfficeTextFromZip(zip, budget).Text;
+        } else
+            text = kw::PdfText(p, budget).Text;
+        const std::string u = kw::Utf16ToUtf8(text);
         std::fwrite(u.data(), 1, u.size(), stdout);
         std::fputs("\f", stdout);
     }

@@ -424,11 +424,33 @@ std::u16string MarkupToText(std::u16string_view Markup, const TExtractBudget& Bu
     if (at != std::u16string_view::npos) s = s.substr(at);
     at = FindNoCase(s, u"<body");
     if (at != std::u16string_view::npos) s = s.substr(at);
+    // A result that begins with markup copied from the input means the tags were not understood;
+    // one whose "<" came from "&lt;" (a template's "<title>" placeholder) is text like any other.
+    auto failed = [s](const std::u16string& r) {
+        return r.size() <= 4 || (r.front() == u'<' && s.find(std::u16string_view(r).substr(0, 32)) != s.npos);
+    };
     std::u16string r = StripTags(s, Budget);
-    if (r.size() <= 4 || r.front() == u'<') r = ElementText(s, Budget);
-    if (r.size() <= 4 || r.front() == u'<') r.assign(s);
+    if (failed(r)) r = ElementText(s, Budget);
+    if (failed(r)) r.assign(s);
     return r;
 }
+
+namespace {
+
+// The parts of a zip document are XML by definition: one that holds little or no text (a cover
+// page that is only a picture, a template's empty body) gives that text, never its own markup,
+// which would make every such document match "xmlns" or "schemas".
+std::u16string PartText(std::u16string_view Markup, const TExtractBudget& Budget) {
+    std::u16string r = MarkupToText(Markup, Budget);
+    const bool markupItself = !r.empty() && r.front() == u'<' && r.size() <= Markup.size() &&
+                              Markup.substr(Markup.size() - r.size()) == r;
+    if (!markupItself) return r;
+    r = StripTags(r, Budget);
+    if (r.empty() || r.front() == u'<') r = ElementText(Markup, Budget);
+    return r.empty() || r.front() == u'<' ? std::u16string() : r;
+}
+
+} // namespace
 
 // The reason an extraction from an open archive ended: the budget's when it ran out, else the
 // reader's own.
@@ -446,7 +468,7 @@ TExtractText OfficeTextFromZip(TZipReader& Zip, const TExtractBudget& Budget) {
     for (auto name : Parts) {
         if (!ReadPart(Zip, Zip.Find(name), markup, Budget)) continue;
         anyPart = true;
-        r.Text = MarkupToText(markup, Budget);
+        r.Text = PartText(markup, Budget);
         if (!r.Text.empty()) break;
     }
     r.Status = EndStatus(Zip, Budget);
@@ -465,7 +487,7 @@ TExtractText EpubTextFromZip(TZipReader& Zip, const TExtractBudget& Budget) {
         if (Budget.Exhausted() || result.size() > Budget.MaxSizeDoc()) break;
         if (!ReadPart(Zip, idx, markup, Budget)) continue;
         result += u' ';
-        result += MarkupToText(markup, Budget);
+        result += PartText(markup, Budget);
     }
     return {std::u16string(TrimBlanks(result)), EndStatus(Zip, Budget)};
 }

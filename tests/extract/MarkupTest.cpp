@@ -78,6 +78,8 @@ TEST(Markup, MarkupToTextFallsBackToElementTextThenToTheMarkup) {
          u"<!DOCTYPE html><HTML><head><title>Title text</title></head><BODY>Body text</BODY>", u"Body text"},
         {"tags with blanks before > hide text; element text steps in", u"<w:t >Hidden words</w:t >",
          u"Hidden words"},
+        {"text that begins with an escaped < is kept",
+         u"<text:p>&lt;title&gt;</text:p><text:p>Agenda</text:p>", u"<title> Agenda"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Label);

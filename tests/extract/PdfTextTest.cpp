@@ -3,11 +3,13 @@
 #include "extract/pdf/PdfText.h"
 #include "core/CaseFolding.h"
 #include "extract/ExtractBudget.h"
+#include "extract/pdf/PdfDocument.h"
 
 #include "PdfTestWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -199,6 +201,148 @@ TEST(PdfText, DocumentStructure) {
         w.AddRawStream("/Filter /ASCII85Decode", "<~6<#'U@5p+n+B3(u78s~>");
         w.AddRawStream("/Filter /LZWDecode", "BT (lzw) Tj ET");
         EXPECT_EQ(Text(w.Build(1)), "hex a85");
+    }
+}
+
+// Whether the objects of pdf were found through its cross-reference sections (false: the bytes
+// had to be scanned), after the page tree was read.
+bool LocatedByXref(const std::string& pdf) {
+    const TExtractBudget budget = TExtractBudget::Unlimited();
+    pdf::TPdfDocument doc(pdf, budget);
+    doc.Load();
+    doc.Pages();
+    return !doc.Scanned();
+}
+
+std::size_t StartXref(const std::string& pdf) {
+    return std::stoul(pdf.substr(pdf.rfind("startxref") + 10));
+}
+
+// pdf with an incremental update that (re)defines object Num; the update's trailer points back at
+// the section before it, or at itself.
+std::string Updated(const std::string& pdf, int Num, const std::string& Body, bool SelfPrev = false) {
+    std::string s = pdf;
+    const std::size_t objOff = s.size();
+    s += std::to_string(Num) + " 0 obj\n" + Body + "\nendobj\n";
+    const std::size_t xref = s.size();
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", objOff);
+    s += "xref\n0 1\n0000000000 65535 f \n" + std::to_string(Num) + " 1\n" + line;
+    s += "trailer\n<< /Size 7 /Root 1 0 R /Prev " + std::to_string(SelfPrev ? xref : StartXref(pdf)) +
+         " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return s;
+}
+
+std::string Stream(const std::string& Data, const std::string& Length) {
+    return "<< /Length " + Length + " >>\nstream\n" + Data + "\nendstream";
+}
+
+// A file written as current writers do: the font and the page in an object stream, every object
+// listed by a compressed cross-reference stream whose rows are PNG "up" predicted.
+std::string XrefStreamPdf() {
+    const std::string content = "BT /F1 12 Tf 72 700 Td (packed) Tj ET";
+    const std::string packed[] = {
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 3 0 R >>"};
+    std::string head = "5 0 6 " + std::to_string(packed[0].size() + 1) + " ";
+    std::string objs = head + packed[0] + " " + packed[1];
+    std::string s = "%PDF-1.5\n";
+    std::vector<std::size_t> offsets;
+    auto add = [&](int num, const std::string& body) {
+        offsets.push_back(s.size());
+        s += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    add(2, "<< /Type /Pages /Kids [6 0 R] /Count 1 >>");
+    add(3, Stream(content, std::to_string(content.size())));
+    const std::string objStm = test::Deflate(objs);
+    add(4, "<< /Type /ObjStm /N 2 /First " + std::to_string(head.size()) + " /Filter /FlateDecode /Length " +
+               std::to_string(objStm.size()) + " >>\nstream\n" + objStm + "\nendstream");
+    offsets.push_back(s.size()); // object 7, the cross-reference stream
+    // Rows of W [1 4 2]: type, offset or object stream, generation or index.
+    std::vector<std::string> rows;
+    auto row = [&](int type, std::size_t a, int b) {
+        std::string r(7, '\0');
+        r[0] = static_cast<char>(type);
+        for (int k = 0; k < 4; ++k)
+            r[1 + static_cast<std::size_t>(k)] = static_cast<char>((a >> (8 * (3 - k))) & 0xFF);
+        r[5] = static_cast<char>(b >> 8);
+        r[6] = static_cast<char>(b & 0xFF);
+        rows.push_back(r);
+    };
+    row(0, 0, 65535);
+    for (int i = 0; i < 4; ++i)
+        row(1, offsets[static_cast<std::size_t>(i)], 0);
+    row(2, 4, 0);
+    row(2, 4, 1);
+    row(1, offsets[4], 0);
+    std::string predicted, prev(7, '\0');
+    for (const auto& r : rows) {
+        predicted += '\2';
+        for (std::size_t i = 0; i < 7; ++i)
+            predicted +=
+                static_cast<char>(static_cast<unsigned char>(r[i]) - static_cast<unsigned char>(prev[i]));
+        prev = r;
+    }
+    const std::string xref = test::Deflate(predicted);
+    s += "7 0 obj\n<< /Type /XRef /Size 8 /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /DecodeParms << "
+         "/Predictor 12 /Columns 7 >> /Length " +
+         std::to_string(xref.size()) + " >>\nstream\n" + xref + "\nendstream\nendobj\n";
+    s += "startxref\n" + std::to_string(offsets[4]) + "\n%%EOF\n";
+    return s;
+}
+
+TEST(PdfText, ObjectsAreFoundThroughTheCrossReferenceSections) {
+    const std::string base = SimplePdf({"BT /F1 12 Tf 72 700 Td (original) Tj ET"});
+    const std::string newer = "BT /F1 12 Tf 72 700 Td (revised) Tj ET";
+    const std::string updated = Updated(base, 4, Stream(newer, std::to_string(newer.size())));
+    struct TCase {
+        const char* Label;
+        std::string Pdf;
+        const char* Expected;
+        bool ByXref;
+    };
+    const TCase cases[] = {
+        {"classic table", base, "original", true},
+        {"compressed cross-reference stream and object stream", XrefStreamPdf(), "packed", true},
+        {"an incremental update replaces the object", updated, "revised", true},
+        {"a section whose /Prev points at itself",
+         Updated(base, 4, Stream(newer, std::to_string(newer.size())), true), "revised", false},
+        // Offsets that miss their objects (bytes added in front of the file) are not trusted.
+        {"offsets off by the junk in front", std::string(37, '\n') + base, "original", false},
+        {"an offset past the end", base.substr(0, base.rfind("startxref")) + "startxref\n99999999\n%%EOF\n",
+         "original", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        EXPECT_EQ(Text(c.Pdf), c.Expected);
+        EXPECT_EQ(LocatedByXref(c.Pdf), c.ByXref);
+    }
+}
+
+TEST(PdfText, IndirectStreamLengths) {
+    // The length is looked up, so "endstream" inside the data does not end it early; a length that
+    // refers to its own stream, or two that refer to each other, fall back to the end marker.
+    const std::string withMarker = "BT /F1 12 Tf 72 700 Td (endstream) Tj ( after) Tj ET";
+    const std::string base = SimplePdf({"BT /F1 12 Tf 72 700 Td (original) Tj ET"});
+    struct TCase {
+        const char* Label;
+        std::string Pdf;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"length in another object",
+         Updated(Updated(base, 6, std::to_string(withMarker.size())), 4, Stream(withMarker, "6 0 R")),
+         "endstream after"},
+        {"length refers to its own stream", Updated(base, 4, Stream("BT /F1 12 Tf (self) Tj ET", "4 0 R")),
+         "self"},
+        {"lengths refer to each other",
+         Updated(Updated(base, 6, Stream("x", "4 0 R")), 4, Stream("BT /F1 12 Tf (cycle) Tj ET", "6 0 R")),
+         "cycle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        EXPECT_EQ(Text(c.Pdf), c.Expected);
     }
 }
 

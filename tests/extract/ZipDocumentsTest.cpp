@@ -65,6 +65,11 @@ TEST(ZipDocuments, OfficeDocuments) {
         {"not a zip", "report.docx", "this is plain text pretending", u""},
         {"no document part", "e.docx", BuildZip({{"other.xml", "<a>text here</a>"}}), u""},
         {"wrong extension", "f.zip", BuildZip({{"word/document.xml", DocxXml}}), u""},
+        {"a document without text gives no text, not its markup", "g.docx",
+         BuildZip(
+             {{"word/document.xml", "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.example/"
+                                    "main\"><w:body><w:p/><w:sectPr/></w:body></w:document>"}}),
+         u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Label);
@@ -117,6 +122,14 @@ TEST(ZipDocuments, Epub) {
          BuildZip({{"META-INF/container.xml", Container("missing.opf")},
                    {"z/only.html", Chapter("Fallback text")}}),
          u"Fallback text"},
+        {"a cover page that is only a picture adds nothing",
+         BuildZip(
+             {{"a/cover.xhtml", "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"
+                                "<div><svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 600 800\">"
+                                "<image width=\"600\" height=\"800\" href=\"cover.jpg\"/></svg></div>"
+                                "</body></html>"},
+              {"b/text.xhtml", Chapter("Story")}}),
+         u"Story"},
         {"not a zip", "plain", u""},
     };
     for (const auto& c : cases) {

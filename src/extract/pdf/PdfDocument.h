@@ -1,9 +1,11 @@
-// One PDF file as the extractor sees it: the numbered objects found by scanning the bytes (and
-// those inside object streams), references resolved, streams decoded through their filters, the
-// page tree, and the extraction budget that every loop polls.
+// One PDF file as the extractor sees it: the numbered objects, located through the
+// cross-reference sections (or by scanning the bytes when those are damaged) and parsed when first
+// used, references resolved, streams decoded through their filters, the page tree, and the
+// extraction budget that every loop polls.
 #pragma once
 
 #include "extract/ExtractBudget.h"
+#include "extract/pdf/PdfLexer.h"
 #include "extract/pdf/PdfObjects.h"
 #include "extract/pdf/PdfSecurity.h"
 
@@ -22,20 +24,27 @@ public:
     TPdfDocument(const TPdfDocument&) = delete;
     TPdfDocument& operator=(const TPdfDocument&) = delete;
 
-    // Finds every object of the file. The file is scanned for "n g obj" headers rather than
-    // trusting the cross-reference table, so damaged and incrementally updated files still give
-    // their objects. An encrypted file is decrypted with the empty user password; when that is not
-    // the password the work ends with esEncrypted.
+    // Locates the objects of the file. The cross-reference sections (tables and streams, the
+    // newest first) give where each object lies; when they are missing or unreadable the file is
+    // scanned for "n g obj" headers instead, so damaged files still give their objects. An
+    // encrypted file is decrypted with the empty user password; when that is not the password the
+    // work ends with esEncrypted.
     void Load();
 
-    const TPdfObjRec* Find(std::uint32_t Num) const;
+    // The object, parsed on first use. An offset from the cross-reference sections that does not
+    // lead to the object's header, or a number they do not list, makes the whole file be scanned
+    // once. Null for an object that is not there, and for one asked for while it is being parsed
+    // (a stream whose /Length refers to itself).
+    const TPdfObjRec* Find(std::uint32_t Num);
     // Object numbers in increasing order.
     std::vector<std::uint32_t> Numbers() const;
-    bool Empty() const { return FObjects.empty(); }
+    bool Empty() const { return FIndex.empty() && FObjects.empty(); }
     // Follows references (a bounded number of them); null object when one is dangling.
-    const TPdfObj& Resolve(const TPdfObj& o) const;
+    const TPdfObj& Resolve(const TPdfObj& o);
     // Resolve(Resolve(dict)[key]).
-    const TPdfObj& Get(const TPdfObj& dict, std::string_view key) const;
+    const TPdfObj& Get(const TPdfObj& dict, std::string_view key);
+    // True when the objects were found by scanning the bytes (no usable cross-reference sections).
+    bool Scanned() const { return FScanned; }
 
     // A stream decoded through its filters, at most Limit bytes; empty when a filter is unknown
     // or the data is damaged. Each stream decodes on its own, so one corrupt stream costs only its
@@ -48,7 +57,7 @@ public:
     // /Page in file order when there is no usable tree.
     std::vector<std::uint32_t> Pages();
     // The resources a page uses, inherited from its ancestors when it has none of its own.
-    const TPdfObj& PageResources(const TPdfObj& Page) const;
+    const TPdfObj& PageResources(const TPdfObj& Page);
     // The page's content streams decoded and joined.
     std::string PageContent(const TPdfObj& Page);
 
@@ -64,8 +73,33 @@ public:
     const TExtractBudget& Budget() const { return FBudget; }
 
 private:
+    // Where an object lies: at a file offset, or as an entry of an object stream.
+    struct TObjLoc {
+        std::size_t Off = 0;
+        std::uint32_t Stm = 0;
+        bool InStm = false;
+    };
+    // A decoded object stream and the offsets of its objects.
+    struct TObjStm {
+        std::string Data;
+        std::unordered_map<std::uint32_t, std::size_t> Offsets;
+    };
+
+    // Reads the cross-reference sections from the last "startxref" back through /Prev; false when
+    // there are none or they cannot be read, and the file must be scanned.
+    bool ReadXref();
+    bool ReadXrefTable(TPdfLexer& Lx, TPdfObj& Trailer);
+    bool ReadXrefStream(std::size_t Off, TPdfObj& Trailer);
+    // Parses "n g obj" at Off, its value and where its stream bytes lie; false when no such
+    // header is there. With Lookup the header must carry Num and an indirect /Length is looked
+    // up. End, when given, receives where the object ends.
+    bool ParseAt(std::size_t Off, std::uint32_t Num, TPdfObjRec& Rec, bool Lookup, std::size_t* End);
     void ScanObjects();
-    void LoadObjectStreams();
+    void IndexObjectStreams();
+    const TObjStm* ObjectStream(std::uint32_t Num);
+    // Keeps a parsed object, decrypting its strings when the file is encrypted; an object already
+    // kept stays (references to it are held).
+    const TPdfObjRec* Keep(TPdfObjRec&& Rec);
     // Sets up decryption when the trailer names an encryption dictionary; false when the file is
     // encrypted and cannot be opened.
     bool OpenSecurity();
@@ -75,9 +109,15 @@ private:
 
     std::string_view FData;
     const TExtractBudget& FBudget;
-    std::unordered_map<std::uint32_t, TPdfObjRec> FObjects;
-    std::vector<std::unique_ptr<std::string>> FDecoded; // object stream contents
-    std::uint64_t FInflateLeft = 0;                     // bytes left to inflate for the whole document
+    std::unordered_map<std::uint32_t, TObjLoc> FIndex;                    // where each object lies
+    std::unordered_map<std::uint32_t, TPdfObjRec> FObjects;               // objects parsed so far
+    std::unordered_map<std::uint32_t, std::unique_ptr<TObjStm>> FStreams; // object streams decoded so far
+    std::vector<std::uint32_t> FParsing; // objects being parsed now, the innermost last
+    std::vector<std::uint32_t> FObjStms; // object streams found by the scan, indexed once decryption is set
+    TPdfObj FTrailer;                    // the newest trailer, when the cross-reference sections were read
+    bool FScanned = false;
+    bool FSecurityReady = false;    // decryption is set up (or not needed): objects parsed now are final
+    std::uint64_t FInflateLeft = 0; // bytes left to inflate for the whole document
     TPdfSecurity FSecurity;
     bool FEncrypted = false;
     std::uint32_t FEncryptObj = 0; // the encryption dictionary's own object, never decrypted

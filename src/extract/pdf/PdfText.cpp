@@ -74,7 +74,9 @@ void ReadOrphanStreams(TPdfDocument& Doc, TPdfContentReader& Reader) {
     const std::vector<std::uint32_t> nums = Doc.Numbers();
     auto fonts = std::make_shared<TPdfDict>();
     for (std::uint32_t num : nums) {
-        const TPdfObj& v = Doc.Find(num)->Value;
+        const TPdfObjRec* rec = Doc.Find(num);
+        if (!rec) continue;
+        const TPdfObj& v = rec->Value;
         const TPdfObj& fd = Doc.Get(Doc.Get(v, "Resources"), "Font");
         const TPdfObj& own = Doc.Get(v, "Font");
         for (const TPdfObj* d : {&fd, &own})
@@ -91,11 +93,11 @@ void ReadOrphanStreams(TPdfDocument& Doc, TPdfContentReader& Reader) {
     res.Dict->emplace_back("Font", fontRes);
     for (std::uint32_t num : nums) {
         if (Doc.OutOfTime()) break;
-        const TPdfObjRec& rec = *Doc.Find(num);
-        if (!rec.HasStream) continue;
-        const TPdfObj& v = rec.Value;
+        const TPdfObjRec* rec = Doc.Find(num);
+        if (!rec || !rec->HasStream) continue;
+        const TPdfObj& v = rec->Value;
         if (v.Get("Type") || v.Get("Subtype") || v.Get("Length1")) continue;
-        std::string content = Doc.StreamData(rec);
+        std::string content = Doc.StreamData(*rec);
         if (content.find("BT") == std::string::npos) continue;
         Reader.RunPage(content, res);
     }
@@ -117,7 +119,9 @@ TExtractText TParser::decodePDF(std::span<const std::uint8_t> Bytes, const TExtr
     const std::vector<std::uint32_t> pages = doc.Pages();
     for (std::uint32_t num : pages) {
         if (doc.OutOfTime()) break;
-        const TPdfObj& page = doc.Find(num)->Value;
+        const TPdfObjRec* rec = doc.Find(num);
+        if (!rec) continue;
+        const TPdfObj& page = rec->Value;
         reader.RunPage(doc.PageContent(page), doc.PageResources(page));
     }
     if (pages.empty()) ReadOrphanStreams(doc, reader);
