@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace kw::ui {
 
@@ -1097,6 +1098,7 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
         return true;
     }
     case WM_SIZE: {
+        TDeferWindows defer(Theme);
         RECT rc;
         ::GetClientRect(FWnd, &rc);
         SetBounds(0, 0, rc.right, rc.bottom);
@@ -1278,6 +1280,7 @@ void TMainForm::TImpl::ShowPage(int Page) {
 
 void TMainForm::TImpl::UI_Responsive() {
     if (!FSettingsLoaded || FClosing || FInResponsive || !FWnd) return;
+    TDeferWindows defer(Theme);
     FInResponsive = true;
     const bool searching = Session->AppState() == asSearching;
     const bool tips = !chkHideTips->Checked();
@@ -1457,6 +1460,7 @@ void TMainForm::TImpl::UI_SetColorMode() {
     Theme.SetDark(FUI_DarkMode);
     const TPalette& p = Theme.Colors();
     ::SendMessageW(FWnd, WM_SETREDRAW, FALSE, 0);
+    std::optional<TDeferWindows> defer(std::in_place, Theme);
     ApplyColors(*this);
     pnlTitle->SetBackColor(p.Dark ? p.PageBack : p.TitleBar);
     pnlTitle->TextColor = p.TitleSymbol;
@@ -1478,12 +1482,25 @@ void TMainForm::TImpl::UI_SetColorMode() {
     const BOOL dark = p.Dark;
     ::DwmSetWindowAttribute(FWnd, 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof(dark));
     ShowPage(ActivePage());
+    defer.reset();
     ::SendMessageW(FWnd, WM_SETREDRAW, TRUE, 0);
     ::RedrawWindow(FWnd, nullptr, nullptr,
                    RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void TMainForm::TImpl::UI_Translate() {
+    TDeferWindows defer(Theme);
+    // Captions change size one by one; the lists lay out once, innermost first, when all are in.
+    std::vector<TCustomGUIPanelList*> lists;
+    std::vector<TLayoutBox*> all{this};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (auto* l = dynamic_cast<TCustomGUIPanelList*>(all[i])) {
+            l->BeginUpdate();
+            lists.push_back(l);
+        }
+        for (TLayoutBox* ch : all[i]->Children())
+            all.push_back(ch);
+    }
     Theme.SetFontFace(UiFontFace(Languages().Current()));
     std::vector<TLayoutBox*> stack{this};
     while (!stack.empty()) {
@@ -1504,6 +1521,8 @@ void TMainForm::TImpl::UI_Translate() {
         for (TLayoutBox* ch : b->Children())
             boxes.push_back(ch);
     }
+    for (auto it = lists.rbegin(); it != lists.rend(); ++it)
+        (*it)->EndUpdate();
     UI_Responsive();
     ::RedrawWindow(FWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
@@ -1875,6 +1894,8 @@ bool TMainForm::Create(bool Show) {
     m.Theme.SetDpi(static_cast<int>(::GetDpiForWindow(m.Handle())));
     m.Settings().SetOwnerWindow(m.Handle());
     SetResponsivePumpHost(&m.Loop, m.Loop.TickCount());
+    // Every window is placed once, after the first layout has settled.
+    std::optional<TDeferWindows> defer(std::in_place, m.Theme);
     m.BuildFrame();
     m.CreateHandles(m);
     // Defaults of the form, then the settings on top.
@@ -1889,6 +1910,7 @@ bool TMainForm::Create(bool Show) {
     m.UI_Translate();
     m.ShowPage(pgSettings);
     m.ShowPage(pgSearch);
+    defer.reset();
     if (Show) {
         ::ShowWindow(m.Handle(), SW_SHOW);
         if (m.Settings().Load("SaveSettings", u"0") == u"1" &&

@@ -387,6 +387,9 @@ TEST_F(WindowWithFiles, DISABLED_Figures) {
     t = Clock::now();
     Form->SetLanguage(u"German");
     std::printf("language switch: %.1f ms\n", ms(t));
+    t = Clock::now();
+    Form->SetLanguage(u"Finnish");
+    std::printf("language switch: %.1f ms\n", ms(t));
     HANDLE self = ::GetCurrentProcess();
     std::printf("objects before: GDI %lu USER %lu\n", ::GetGuiResources(self, GR_GDIOBJECTS),
                 ::GetGuiResources(self, GR_USEROBJECTS));
