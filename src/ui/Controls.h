@@ -109,6 +109,7 @@ public:
     void SetText(std::u16string_view English, std::string_view Key = {});
     void SetRawText(std::u16string_view Text); // shown as given (numbers, paths)
     const std::u16string& Text() const { return FText; }
+    const std::string& Key() const { return FKey; }
     virtual void Retranslate();
 
     void SetEnabled(bool V);

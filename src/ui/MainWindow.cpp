@@ -293,6 +293,8 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
         *chkUseCustomFontSize, *chkSaveSearch, *chkSaveSearchEx, *chkSaveIgnore;
     TEditBox* edtFontSize;
     TRadioButton *rdDarkModeSystem, *rdDarkModeAlways, *rdDarkModeNever;
+    TCheckBox* chkUseNormalWindow;
+    TRadioButton *rdDblOpenPath, *rdDblOpenFile, *rdDblCopy;
     TEditBox *edtMaxSeconds, *edtMaxResults, *edtMaxTimePerFile, *edtMaxSizeDoc, *edtMaxSizeZip;
     TListBox* lbTranslations;
 
@@ -300,6 +302,9 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     TWindowSettings FWin;
     bool FUI_DarkMode = false;
     int FUI_ColorMode = 1;
+    // The frame in effect: the system's sizeable frame, or our own title bar without one.
+    bool FUseStandardWindow = false;
+    void UI_ApplyWindowFrame();
     bool FSettingsLoaded = false;
     bool FClosing = false;
     bool FClosed = false;
@@ -804,6 +809,15 @@ void TMainForm::TImpl::BuildSettingsPage(TPage& P) {
         r->OnChange = [this, r] {
             if (r->Checked() && FSettingsLoaded) UI_SetColorMode();
         };
+    chkUseNormalWindow = &Check(v, 24, u"Use standard window frame", "Kwensa.options-standard-window");
+    chkUseNormalWindow->AlignWithMargins = true;
+    chkUseNormalWindow->Margins.Top = Theme.S(6);
+
+    Heading(v, 25, u"Results list double click action:", "Kwensa.options-dbl-info");
+    rdDblOpenPath = &Radio(v, 26, 4, u"Open the path", "Kwensa.options-dbl-open-path");
+    rdDblOpenFile = &Radio(v, 27, 4, u"In case of a file, run it - in case of a path, open it",
+                           "Kwensa.options-dbl-open-file");
+    rdDblCopy = &Radio(v, 28, 4, u"Copy the full path to the clipboard", "Kwensa.options-dbl-copy");
 
     Heading(v, 30, u"Timeout", "Kwensa.caption-timeout");
     FLabelColumns.emplace_back();
@@ -943,8 +957,9 @@ void TMainForm::TImpl::FormResize() {
     ::GetClientRect(FWnd, &rc);
     const int W = rc.right, H = rc.bottom;
     const int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
-    const int b = ::IsZoomed(FWnd) ? 0 : AppBorderWidth(screenW);
-    const int titleH = Theme.S(34);
+    const int b = ::IsZoomed(FWnd) || FUseStandardWindow ? 0 : AppBorderWidth(screenW);
+    const int titleH = FUseStandardWindow ? 0 : Theme.S(34);
+    pnlTitle->SetVisible(!FUseStandardWindow);
     const int tabsH = Theme.S(44);
     const int bottomH = ButtonHeight(screenW, PPIRate(Theme.Dpi())) + Theme.S(18);
     const int progH = std::max(ProgressHeight(screenH), Theme.S(3));
@@ -1040,7 +1055,7 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
                                      std::intptr_t& Result) {
     switch (Msg) {
     case WM_NCCALCSIZE:
-        if (WParam) {
+        if (WParam && !FUseStandardWindow) {
             // The whole window is client area: the frame is drawn by the window itself. A
             // maximised window would overhang the monitor by the sizing border, so it is cut to
             // the work area.
@@ -1056,9 +1071,11 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
         }
         return false;
     case WM_NCACTIVATE:
+        if (FUseStandardWindow) return false;
         Result = TRUE;
         return true;
     case WM_NCHITTEST: {
+        if (FUseStandardWindow) return false;
         Result = ::DefWindowProcW(FWnd, Msg, WParam, LParam);
         if (Result == HTCLIENT) Result = HTCAPTION;
         if (::IsZoomed(FWnd)) return true;
@@ -1323,6 +1340,7 @@ void TMainForm::TImpl::UI_Responsive() {
     hlistTypes1->SetVisible(chkEntryType->Checked());
     hlistTypes2->SetVisible(chkEntryType->Checked());
     edtFontSize->SetVisible(chkUseCustomFontSize->Checked());
+    if (chkUseNormalWindow->Checked() != FUseStandardWindow) UI_ApplyWindowFrame();
 
     // Tabs.
     const TAppState state = Session->AppState();
@@ -1486,6 +1504,30 @@ void TMainForm::TImpl::UI_SetColorMode() {
     ::SendMessageW(FWnd, WM_SETREDRAW, TRUE, 0);
     ::RedrawWindow(FWnd, nullptr, nullptr,
                    RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+// Only the frame changes: the window keeps its place, and painting waits until the pages have been
+// laid out for the new client area.
+void TMainForm::TImpl::UI_ApplyWindowFrame() {
+    FUseStandardWindow = chkUseNormalWindow->Checked();
+    ::SendMessageW(FWnd, WM_SETREDRAW, FALSE, 0);
+    LONG_PTR style = ::GetWindowLongPtrW(FWnd, GWL_STYLE);
+    style &= ~static_cast<LONG_PTR>(WS_POPUP | WS_CAPTION);
+    style |= FUseStandardWindow ? WS_CAPTION : WS_POPUP;
+    ::SetWindowLongPtrW(FWnd, GWL_STYLE, style);
+    // Rounded corners where the desktop window manager draws them; elsewhere this does nothing.
+    const DWORD corner = FUseStandardWindow ? 2 /* DWMWCP_ROUND */ : 0 /* DWMWCP_DEFAULT */;
+    ::DwmSetWindowAttribute(FWnd, 33 /* DWMWA_WINDOW_CORNER_PREFERENCE */, &corner, sizeof(corner));
+    ::SetWindowPos(FWnd, nullptr, 0, 0, 0, 0,
+                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT rc;
+    ::GetClientRect(FWnd, &rc);
+    SetBounds(0, 0, rc.right, rc.bottom);
+    FormResize();
+    for (TPage* p : FTabLists)
+        p->Relayout();
+    ::SendMessageW(FWnd, WM_SETREDRAW, TRUE, 0);
+    ::RedrawWindow(FWnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void TMainForm::TImpl::UI_Translate() {
@@ -1758,6 +1800,11 @@ void TMainForm::TImpl::WindowToControls(const TWindowSettings& W) {
     chkUseBigSearch->SetChecked(W.chkUseBigSearch);
     chkUseCustomFontSize->SetChecked(W.chkUseCustomFontSize);
     edtFontSize->SetValue(Num(W.trackFontSize));
+    chkUseNormalWindow->SetChecked(W.chkUseNormalWindow);
+    (W.DblClickMode == dcOpenPath ? rdDblOpenPath
+     : W.DblClickMode == dcCopy   ? rdDblCopy
+                                  : rdDblOpenFile)
+        ->SetChecked(true);
 }
 
 void TMainForm::TImpl::ControlsToWindow(TWindowSettings& W) {
@@ -1769,6 +1816,8 @@ void TMainForm::TImpl::ControlsToWindow(TWindowSettings& W) {
     W.chkSaveIgnore = chkSaveIgnore->Checked();
     W.chkUseBigSearch = chkUseBigSearch->Checked();
     W.chkUseCustomFontSize = chkUseCustomFontSize->Checked();
+    W.chkUseNormalWindow = chkUseNormalWindow->Checked();
+    W.DblClickMode = rdDblOpenFile->Checked() ? dcOpenFile : rdDblCopy->Checked() ? dcCopy : dcOpenPath;
     const std::u16string size = edtFontSize->Value();
     const int points = std::atoi(std::string(size.begin(), size.end()).c_str());
     W.trackFontSize = std::clamp(points == 0 ? 9 : points, 7, 14);
@@ -2013,6 +2062,28 @@ void TMainForm::SetColorMode(int Mode) {
 }
 bool TMainForm::DarkMode() const {
     return FImpl->FUI_DarkMode;
+}
+
+TDblClickChoice TMainForm::DoubleClickMode() const {
+    const TImpl& m = *FImpl;
+    return m.rdDblOpenFile->Checked() ? dcOpenFile : m.rdDblCopy->Checked() ? dcCopy : dcOpenPath;
+}
+
+bool TMainForm::StandardFrame() const {
+    return FImpl->FUseStandardWindow;
+}
+
+void* TMainForm::ControlHandle(std::string_view Key) const {
+    std::vector<TLayoutBox*> stack{FImpl.get()};
+    while (!stack.empty()) {
+        TLayoutBox* b = stack.back();
+        stack.pop_back();
+        if (auto* c = dynamic_cast<TControl*>(b); c && c != FImpl.get() && c->Key() == Key)
+            return c->Handle();
+        for (TLayoutBox* ch : b->Children())
+            stack.push_back(ch);
+    }
+    return nullptr;
 }
 
 bool TMainForm::SetLanguage(const std::u16string& Id) {
