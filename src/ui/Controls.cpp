@@ -901,7 +901,10 @@ void TCheckBox::AdjustAutoSize() {
     if (::GetTextMetricsW(dc, &tm)) avg = tm.tmAveCharWidth;
     ::SelectObject(dc, old);
     const TCheckSize s = CheckBoxSize(tw, th, avg, FTheme.S(13), Width(), true, true, Height());
-    SetBounds(Left(), Top(), s.Width + FTheme.S(4), std::max(s.Height, FTheme.S(22)));
+    // The box is as wide as its caption, drawn on one line: the room the self-sizing rule keeps for a
+    // wrapped second line of a long caption would only open uneven gaps between the rows of a page.
+    const int oneLine = std::max(th, std::max(16, FTheme.S(13))) + 2;
+    SetBounds(Left(), Top(), s.Width + FTheme.S(4), std::max(std::min(s.Height, oneLine), FTheme.S(22)));
     Invalidate();
 }
 

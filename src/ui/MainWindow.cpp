@@ -793,10 +793,11 @@ void TMainForm::TImpl::BuildSettingsPage(TPage& P) {
     chkHideTips = &Check(v, 13, u"Hide user interface tips", "Kwensa.options-hide-tips");
     chkHideCounts = &Check(v, 14, u"Hide counts from the tab names", "Kwensa.options-hide-counts");
     chkUseBigSearch = &Check(v, 15, u"Show a bigger search box", "Kwensa.options-bigboxx");
-    chkSaveSearch = &Check(v, 17, u"Save the last used search terms", "Kwensa.options-save-search");
-    chkSaveSearchEx = &Check(v, 18, u"Save the last used search settings", "Kwensa.options-save-search-ex");
-    chkSaveIgnore = &Check(v, 19, u"Save the last used ignore terms", "Kwensa.options-save-ignore");
-    THList& font = Row(v, 16);
+    chkSaveSearch = &Check(v, 16, u"Save the last used search terms", "Kwensa.options-save-search");
+    chkSaveSearchEx = &Check(v, 17, u"Save the last used search settings", "Kwensa.options-save-search-ex");
+    chkSaveIgnore = &Check(v, 18, u"Save the last used ignore terms", "Kwensa.options-save-ignore");
+    // Last in the group: its row is as tall as the size box beside the check box.
+    THList& font = Row(v, 19);
     chkUseCustomFontSize = &Check(font, 1, u"Use a custom font size", "Kwensa.options-custom-font-size");
     edtFontSize = &Edit(font, 2, 50);
     edtFontSize->OnChange = nullptr;
