@@ -1,6 +1,8 @@
 // kwensa.exe: the window program. One instance at a time; the command line is processed after the
 // window is shown. "--screenshots <folder>" writes a picture of every page in both schemes and
-// exits (used by scripts/screenshots.sh).
+// exits (used by scripts/screenshots.sh); "--first-paint <file>" writes the milliseconds from
+// process creation to the end of the window's first paint into the file and exits (used by
+// scripts/bench-window.sh).
 #include "platform/win32/AppEnvironment.h"
 #include "ui/AppServices.h"
 #include "ui/Controls.h"
@@ -11,6 +13,7 @@
 #include <shellapi.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -69,6 +72,16 @@ int Screenshots(kw::ui::TMainForm& Form, const std::wstring& Folder, const std::
     return failures == 0 ? 0 : 1;
 }
 
+double MsSinceProcessStart() {
+    FILETIME created, exited, kernel, user, now;
+    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
+    ::GetSystemTimePreciseAsFileTime(&now);
+    const auto ticks = [](const FILETIME& F) {
+        return (static_cast<unsigned long long>(F.dwHighDateTime) << 32) | F.dwLowDateTime;
+    };
+    return static_cast<double>(ticks(now) - ticks(created)) / 10000.0;
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -78,11 +91,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::wstring shots = TakeSwitch(cmd, L"--screenshots");
     const std::wstring tag = TakeSwitch(cmd, L"--tag");
     const std::wstring language = TakeSwitch(cmd, L"--language");
+    const std::wstring firstPaint = TakeSwitch(cmd, L"--first-paint");
 
     // The picture run shares nothing with a running copy: it neither waits for one nor writes
     // settings.
     kw::ui::TAppServices services;
-    if (shots.empty()) {
+    if (shots.empty() && firstPaint.empty()) {
         if (!kw::CheckSingleInstance(u"kwensa1.6", false)) return 0;
         if (!kw::CheckSingleInstance(u"kwensa_1.6", false)) return 0;
     } else {
@@ -95,6 +109,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     {
         kw::ui::TMainForm form(services.Services());
         if (!form.Create(true)) return 1;
+        if (!firstPaint.empty()) {
+            const double ms = MsSinceProcessStart();
+            if (FILE* f = _wfopen(firstPaint.c_str(), L"w")) {
+                std::fprintf(f, "%.1f\n", ms);
+                std::fclose(f);
+            }
+            form.Close();
+            return 0;
+        }
         if (!language.empty()) form.SetLanguage(std::u16string(language.begin(), language.end()));
         if (!shots.empty()) {
             status = Screenshots(form, shots, tag.empty() ? L"en-96" : tag);

@@ -44,6 +44,13 @@ std::uint64_t Ticks() {
     return ::GetTickCount64();
 }
 
+// Text is measured on one memory DC for the life of the process (the UI thread's only): a screen DC
+// fetched and released per measurement costs a server trip each under Wine.
+HDC MeasureDc() {
+    static HDC dc = ::CreateCompatibleDC(nullptr);
+    return dc;
+}
+
 } // namespace
 
 // ---- Theme ----------------------------------------------------------------------------------------
@@ -74,6 +81,21 @@ int TTheme::S(int Value96) const {
 void TTheme::SetDark(bool Dark) {
     FPalette = MakePalette(Dark);
     ++FGeneration;
+}
+
+void TTheme::EndDefer() {
+    if (FDeferLock <= 0 || --FDeferLock > 0) return;
+    // Catching up can resize a label and so queue its neighbours again: repeat until settled.
+    while (!FDeferred.empty()) {
+        std::vector<TControl*> pending;
+        pending.swap(FDeferred);
+        for (TControl* c : pending)
+            c->CatchUp();
+    }
+}
+
+void TTheme::Forget(const TControl* C) {
+    FDeferred.erase(std::remove(FDeferred.begin(), FDeferred.end(), C), FDeferred.end());
 }
 
 void TTheme::SetFontSize(int Points) {
@@ -141,6 +163,7 @@ LRESULT CALLBACK ControlProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
 TControl::TControl(TTheme& Theme, TBoxKind Kind) : TLayoutBox(Kind), FTheme(Theme) {}
 
 TControl::~TControl() {
+    if (FDeferred) FTheme.Forget(this);
     if (FWnd) {
         ::SetWindowLongPtrW(FWnd, GWLP_USERDATA, 0);
         ::DestroyWindow(FWnd);
@@ -165,25 +188,46 @@ void TControl::CreateHandle() {
     ApplyVisible();
 }
 
+bool TControl::DeferWindowWork() {
+    if (!FWnd || !FTheme.Deferring()) return false;
+    if (!FDeferred) {
+        FDeferred = true;
+        FTheme.Defer(this);
+    }
+    return true;
+}
+
+void TControl::CatchUp() {
+    FDeferred = false;
+    ApplyBounds();
+    ApplyVisible();
+    ::InvalidateRect(FWnd, nullptr, FALSE);
+}
+
 void TControl::ApplyBounds() {
-    if (!FWnd) return;
+    if (!FWnd || DeferWindowWork()) return;
     int x = Left(), y = Top();
     for (const TLayoutBox* p = Parent(); p; p = p->Parent()) {
         if (auto* c = dynamic_cast<const TControl*>(p); c && c->FWnd) break;
         x += p->Left();
         y += p->Top();
     }
+    // Moving a window to where it is still costs a server trip under Wine.
+    const int placed[4] = {x, y, Width(), Height()};
+    if (std::equal(placed, placed + 4, FPlaced)) return;
+    std::copy(placed, placed + 4, FPlaced);
     ::SetWindowPos(FWnd, nullptr, x, y, Width(), Height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TControl::ApplyVisible() {
-    if (!FWnd) return;
+    if (!FWnd || DeferWindowWork()) return;
     bool vis = Visible();
     for (const TLayoutBox* p = Parent(); p && vis; p = p->Parent()) {
         if (auto* c = dynamic_cast<const TControl*>(p); c && c->FWnd) break;
         vis = p->Visible();
     }
-    ::ShowWindow(FWnd, vis ? SW_SHOWNA : SW_HIDE);
+    if (vis != ((::GetWindowLongW(FWnd, GWL_STYLE) & WS_VISIBLE) != 0))
+        ::ShowWindow(FWnd, vis ? SW_SHOWNA : SW_HIDE);
 }
 
 void TControl::SetText(std::u16string_view English, std::string_view Key) {
@@ -216,7 +260,7 @@ void TControl::SetEnabled(bool V) {
 }
 
 void TControl::Invalidate() {
-    if (FWnd) ::InvalidateRect(FWnd, nullptr, FALSE);
+    if (FWnd && !DeferWindowWork()) ::InvalidateRect(FWnd, nullptr, FALSE);
 }
 
 void TControl::TrackMouse() {
@@ -871,14 +915,16 @@ void TCheckBox::AdjustAutoSize() {
     HFONT font = FTheme.Font();
     MeasureText(font, FText.empty() ? u" " : FText, tw, th);
     int avg = 7;
-    HDC dc = ::GetDC(nullptr);
+    HDC dc = MeasureDc();
     HGDIOBJ old = ::SelectObject(dc, font);
     TEXTMETRICW tm;
     if (::GetTextMetricsW(dc, &tm)) avg = tm.tmAveCharWidth;
     ::SelectObject(dc, old);
-    ::ReleaseDC(nullptr, dc);
     const TCheckSize s = CheckBoxSize(tw, th, avg, FTheme.S(13), Width(), true, true, Height());
-    SetBounds(Left(), Top(), s.Width + FTheme.S(4), std::max(s.Height, FTheme.S(22)));
+    // The box is as wide as its caption, drawn on one line: the room the self-sizing rule keeps for a
+    // wrapped second line of a long caption would only open uneven gaps between the rows of a page.
+    const int oneLine = std::max(th, std::max(16, FTheme.S(13))) + 2;
+    SetBounds(Left(), Top(), s.Width + FTheme.S(4), std::max(std::min(s.Height, oneLine), FTheme.S(22)));
     Invalidate();
 }
 
@@ -997,6 +1043,7 @@ void TEditBox::PlaceEdit() {
 }
 
 void TEditBox::ApplyBounds() {
+    if (DeferWindowWork()) return;
     TControl::ApplyBounds();
     PlaceEdit();
 }
@@ -1008,14 +1055,20 @@ void ApplyScrollBarScheme(HWnd Wnd, bool Dark, int& Scheme) {
 }
 
 void TEditBox::ThemeChanged() {
-    if (FBrush) ::DeleteObject(static_cast<HBRUSH>(FBrush));
-    FBrush = ::CreateSolidBrush(CR(FTheme.Colors().EditBack));
+    // A language switch calls this for every box; only what really changed goes to the EDIT.
+    const TColor back = FTheme.Colors().EditBack;
+    if (!FBrush || back != FBrushColor) {
+        if (FBrush) ::DeleteObject(static_cast<HBRUSH>(FBrush));
+        FBrush = ::CreateSolidBrush(CR(back));
+        FBrushColor = back;
+    }
     ApplyScrollBarScheme(FEdit, FTheme.Colors().Dark, FScrollScheme);
-    if (FEdit) {
+    if (FEdit && FFontGeneration != FTheme.Generation()) {
+        FFontGeneration = FTheme.Generation();
         ::SendMessageW(FEdit, WM_SETFONT, reinterpret_cast<WPARAM>(FTheme.Font()), FALSE);
         ::InvalidateRect(FEdit, nullptr, TRUE);
+        if (!DeferWindowWork()) PlaceEdit();
     }
-    PlaceEdit();
     Invalidate();
 }
 
@@ -1130,6 +1183,7 @@ void TListBox::CreateHandle() {
 }
 
 void TListBox::ApplyBounds() {
+    if (DeferWindowWork()) return;
     TControl::ApplyBounds();
     if (FList)
         ::SetWindowPos(FList, nullptr, 1, 1, std::max(Width() - 2, 1), std::max(Height() - 2, 1),
@@ -1203,14 +1257,13 @@ void TListBox::Paint(HDcHandle Dc, int W, int H) {
 // ---- Helpers --------------------------------------------------------------------------------------
 
 void MeasureText(HFontHandle Font, std::u16string_view Text, int& Width, int& Height, int WrapWidth) {
-    HDC dc = ::GetDC(nullptr);
+    HDC dc = MeasureDc();
     HGDIOBJ old = ::SelectObject(dc, Font);
     RECT r{0, 0, WrapWidth > 0 ? WrapWidth : 0, 0};
     const std::wstring w = Text.empty() ? std::wstring(L" ") : W(Text);
     ::DrawTextW(dc, w.c_str(), static_cast<int>(w.size()), &r,
                 DT_CALCRECT | DT_NOPREFIX | (WrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
     ::SelectObject(dc, old);
-    ::ReleaseDC(nullptr, dc);
     Width = Text.empty() ? 0 : r.right - r.left;
     Height = r.bottom - r.top;
 }

@@ -23,6 +23,7 @@ struct HDC__;
 
 namespace kw::ui {
 
+class TControl;
 using HWnd = HWND__*;
 using HFontHandle = HFONT__*;
 using HDcHandle = HDC__*;
@@ -53,6 +54,15 @@ public:
     // Incremented by every change that makes controls repaint or re-measure.
     unsigned Generation() const { return FGeneration; }
 
+    // A layout pass moves and shows a control many times before it settles, and under Wine every
+    // SetWindowPos and ShowWindow is a trip to the server. While a defer is open controls only note
+    // that their window is out of date; closing the last one moves and shows each of them once.
+    void BeginDefer() { ++FDeferLock; }
+    void EndDefer();
+    bool Deferring() const { return FDeferLock > 0; }
+    void Defer(TControl* C) { FDeferred.push_back(C); }
+    void Forget(const TControl* C);
+
 private:
     void DropFonts();
     int FDpi = 96;
@@ -67,6 +77,20 @@ private:
     };
     std::vector<TCachedFont> FFonts;
     unsigned FGeneration = 0;
+    int FDeferLock = 0;
+    std::vector<TControl*> FDeferred;
+};
+
+// Defers window moves of one theme's controls for its own lifetime.
+class TDeferWindows {
+public:
+    explicit TDeferWindows(TTheme& Theme) : FTheme(Theme) { FTheme.BeginDefer(); }
+    ~TDeferWindows() { FTheme.EndDefer(); }
+    TDeferWindows(const TDeferWindows&) = delete;
+    TDeferWindows& operator=(const TDeferWindows&) = delete;
+
+private:
+    TTheme& FTheme;
 };
 
 enum TTextAlign : unsigned char { taLeft, taCenter, taRight };
@@ -86,6 +110,7 @@ public:
     void SetText(std::u16string_view English, std::string_view Key = {});
     void SetRawText(std::u16string_view Text); // shown as given (numbers, paths)
     const std::u16string& Text() const { return FText; }
+    const std::string& Key() const { return FKey; }
     virtual void Retranslate();
 
     void SetEnabled(bool V);
@@ -111,6 +136,8 @@ protected:
     virtual bool WantsFocus() const { return false; }
     // Window style bits added to WS_CHILD.
     virtual unsigned long ExtraStyle() const { return 0; }
+    // True while the theme defers window work: the control is queued to catch up later.
+    bool DeferWindowWork();
     // Fills the background the way the panel behind this control is filled.
     void FillParentBack(HDcHandle Dc, int W, int H) const;
     // Draws the caption clipped to R with DrawTextW flags.
@@ -138,6 +165,11 @@ public:
 
 private:
     void TrackMouse();
+    // Brings the window up to the box's bounds and visibility (at the end of a defer).
+    void CatchUp();
+    bool FDeferred = false;
+    int FPlaced[4] = {-1, -1, -1, -1}; // where ApplyBounds last put the window
+    friend class TTheme;
     friend std::intptr_t ControlWndProc(HWnd, unsigned, std::uintptr_t, std::intptr_t);
 };
 
@@ -394,6 +426,8 @@ private:
     bool FMultiLine, FReadOnly;
     HWnd FEdit = nullptr;
     void* FBrush = nullptr;
+    TColor FBrushColor = 0;
+    unsigned FFontGeneration = ~0U;
     int FScrollScheme = -1;
 };
 

@@ -291,6 +291,8 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
         *chkUseCustomFontSize, *chkSaveSearch, *chkSaveSearchEx, *chkSaveIgnore;
     TEditBox* edtFontSize;
     TRadioButton *rdDarkModeSystem, *rdDarkModeAlways, *rdDarkModeNever;
+    TCheckBox* chkUseNormalWindow;
+    TRadioButton *rdDblOpenPath, *rdDblOpenFile, *rdDblCopy;
     TEditBox *edtMaxSeconds, *edtMaxResults, *edtMaxTimePerFile, *edtMaxSizeDoc, *edtMaxSizeZip;
     TListBox* lbTranslations;
 
@@ -298,6 +300,9 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     TWindowSettings FWin;
     bool FUI_DarkMode = false;
     int FUI_ColorMode = 1;
+    // The frame in effect: the system's sizeable frame, or our own title bar without one.
+    bool FUseStandardWindow = false;
+    void UI_ApplyWindowFrame();
     bool FSettingsLoaded = false;
     bool FClosing = false;
     bool FClosed = false;
@@ -383,10 +388,9 @@ TResultsPageHooks TMainForm::TImpl::ResultsPageHooks() {
     h.AppendIgnoreLine = [this](const std::u16string& l) { memIgnore->AppendLine(l); };
     h.AppendExcludeLine = [this](const std::u16string& l) { memExclude->AppendLine(l); };
     h.SearchLines = [this] { return memSearch->Lines(); };
+    // The Settings page's choice as it stands, not as last saved.
     h.DblClickMode = [this] {
-        return FWin.DblClickMode == dcOpenPath ? dblOpenPath
-               : FWin.DblClickMode == dcCopy   ? dblCopy
-                                               : dblOpenFile;
+        return rdDblOpenPath->Checked() ? dblOpenPath : rdDblCopy->Checked() ? dblCopy : dblOpenFile;
     };
     h.PageShown = [this] { return ActivePage() == pgResults; };
     h.Searching = [this] { return Session->AppState() == asSearching; };
@@ -833,10 +837,11 @@ void TMainForm::TImpl::BuildSettingsPage(TPage& P) {
     chkHideTips = &Check(v, 13, u"Hide user interface tips", "Kwensa.options-hide-tips");
     chkHideCounts = &Check(v, 14, u"Hide counts from the tab names", "Kwensa.options-hide-counts");
     chkUseBigSearch = &Check(v, 15, u"Show a bigger search box", "Kwensa.options-bigboxx");
-    chkSaveSearch = &Check(v, 17, u"Save the last used search terms", "Kwensa.options-save-search");
-    chkSaveSearchEx = &Check(v, 18, u"Save the last used search settings", "Kwensa.options-save-search-ex");
-    chkSaveIgnore = &Check(v, 19, u"Save the last used ignore terms", "Kwensa.options-save-ignore");
-    THList& font = Row(v, 16);
+    chkSaveSearch = &Check(v, 16, u"Save the last used search terms", "Kwensa.options-save-search");
+    chkSaveSearchEx = &Check(v, 17, u"Save the last used search settings", "Kwensa.options-save-search-ex");
+    chkSaveIgnore = &Check(v, 18, u"Save the last used ignore terms", "Kwensa.options-save-ignore");
+    // Last in the group: its row is as tall as the size box beside the check box.
+    THList& font = Row(v, 19);
     chkUseCustomFontSize = &Check(font, 1, u"Use a custom font size", "Kwensa.options-custom-font-size");
     edtFontSize = &Edit(font, 2, 50);
     edtFontSize->OnChange = nullptr;
@@ -849,6 +854,15 @@ void TMainForm::TImpl::BuildSettingsPage(TPage& P) {
         r->OnChange = [this, r] {
             if (r->Checked() && FSettingsLoaded) UI_SetColorMode();
         };
+    chkUseNormalWindow = &Check(v, 24, u"Use standard window frame", "Kwensa.options-standard-window");
+    chkUseNormalWindow->AlignWithMargins = true;
+    chkUseNormalWindow->Margins.Top = Theme.S(6);
+
+    Heading(v, 25, u"Results list double click action:", "Kwensa.options-dbl-info");
+    rdDblOpenPath = &Radio(v, 26, 4, u"Open the path", "Kwensa.options-dbl-open-path");
+    rdDblOpenFile = &Radio(v, 27, 4, u"In case of a file, run it - in case of a path, open it",
+                           "Kwensa.options-dbl-open-file");
+    rdDblCopy = &Radio(v, 28, 4, u"Copy the full path to the clipboard", "Kwensa.options-dbl-copy");
 
     Heading(v, 30, u"Timeout", "Kwensa.caption-timeout");
     FLabelColumns.emplace_back();
@@ -1027,8 +1041,9 @@ void TMainForm::TImpl::FormResize() {
     ::GetClientRect(FWnd, &rc);
     const int W = rc.right, H = rc.bottom;
     const int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
-    const int b = ::IsZoomed(FWnd) ? 0 : AppBorderWidth(screenW);
-    const int titleH = Theme.S(34);
+    const int b = ::IsZoomed(FWnd) || FUseStandardWindow ? 0 : AppBorderWidth(screenW);
+    const int titleH = FUseStandardWindow ? 0 : Theme.S(34);
+    pnlTitle->SetVisible(!FUseStandardWindow);
     const int tabsH = Theme.S(44);
     const int bottomH = ButtonHeight(screenW, PPIRate(Theme.Dpi())) + Theme.S(18);
     const int progH = std::max(ProgressHeight(screenH), Theme.S(3));
@@ -1124,7 +1139,7 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
                                      std::intptr_t& Result) {
     switch (Msg) {
     case WM_NCCALCSIZE:
-        if (WParam) {
+        if (WParam && !FUseStandardWindow) {
             // The whole window is client area: the frame is drawn by the window itself. A
             // maximised window would overhang the monitor by the sizing border, so it is cut to
             // the work area.
@@ -1140,9 +1155,11 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
         }
         return false;
     case WM_NCACTIVATE:
+        if (FUseStandardWindow) return false;
         Result = TRUE;
         return true;
     case WM_NCHITTEST: {
+        if (FUseStandardWindow) return false;
         Result = ::DefWindowProcW(FWnd, Msg, WParam, LParam);
         if (Result == HTCLIENT) Result = HTCAPTION;
         if (::IsZoomed(FWnd)) return true;
@@ -1182,6 +1199,7 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
         return true;
     }
     case WM_SIZE: {
+        TDeferWindows defer(Theme);
         RECT rc;
         ::GetClientRect(FWnd, &rc);
         SetBounds(0, 0, rc.right, rc.bottom);
@@ -1368,6 +1386,7 @@ void TMainForm::TImpl::ShowPage(int Page) {
 
 void TMainForm::TImpl::UI_Responsive() {
     if (!FSettingsLoaded || FClosing || FInResponsive || !FWnd) return;
+    TDeferWindows defer(Theme);
     FInResponsive = true;
     const bool searching = Session->AppState() == asSearching;
     const bool tips = !chkHideTips->Checked();
@@ -1410,6 +1429,7 @@ void TMainForm::TImpl::UI_Responsive() {
     hlistTypes1->SetVisible(chkEntryType->Checked());
     hlistTypes2->SetVisible(chkEntryType->Checked());
     edtFontSize->SetVisible(chkUseCustomFontSize->Checked());
+    if (chkUseNormalWindow->Checked() != FUseStandardWindow) UI_ApplyWindowFrame();
 
     // Tabs.
     const TAppState state = Session->AppState();
@@ -1547,6 +1567,7 @@ void TMainForm::TImpl::UI_SetColorMode() {
     Theme.SetDark(FUI_DarkMode);
     const TPalette& p = Theme.Colors();
     ::SendMessageW(FWnd, WM_SETREDRAW, FALSE, 0);
+    std::optional<TDeferWindows> defer(std::in_place, Theme);
     ApplyColors(*this);
     pnlTitle->SetBackColor(p.Dark ? p.PageBack : p.TitleBar);
     pnlTitle->TextColor = p.TitleSymbol;
@@ -1568,12 +1589,49 @@ void TMainForm::TImpl::UI_SetColorMode() {
     const BOOL dark = p.Dark;
     ::DwmSetWindowAttribute(FWnd, 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof(dark));
     ShowPage(ActivePage());
+    defer.reset();
     ::SendMessageW(FWnd, WM_SETREDRAW, TRUE, 0);
     ::RedrawWindow(FWnd, nullptr, nullptr,
                    RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
+// Only the frame changes: the window keeps its place, and painting waits until the pages have been
+// laid out for the new client area.
+void TMainForm::TImpl::UI_ApplyWindowFrame() {
+    FUseStandardWindow = chkUseNormalWindow->Checked();
+    ::SendMessageW(FWnd, WM_SETREDRAW, FALSE, 0);
+    LONG_PTR style = ::GetWindowLongPtrW(FWnd, GWL_STYLE);
+    style &= ~static_cast<LONG_PTR>(WS_POPUP | WS_CAPTION);
+    style |= FUseStandardWindow ? WS_CAPTION : WS_POPUP;
+    ::SetWindowLongPtrW(FWnd, GWL_STYLE, style);
+    // Rounded corners where the desktop window manager draws them; elsewhere this does nothing.
+    const DWORD corner = FUseStandardWindow ? 2 /* DWMWCP_ROUND */ : 0 /* DWMWCP_DEFAULT */;
+    ::DwmSetWindowAttribute(FWnd, 33 /* DWMWA_WINDOW_CORNER_PREFERENCE */, &corner, sizeof(corner));
+    ::SetWindowPos(FWnd, nullptr, 0, 0, 0, 0,
+                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT rc;
+    ::GetClientRect(FWnd, &rc);
+    SetBounds(0, 0, rc.right, rc.bottom);
+    FormResize();
+    for (TPage* p : FTabLists)
+        p->Relayout();
+    ::SendMessageW(FWnd, WM_SETREDRAW, TRUE, 0);
+    ::RedrawWindow(FWnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
 void TMainForm::TImpl::UI_Translate() {
+    TDeferWindows defer(Theme);
+    // Captions change size one by one; the lists lay out once, innermost first, when all are in.
+    std::vector<TCustomGUIPanelList*> lists;
+    std::vector<TLayoutBox*> all{this};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (auto* l = dynamic_cast<TCustomGUIPanelList*>(all[i])) {
+            l->BeginUpdate();
+            lists.push_back(l);
+        }
+        for (TLayoutBox* ch : all[i]->Children())
+            all.push_back(ch);
+    }
     Theme.SetFontFace(UiFontFace(Languages().Current()));
     // The offer of the version check follows the language; a search summary stays as it is.
     if (lblFooter->HandCursor) ShowFooterCheck();
@@ -1596,6 +1654,8 @@ void TMainForm::TImpl::UI_Translate() {
         for (TLayoutBox* ch : b->Children())
             boxes.push_back(ch);
     }
+    for (auto it = lists.rbegin(); it != lists.rend(); ++it)
+        (*it)->EndUpdate();
     UI_Responsive();
     ::RedrawWindow(FWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
@@ -1835,6 +1895,11 @@ void TMainForm::TImpl::WindowToControls(const TWindowSettings& W) {
     chkUseBigSearch->SetChecked(W.chkUseBigSearch);
     chkUseCustomFontSize->SetChecked(W.chkUseCustomFontSize);
     edtFontSize->SetValue(Num(W.trackFontSize));
+    chkUseNormalWindow->SetChecked(W.chkUseNormalWindow);
+    (W.DblClickMode == dcOpenPath ? rdDblOpenPath
+     : W.DblClickMode == dcCopy   ? rdDblCopy
+                                  : rdDblOpenFile)
+        ->SetChecked(true);
 }
 
 void TMainForm::TImpl::ControlsToWindow(TWindowSettings& W) {
@@ -1846,6 +1911,8 @@ void TMainForm::TImpl::ControlsToWindow(TWindowSettings& W) {
     W.chkSaveIgnore = chkSaveIgnore->Checked();
     W.chkUseBigSearch = chkUseBigSearch->Checked();
     W.chkUseCustomFontSize = chkUseCustomFontSize->Checked();
+    W.chkUseNormalWindow = chkUseNormalWindow->Checked();
+    W.DblClickMode = rdDblOpenFile->Checked() ? dcOpenFile : rdDblCopy->Checked() ? dcCopy : dcOpenPath;
     const std::u16string size = edtFontSize->Value();
     const int points = std::atoi(std::string(size.begin(), size.end()).c_str());
     W.trackFontSize = std::clamp(points == 0 ? 9 : points, 7, 14);
@@ -2020,6 +2087,8 @@ bool TMainForm::Create(bool Show) {
     m.Theme.SetDpi(static_cast<int>(::GetDpiForWindow(m.Handle())));
     m.Settings().SetOwnerWindow(m.Handle());
     SetResponsivePumpHost(&m.Loop, m.Loop.TickCount());
+    // Every window is placed once, after the first layout has settled.
+    std::optional<TDeferWindows> defer(std::in_place, m.Theme);
     m.BuildFrame();
     m.CreateHandles(m);
     // Defaults of the form, then the settings on top.
@@ -2035,6 +2104,7 @@ bool TMainForm::Create(bool Show) {
     m.UI_Translate();
     m.ShowPage(pgSettings);
     m.ShowPage(pgSearch);
+    defer.reset();
     if (Show) {
         ::ShowWindow(m.Handle(), SW_SHOW);
         if (m.Settings().Load("SaveSettings", u"0") == u"1" &&
@@ -2146,6 +2216,28 @@ void TMainForm::SetColorMode(int Mode) {
 }
 bool TMainForm::DarkMode() const {
     return FImpl->FUI_DarkMode;
+}
+
+TDblClickChoice TMainForm::DoubleClickMode() const {
+    const TImpl& m = *FImpl;
+    return m.rdDblOpenFile->Checked() ? dcOpenFile : m.rdDblCopy->Checked() ? dcCopy : dcOpenPath;
+}
+
+bool TMainForm::StandardFrame() const {
+    return FImpl->FUseStandardWindow;
+}
+
+void* TMainForm::ControlHandle(std::string_view Key) const {
+    std::vector<TLayoutBox*> stack{FImpl.get()};
+    while (!stack.empty()) {
+        TLayoutBox* b = stack.back();
+        stack.pop_back();
+        if (auto* c = dynamic_cast<TControl*>(b); c && c != FImpl.get() && c->Key() == Key)
+            return c->Handle();
+        for (TLayoutBox* ch : b->Children())
+            stack.push_back(ch);
+    }
+    return nullptr;
 }
 
 bool TMainForm::SetLanguage(const std::u16string& Id) {

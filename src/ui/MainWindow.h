@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kw::ui {
 
@@ -46,6 +47,14 @@ public:
     std::u16string TabCaption(TPageIndex Page) const;
     // The tab button's window (HWND), for tests that click it.
     void* TabHandle(TPageIndex Page) const;
+    // The window (HWND) of the control whose caption has this translation key, for tests that
+    // click it; null when there is none.
+    void* ControlHandle(std::string_view Key) const;
+
+    // What a double click in the results list does, as chosen on the Settings page.
+    TDblClickChoice DoubleClickMode() const;
+    // Whether the system's frame is in effect (instead of the window's own title bar).
+    bool StandardFrame() const;
 
     // The footer label and the About page's website and forum links (HWND), for tests that click
     // them.

@@ -214,8 +214,63 @@ TEST_F(MainWindow, SchemeAndLanguageSwitch) {
     EXPECT_FALSE(Form->SetLanguage(u"Klingon"));
 }
 
+// GDI objects of this process. Wine's GetGuiResources always says 0, but its GDI handle table takes
+// a handle's bare index (without the generation in the high word), so probing every index counts
+// what is alive there; on Windows the system's own count is used.
+DWORD GdiObjects() {
+    if (DWORD n = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS)) return n;
+    DWORD n = 0;
+    for (std::uintptr_t i = 1; i < 0x10000; ++i)
+        if (::GetObjectType(reinterpret_cast<HGDIOBJ>(i)) != 0) ++n;
+    return n;
+}
+
+// USER objects: the system's count, or under Wine the windows of this thread and their children
+// (the USER objects the window makes and could leak; menus live only while they are open).
+DWORD UserObjects() {
+    if (DWORD n = ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS)) return n;
+    DWORD n = 0;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND W, LPARAM P) -> BOOL {
+            auto& count = *reinterpret_cast<DWORD*>(P);
+            ++count;
+            ::EnumChildWindows(
+                W,
+                [](HWND, LPARAM Q) -> BOOL {
+                    ++*reinterpret_cast<DWORD*>(Q);
+                    return TRUE;
+                },
+                P);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&n));
+    return n;
+}
+
+TEST(ObjectCounts, SeeObjectsComeAndGo) {
+    // Without this the flat-count test below could pass on counts that never move.
+    const DWORD gdi = GdiObjects();
+    HBRUSH brush = ::CreateSolidBrush(RGB(1, 2, 3));
+    EXPECT_EQ(GdiObjects(), gdi + 1);
+    ::DeleteObject(brush);
+    EXPECT_EQ(GdiObjects(), gdi);
+    // The thread's first window brings a helper window of the system's along, for as long as any
+    // window lives: one is kept open while the second is counted.
+    auto popup = [] {
+        return ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                 nullptr);
+    };
+    HWND first = popup();
+    const DWORD user = UserObjects();
+    HWND w = popup();
+    EXPECT_EQ(UserObjects(), user + 1);
+    ::DestroyWindow(w);
+    EXPECT_EQ(UserObjects(), user);
+    ::DestroyWindow(first);
+}
+
 TEST_F(MainWindow, ObjectCountsStayFlatAcrossSwitches) {
-    HANDLE self = ::GetCurrentProcess();
     auto round = [&] {
         for (int i = 0; i < 10; ++i) {
             Form->ShowPage(static_cast<TPageIndex>(i % 2 == 0 ? pgSettings : pgSearch));
@@ -224,10 +279,12 @@ TEST_F(MainWindow, ObjectCountsStayFlatAcrossSwitches) {
         }
     };
     round();
-    const DWORD gdi = ::GetGuiResources(self, GR_GDIOBJECTS), user = ::GetGuiResources(self, GR_USEROBJECTS);
+    const DWORD gdi = GdiObjects(), user = UserObjects();
+    ASSERT_GT(gdi, 0u);
+    ASSERT_GT(user, 0u);
     round();
-    EXPECT_LE(::GetGuiResources(self, GR_GDIOBJECTS), gdi + 5);
-    EXPECT_LE(::GetGuiResources(self, GR_USEROBJECTS), user + 5);
+    EXPECT_LE(GdiObjects(), gdi + 5);
+    EXPECT_LE(UserObjects(), user + 5);
 }
 
 TEST_F(MainWindow, DpiChangeScalesFonts) {
@@ -387,21 +444,20 @@ TEST_F(WindowWithFiles, DISABLED_Figures) {
     t = Clock::now();
     Form->SetLanguage(u"German");
     std::printf("language switch: %.1f ms\n", ms(t));
-    HANDLE self = ::GetCurrentProcess();
-    std::printf("objects before: GDI %lu USER %lu\n", ::GetGuiResources(self, GR_GDIOBJECTS),
-                ::GetGuiResources(self, GR_USEROBJECTS));
+    t = Clock::now();
+    Form->SetLanguage(u"Finnish");
+    std::printf("language switch: %.1f ms\n", ms(t));
+    std::printf("objects before: GDI %lu USER %lu\n", GdiObjects(), UserObjects());
     for (int i = 0; i < 10; ++i) {
         Form->ShowPage(static_cast<TPageIndex>(i % 2 ? pgSettings : pgSearch));
         Form->ProcessMessages();
     }
-    std::printf("after 10 page switches: GDI %lu USER %lu\n", ::GetGuiResources(self, GR_GDIOBJECTS),
-                ::GetGuiResources(self, GR_USEROBJECTS));
+    std::printf("after 10 page switches: GDI %lu USER %lu\n", GdiObjects(), UserObjects());
     for (int i = 0; i < 10; ++i) {
         Form->SetColorMode(i % 2 ? 2 : 3);
         Form->ProcessMessages();
     }
-    std::printf("after 10 scheme switches: GDI %lu USER %lu\n", ::GetGuiResources(self, GR_GDIOBJECTS),
-                ::GetGuiResources(self, GR_USEROBJECTS));
+    std::printf("after 10 scheme switches: GDI %lu USER %lu\n", GdiObjects(), UserObjects());
 }
 
 } // namespace
