@@ -3,6 +3,7 @@
 
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
+#include "results/StableMergeSort.h"
 
 #include <algorithm>
 
@@ -111,6 +112,7 @@ void TKwensaList::Clear() {
     FItemFocused = {};
     FFocusedRow = -1;
     ++FOrderVersion;
+    ++FGeneration;
     EndUpdate("TKwensaList.Clear");
 }
 
@@ -200,42 +202,6 @@ void TKwensaList::Renumber() {
     }
 }
 
-// Bottom-up merge sort of the display order from position From on: stable, and it only ever reads
-// inside the two runs it merges, whatever the comparison answers. Rows before From are in order
-// already and are merged with the sorted rest last, taking them first among equals as a full
-// sort would. Before(Left, Right) is true when Right strictly sorts first.
-template <class TBefore> void TKwensaList::MergeSort(std::size_t From, const TBefore& Before) {
-    std::vector<int> order(FOrder.begin() + static_cast<std::ptrdiff_t>(From), FOrder.end());
-    std::vector<int> buffer(order.size());
-    const std::size_t n = order.size();
-    for (std::size_t width = 1; width < n; width *= 2) {
-        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
-            const std::size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
-            std::size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi)
-                buffer[k++] = Before(order[i], order[j]) ? order[j++] : order[i++];
-            while (i < mid)
-                buffer[k++] = order[i++];
-            while (j < hi)
-                buffer[k++] = order[j++];
-        }
-        order.swap(buffer);
-    }
-    if (From == 0) {
-        FOrder.swap(order);
-        return;
-    }
-    std::vector<int> merged;
-    merged.reserve(FOrder.size());
-    std::size_t i = 0, j = 0;
-    while (i < From && j < n)
-        merged.push_back(Before(FOrder[i], order[j]) ? order[j++] : FOrder[i++]);
-    merged.insert(merged.end(), FOrder.begin() + static_cast<std::ptrdiff_t>(i),
-                  FOrder.begin() + static_cast<std::ptrdiff_t>(From));
-    merged.insert(merged.end(), order.begin() + static_cast<std::ptrdiff_t>(j), order.end());
-    FOrder.swap(merged);
-}
-
 void TKwensaList::FinishSort() {
     ++FOrderVersion;
     Renumber();
@@ -246,10 +212,10 @@ void TKwensaList::FinishSort() {
 void TKwensaList::Sort() {
     if (!OnCompare || FOrder.size() < 2) return;
     BeginUpdate("TKwensaList.Sort");
-    MergeSort(0, [this](int a, int b) {
+    StableMergeSort(FOrder, 0, [this](int a, int b) {
         int compare = 0;
-        OnCompare(FRows[b]->RefData, FRows[a]->RefData, compare);
-        return compare < 0; // b strictly before a: take b first
+        OnCompare(FRows[a]->RefData, FRows[b]->RefData, compare);
+        return compare < 0;
     });
     FinishSort();
     EndUpdate("TKwensaList.Sort");
@@ -259,9 +225,23 @@ void TKwensaList::SortRows(const TRowCompare& Compare, int SortedRows) {
     if (!Compare || FOrder.size() < 2) return;
     BeginUpdate("TKwensaList.SortRows");
     const std::size_t from = static_cast<std::size_t>(std::clamp(SortedRows, 0, CountAll()));
-    if (from < FOrder.size()) MergeSort(from, [&Compare](int a, int b) { return Compare(b, a) < 0; });
+    StableMergeSort(FOrder, from, [&Compare](int a, int b) { return Compare(a, b) < 0; });
     FinishSort();
     EndUpdate("TKwensaList.SortRows");
+}
+
+bool TKwensaList::Reorder(std::vector<int> Order) {
+    if (Order.size() != FOrder.size()) return false;
+    std::vector<bool> seen(Order.size());
+    for (int i : Order) {
+        if (i < 0 || i >= static_cast<int>(Order.size()) || seen[static_cast<std::size_t>(i)]) return false;
+        seen[static_cast<std::size_t>(i)] = true;
+    }
+    BeginUpdate("TKwensaList.Reorder");
+    FOrder = std::move(Order);
+    FinishSort();
+    EndUpdate("TKwensaList.Reorder");
+    return true;
 }
 
 void TKwensaList::BeginUpdate(const char* /*CallerID*/) {

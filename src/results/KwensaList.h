@@ -30,9 +30,6 @@ struct TKwensaListItemInternal {
     std::uint64_t LastFilterVisUpdState = 0;
     // Lower-case texts the filters test, made once when the row is added.
     std::u16string LowerFullPath, LowerPath, LowerName, LowerValue, LowerType;
-    // Sort keys the host keeps on the row, made by the first sort that needs them; a row's data
-    // never changes once added, so they never go stale.
-    mutable std::u16string SortKeyName, SortKeyPath;
     bool Visible() const { return !HiddenByFiltersInt && !HiddenByFiltersExt; }
 };
 
@@ -85,6 +82,13 @@ public:
     // Changes whenever rows are removed or reordered, not when rows are added at the end: a host
     // that sorted at one value may treat the rows up to its count then as still in its order.
     std::uint64_t OrderVersion() const { return FOrderVersion; }
+    // Puts the rows in the given display order, which names every arrival number once (a host
+    // that sorts by keys of its own); false, and nothing changes, for anything else.
+    bool Reorder(std::vector<int> Order);
+    // Arrival numbers in display order.
+    const std::vector<int>& DisplayOrder() const { return FOrder; }
+    // Changes whenever the rows are cleared: what a host keeps per arrival number is stale then.
+    std::uint64_t Generation() const { return FGeneration; }
 
     void SetFilteredStatus(std::u16string_view RowID, bool bHidden);
     // The same for the row at a display position, without looking its key up.
@@ -122,7 +126,6 @@ private:
     void ApplyRowFilter(TKwensaListItemInternal& Row);
     bool TermsMatch(const std::vector<std::u16string>& Terms, const TKwensaListItemInternal& Row) const;
     void SetFilteredStatusOf(TKwensaListItemInternal& Row, bool bHidden);
-    template <class TBefore> void MergeSort(std::size_t From, const TBefore& Before);
     void FinishSort();
     void Renumber();
     void Log(const std::u16string& Line) const;
@@ -146,6 +149,7 @@ private:
     std::uint64_t FFilterKey = 0; // counts the filter texts taken; 0: none yet
     bool FFilterListsParsed = false;
     std::uint64_t FOrderVersion = 0;
+    std::uint64_t FGeneration = 0;
 
     int FCapacity = Capacity;
     int FLock_Update = 0;
