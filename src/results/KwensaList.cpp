@@ -15,10 +15,15 @@ bool IsTrimmable(char16_t c, char16_t Separator) {
     return c == Separator || IsWhiteSpaceChar(c);
 }
 
-// Lower-cased text filters are tested with a plain find on the lower-cased row texts; this is the
-// same as a case-insensitive search through the case tables, one code unit at a time.
-bool ContainsLower(std::u16string_view Text, std::u16string_view LowerTerm) {
-    return Text.find(LowerTerm) != std::u16string_view::npos;
+// The bit of a pair of neighbouring units.
+void SetPair(std::uint64_t (&Bits)[4], char16_t a, char16_t b) {
+    const std::uint32_t h = ((static_cast<std::uint32_t>(a) << 16) | b) * 0x9E3779B1u;
+    Bits[h >> 30] |= std::uint64_t{1} << ((h >> 24) & 63);
+}
+
+void SetPairs(std::uint64_t (&Bits)[4], std::u16string_view Text) {
+    for (std::size_t i = 1; i < Text.size(); ++i)
+        SetPair(Bits, Text[i - 1], Text[i]);
 }
 
 } // namespace
@@ -77,11 +82,29 @@ bool TKwensaList::Add(const TKwensaListItem& NewItem, bool ShowValue, bool ShowS
     row->RefData = NewItem;
     row->ShowValue = ShowValue;
     row->ShowSize = ShowSize;
-    row->LowerFullPath = LowerCase(UI_Helper_GetItemFullPath(NewItem));
-    row->LowerPath = LowerCase(NewItem.Path);
-    row->LowerName = LowerCase(NewItem.Name);
-    row->LowerValue = LowerCase(NewItem.EntryValue);
-    row->LowerType = LowerCase(NewItem.ItemTypeStr);
+    {
+        const TListItemType type = UI_Helper_GetItemType(NewItem);
+        const std::u16string_view mid = type == itEntry ? u" : " : u"";
+        std::u16string& f = row->Folded;
+        f.reserve(NewItem.Path.size() + mid.size() + NewItem.Name.size() + NewItem.EntryValue.size() +
+                  NewItem.ItemTypeStr.size());
+        f += NewItem.Path;
+        row->FoldedPathEnd = f.size();
+        f += mid;
+        row->FoldedNameBegin = f.size();
+        f += NewItem.Name;
+        row->FoldedNameEnd = f.size();
+        f += NewItem.EntryValue;
+        row->FoldedValueEnd = f.size();
+        f += NewItem.ItemTypeStr;
+        // Folding goes unit by unit, so the pieces fold as the whole full path does.
+        for (char16_t& c : f)
+            c = LowerChar(c);
+        row->FoldedHasFullPath = type != itNone;
+        for (const std::u16string_view text :
+             {row->LowerPath(), row->LowerName(), row->LowerValue(), row->LowerType()})
+            SetPairs(row->FoldedPairs, text);
+    }
     const int insertion = static_cast<int>(FRows.size());
     row->ItemIdx = static_cast<int>(FOrder.size());
     row->ListPanelIdx = row->ItemIdx / 100;
@@ -124,21 +147,36 @@ void TKwensaList::RefreshFilterLists() {
     FFilterNeg_List = SplitFilterText(FFilterNeg_Str);
     FFilterPos_Lower.clear();
     FFilterNeg_Lower.clear();
-    for (const auto& t : FFilterPos_List)
-        FFilterPos_Lower.push_back(LowerCase(t));
-    for (const auto& t : FFilterNeg_List)
-        FFilterNeg_Lower.push_back(LowerCase(t));
+    for (const auto& lists :
+         {std::pair{&FFilterPos_List, &FFilterPos_Lower}, std::pair{&FFilterNeg_List, &FFilterNeg_Lower}})
+        for (const std::u16string& t : *lists.first) {
+            TFilterTerm term;
+            term.Text = LowerCase(t);
+            SetPairs(term.Pairs, term.Text);
+            lists.second->push_back(std::move(term));
+        }
     // A new state for every change, so that no row keeps an answer worked out for other texts.
     ++FFilterKey;
     FFilterListsParsed = true;
 }
 
-bool TKwensaList::TermsMatch(const std::vector<std::u16string>& Terms,
-                             const TKwensaListItemInternal& Row) const {
-    for (const std::u16string& t : Terms)
-        if (ContainsLower(Row.LowerName, t) || ContainsLower(Row.LowerPath, t) ||
-            ContainsLower(Row.LowerValue, t) || ContainsLower(Row.LowerType, t))
-            return true;
+bool TKwensaList::TermsMatch(const std::vector<TFilterTerm>& Terms, const TKwensaListItemInternal& Row) {
+    const std::u16string_view folded = Row.Folded;
+    for (const TFilterTerm& t : Terms) {
+        bool maybe = true;
+        for (int w = 0; w < 4; ++w)
+            maybe = maybe && (Row.FoldedPairs[w] & t.Pairs[w]) == t.Pairs[w];
+        if (!maybe) continue;
+        // One search over the whole buffer; a find that runs from one text into the next is none,
+        // and the search goes on after its first unit.
+        const std::size_t ends[] = {Row.FoldedPathEnd, Row.FoldedNameEnd, Row.FoldedValueEnd, folded.size()};
+        for (std::size_t at = folded.find(t.Text); at != std::u16string_view::npos;
+             at = folded.find(t.Text, at + 1)) {
+            if (at >= Row.FoldedPathEnd && at < Row.FoldedNameBegin) continue; // inside " : "
+            const std::size_t end = *std::upper_bound(std::begin(ends), std::end(ends) - 1, at);
+            if (at + t.Text.size() <= end) return true;
+        }
+    }
     return false;
 }
 

@@ -28,8 +28,28 @@ struct TKwensaListItemInternal {
     bool HiddenByFiltersExt = false; // by the host
     // The text filter state HiddenByFiltersInt was last worked out for; 0: never.
     std::uint64_t LastFilterVisUpdState = 0;
-    // Lower-case texts the filters test, made once when the row is added.
-    std::u16string LowerFullPath, LowerPath, LowerName, LowerValue, LowerType;
+    // Lower-case texts the filters test, made once when the row is added, in one buffer: the path,
+    // " : " for an entry, the name, the value and the type, one after the other.
+    std::u16string Folded;
+    std::size_t FoldedNameBegin = 0, FoldedNameEnd = 0, FoldedValueEnd = 0;
+    std::size_t FoldedPathEnd = 0;
+    bool FoldedHasFullPath = false; // a row without a type has no full path
+    // Pairs of neighbouring units within each of the texts, hashed to bits: a term whose pairs are
+    // not all set cannot occur in any of them, so most rows are passed over without a search.
+    std::uint64_t FoldedPairs[4] = {};
+
+    std::u16string_view LowerFullPath() const {
+        return FoldedHasFullPath ? std::u16string_view(Folded).substr(0, FoldedNameEnd)
+                                 : std::u16string_view();
+    }
+    std::u16string_view LowerPath() const { return std::u16string_view(Folded).substr(0, FoldedPathEnd); }
+    std::u16string_view LowerName() const {
+        return std::u16string_view(Folded).substr(FoldedNameBegin, FoldedNameEnd - FoldedNameBegin);
+    }
+    std::u16string_view LowerValue() const {
+        return std::u16string_view(Folded).substr(FoldedNameEnd, FoldedValueEnd - FoldedNameEnd);
+    }
+    std::u16string_view LowerType() const { return std::u16string_view(Folded).substr(FoldedValueEnd); }
     bool Visible() const { return !HiddenByFiltersInt && !HiddenByFiltersExt; }
 };
 
@@ -124,7 +144,11 @@ public:
 private:
     void RefreshFilterLists();
     void ApplyRowFilter(TKwensaListItemInternal& Row);
-    bool TermsMatch(const std::vector<std::u16string>& Terms, const TKwensaListItemInternal& Row) const;
+    struct TFilterTerm {
+        std::u16string Text; // lower-cased
+        std::uint64_t Pairs[4] = {};
+    };
+    static bool TermsMatch(const std::vector<TFilterTerm>& Terms, const TKwensaListItemInternal& Row);
     void SetFilteredStatusOf(TKwensaListItemInternal& Row, bool bHidden);
     void FinishSort();
     void Renumber();
@@ -144,7 +168,7 @@ private:
     int FFocusedRow = -1; // insertion index
 
     std::vector<std::u16string> FFilterPos_List, FFilterNeg_List;
-    std::vector<std::u16string> FFilterPos_Lower, FFilterNeg_Lower;
+    std::vector<TFilterTerm> FFilterPos_Lower, FFilterNeg_Lower;
     std::u16string FFilterPos_Str, FFilterNeg_Str;
     std::uint64_t FFilterKey = 0; // counts the filter texts taken; 0: none yet
     bool FFilterListsParsed = false;

@@ -7,6 +7,7 @@
 #include "results/LogicalCompare.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kw {
 
@@ -18,8 +19,19 @@ bool IsBlankLine(std::u16string_view Line) {
     return true;
 }
 
+// Equal units are equal bytes: the library's byte comparison is much faster than a loop over
+// 16-bit units, and paths of one search share long beginnings.
+bool SameUnits(const char16_t* a, const char16_t* b, std::size_t n) {
+    return n == 0 || std::memcmp(a, b, n * sizeof(char16_t)) == 0;
+}
+
 bool StartsWith(std::u16string_view s, std::u16string_view prefix) {
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+    return s.size() >= prefix.size() && SameUnits(s.data(), prefix.data(), prefix.size());
+}
+
+bool EndsWith(std::u16string_view s, std::u16string_view suffix) {
+    return s.size() >= suffix.size() &&
+           SameUnits(s.data() + s.size() - suffix.size(), suffix.data(), suffix.size());
 }
 
 } // namespace
@@ -85,19 +97,20 @@ bool TPreparedFilters::ItemPassesFilters(const TKwensaListItemInternal& Row) con
     default:
         break;
     }
+    const std::u16string_view full = Row.LowerFullPath();
     for (const std::u16string& end : FIgnoreEnds)
-        if (Row.LowerFullPath.size() >= end.size() &&
-            std::u16string_view(Row.LowerFullPath).substr(Row.LowerFullPath.size() - end.size()) == end)
-            return false;
+        if (EndsWith(full, end)) return false;
     for (const auto& mask : FMasks)
-        if (mask && mask->Matches(Row.LowerFullPath)) return false;
+        if (mask && mask->Matches(full)) return false;
     for (const std::u16string& text : FIgnoreText)
-        if (Row.LowerFullPath.find(text) != std::u16string::npos) return false;
+        if (full.find(text) != std::u16string_view::npos) return false;
+    const std::u16string_view path = Row.LowerPath();
     for (const std::u16string& line : FExclude) {
-        if (StartsWith(Row.LowerPath, line)) return false;
+        if (StartsWith(path, line)) return false;
         // "Ignore this item" puts a file's or an entry's own full path here; a folder or key line
         // keeps hiding only what lies below it.
-        if ((type == itFile || type == itEntry) && Row.LowerFullPath == line) return false;
+        if ((type == itFile || type == itEntry) && full.size() == line.size() && StartsWith(full, line))
+            return false;
     }
     return true;
 }
