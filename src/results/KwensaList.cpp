@@ -3,6 +3,7 @@
 
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
+#include "results/StableMergeSort.h"
 
 #include <algorithm>
 
@@ -14,10 +15,15 @@ bool IsTrimmable(char16_t c, char16_t Separator) {
     return c == Separator || IsWhiteSpaceChar(c);
 }
 
-// Lower-cased text filters are tested with a plain find on the lower-cased row texts; this is the
-// same as a case-insensitive search through the case tables, one code unit at a time.
-bool ContainsLower(std::u16string_view Text, std::u16string_view LowerTerm) {
-    return Text.find(LowerTerm) != std::u16string_view::npos;
+// The bit of a pair of neighbouring units.
+void SetPair(std::uint64_t (&Bits)[4], char16_t a, char16_t b) {
+    const std::uint32_t h = ((static_cast<std::uint32_t>(a) << 16) | b) * 0x9E3779B1u;
+    Bits[h >> 30] |= std::uint64_t{1} << ((h >> 24) & 63);
+}
+
+void SetPairs(std::uint64_t (&Bits)[4], std::u16string_view Text) {
+    for (std::size_t i = 1; i < Text.size(); ++i)
+        SetPair(Bits, Text[i - 1], Text[i]);
 }
 
 } // namespace
@@ -76,11 +82,29 @@ bool TKwensaList::Add(const TKwensaListItem& NewItem, bool ShowValue, bool ShowS
     row->RefData = NewItem;
     row->ShowValue = ShowValue;
     row->ShowSize = ShowSize;
-    row->LowerFullPath = LowerCase(UI_Helper_GetItemFullPath(NewItem));
-    row->LowerPath = LowerCase(NewItem.Path);
-    row->LowerName = LowerCase(NewItem.Name);
-    row->LowerValue = LowerCase(NewItem.EntryValue);
-    row->LowerType = LowerCase(NewItem.ItemTypeStr);
+    {
+        const TListItemType type = UI_Helper_GetItemType(NewItem);
+        const std::u16string_view mid = type == itEntry ? u" : " : u"";
+        std::u16string& f = row->Folded;
+        f.reserve(NewItem.Path.size() + mid.size() + NewItem.Name.size() + NewItem.EntryValue.size() +
+                  NewItem.ItemTypeStr.size());
+        f += NewItem.Path;
+        row->FoldedPathEnd = f.size();
+        f += mid;
+        row->FoldedNameBegin = f.size();
+        f += NewItem.Name;
+        row->FoldedNameEnd = f.size();
+        f += NewItem.EntryValue;
+        row->FoldedValueEnd = f.size();
+        f += NewItem.ItemTypeStr;
+        // Folding goes unit by unit, so the pieces fold as the whole full path does.
+        for (char16_t& c : f)
+            c = LowerChar(c);
+        row->FoldedHasFullPath = type != itNone;
+        for (const std::u16string_view text :
+             {row->LowerPath(), row->LowerName(), row->LowerValue(), row->LowerType()})
+            SetPairs(row->FoldedPairs, text);
+    }
     const int insertion = static_cast<int>(FRows.size());
     row->ItemIdx = static_cast<int>(FOrder.size());
     row->ListPanelIdx = row->ItemIdx / 100;
@@ -111,6 +135,7 @@ void TKwensaList::Clear() {
     FItemFocused = {};
     FFocusedRow = -1;
     ++FOrderVersion;
+    ++FGeneration;
     EndUpdate("TKwensaList.Clear");
 }
 
@@ -122,21 +147,36 @@ void TKwensaList::RefreshFilterLists() {
     FFilterNeg_List = SplitFilterText(FFilterNeg_Str);
     FFilterPos_Lower.clear();
     FFilterNeg_Lower.clear();
-    for (const auto& t : FFilterPos_List)
-        FFilterPos_Lower.push_back(LowerCase(t));
-    for (const auto& t : FFilterNeg_List)
-        FFilterNeg_Lower.push_back(LowerCase(t));
+    for (const auto& lists :
+         {std::pair{&FFilterPos_List, &FFilterPos_Lower}, std::pair{&FFilterNeg_List, &FFilterNeg_Lower}})
+        for (const std::u16string& t : *lists.first) {
+            TFilterTerm term;
+            term.Text = LowerCase(t);
+            SetPairs(term.Pairs, term.Text);
+            lists.second->push_back(std::move(term));
+        }
     // A new state for every change, so that no row keeps an answer worked out for other texts.
     ++FFilterKey;
     FFilterListsParsed = true;
 }
 
-bool TKwensaList::TermsMatch(const std::vector<std::u16string>& Terms,
-                             const TKwensaListItemInternal& Row) const {
-    for (const std::u16string& t : Terms)
-        if (ContainsLower(Row.LowerName, t) || ContainsLower(Row.LowerPath, t) ||
-            ContainsLower(Row.LowerValue, t) || ContainsLower(Row.LowerType, t))
-            return true;
+bool TKwensaList::TermsMatch(const std::vector<TFilterTerm>& Terms, const TKwensaListItemInternal& Row) {
+    const std::u16string_view folded = Row.Folded;
+    for (const TFilterTerm& t : Terms) {
+        bool maybe = true;
+        for (int w = 0; w < 4; ++w)
+            maybe = maybe && (Row.FoldedPairs[w] & t.Pairs[w]) == t.Pairs[w];
+        if (!maybe) continue;
+        // One search over the whole buffer; a find that runs from one text into the next is none,
+        // and the search goes on after its first unit.
+        const std::size_t ends[] = {Row.FoldedPathEnd, Row.FoldedNameEnd, Row.FoldedValueEnd, folded.size()};
+        for (std::size_t at = folded.find(t.Text); at != std::u16string_view::npos;
+             at = folded.find(t.Text, at + 1)) {
+            if (at >= Row.FoldedPathEnd && at < Row.FoldedNameBegin) continue; // inside " : "
+            const std::size_t end = *std::upper_bound(std::begin(ends), std::end(ends) - 1, at);
+            if (at + t.Text.size() <= end) return true;
+        }
+    }
     return false;
 }
 
@@ -200,42 +240,6 @@ void TKwensaList::Renumber() {
     }
 }
 
-// Bottom-up merge sort of the display order from position From on: stable, and it only ever reads
-// inside the two runs it merges, whatever the comparison answers. Rows before From are in order
-// already and are merged with the sorted rest last, taking them first among equals as a full
-// sort would. Before(Left, Right) is true when Right strictly sorts first.
-template <class TBefore> void TKwensaList::MergeSort(std::size_t From, const TBefore& Before) {
-    std::vector<int> order(FOrder.begin() + static_cast<std::ptrdiff_t>(From), FOrder.end());
-    std::vector<int> buffer(order.size());
-    const std::size_t n = order.size();
-    for (std::size_t width = 1; width < n; width *= 2) {
-        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
-            const std::size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
-            std::size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi)
-                buffer[k++] = Before(order[i], order[j]) ? order[j++] : order[i++];
-            while (i < mid)
-                buffer[k++] = order[i++];
-            while (j < hi)
-                buffer[k++] = order[j++];
-        }
-        order.swap(buffer);
-    }
-    if (From == 0) {
-        FOrder.swap(order);
-        return;
-    }
-    std::vector<int> merged;
-    merged.reserve(FOrder.size());
-    std::size_t i = 0, j = 0;
-    while (i < From && j < n)
-        merged.push_back(Before(FOrder[i], order[j]) ? order[j++] : FOrder[i++]);
-    merged.insert(merged.end(), FOrder.begin() + static_cast<std::ptrdiff_t>(i),
-                  FOrder.begin() + static_cast<std::ptrdiff_t>(From));
-    merged.insert(merged.end(), order.begin() + static_cast<std::ptrdiff_t>(j), order.end());
-    FOrder.swap(merged);
-}
-
 void TKwensaList::FinishSort() {
     ++FOrderVersion;
     Renumber();
@@ -246,10 +250,10 @@ void TKwensaList::FinishSort() {
 void TKwensaList::Sort() {
     if (!OnCompare || FOrder.size() < 2) return;
     BeginUpdate("TKwensaList.Sort");
-    MergeSort(0, [this](int a, int b) {
+    StableMergeSort(FOrder, 0, [this](int a, int b) {
         int compare = 0;
-        OnCompare(FRows[b]->RefData, FRows[a]->RefData, compare);
-        return compare < 0; // b strictly before a: take b first
+        OnCompare(FRows[a]->RefData, FRows[b]->RefData, compare);
+        return compare < 0;
     });
     FinishSort();
     EndUpdate("TKwensaList.Sort");
@@ -259,9 +263,23 @@ void TKwensaList::SortRows(const TRowCompare& Compare, int SortedRows) {
     if (!Compare || FOrder.size() < 2) return;
     BeginUpdate("TKwensaList.SortRows");
     const std::size_t from = static_cast<std::size_t>(std::clamp(SortedRows, 0, CountAll()));
-    if (from < FOrder.size()) MergeSort(from, [&Compare](int a, int b) { return Compare(b, a) < 0; });
+    StableMergeSort(FOrder, from, [&Compare](int a, int b) { return Compare(a, b) < 0; });
     FinishSort();
     EndUpdate("TKwensaList.SortRows");
+}
+
+bool TKwensaList::Reorder(std::vector<int> Order) {
+    if (Order.size() != FOrder.size()) return false;
+    std::vector<bool> seen(Order.size());
+    for (int i : Order) {
+        if (i < 0 || i >= static_cast<int>(Order.size()) || seen[static_cast<std::size_t>(i)]) return false;
+        seen[static_cast<std::size_t>(i)] = true;
+    }
+    BeginUpdate("TKwensaList.Reorder");
+    FOrder = std::move(Order);
+    FinishSort();
+    EndUpdate("TKwensaList.Reorder");
+    return true;
 }
 
 void TKwensaList::BeginUpdate(const char* /*CallerID*/) {

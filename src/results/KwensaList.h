@@ -28,11 +28,28 @@ struct TKwensaListItemInternal {
     bool HiddenByFiltersExt = false; // by the host
     // The text filter state HiddenByFiltersInt was last worked out for; 0: never.
     std::uint64_t LastFilterVisUpdState = 0;
-    // Lower-case texts the filters test, made once when the row is added.
-    std::u16string LowerFullPath, LowerPath, LowerName, LowerValue, LowerType;
-    // Sort keys the host keeps on the row, made by the first sort that needs them; a row's data
-    // never changes once added, so they never go stale.
-    mutable std::u16string SortKeyName, SortKeyPath;
+    // Lower-case texts the filters test, made once when the row is added, in one buffer: the path,
+    // " : " for an entry, the name, the value and the type, one after the other.
+    std::u16string Folded;
+    std::size_t FoldedNameBegin = 0, FoldedNameEnd = 0, FoldedValueEnd = 0;
+    std::size_t FoldedPathEnd = 0;
+    bool FoldedHasFullPath = false; // a row without a type has no full path
+    // Pairs of neighbouring units within each of the texts, hashed to bits: a term whose pairs are
+    // not all set cannot occur in any of them, so most rows are passed over without a search.
+    std::uint64_t FoldedPairs[4] = {};
+
+    std::u16string_view LowerFullPath() const {
+        return FoldedHasFullPath ? std::u16string_view(Folded).substr(0, FoldedNameEnd)
+                                 : std::u16string_view();
+    }
+    std::u16string_view LowerPath() const { return std::u16string_view(Folded).substr(0, FoldedPathEnd); }
+    std::u16string_view LowerName() const {
+        return std::u16string_view(Folded).substr(FoldedNameBegin, FoldedNameEnd - FoldedNameBegin);
+    }
+    std::u16string_view LowerValue() const {
+        return std::u16string_view(Folded).substr(FoldedNameEnd, FoldedValueEnd - FoldedNameEnd);
+    }
+    std::u16string_view LowerType() const { return std::u16string_view(Folded).substr(FoldedValueEnd); }
     bool Visible() const { return !HiddenByFiltersInt && !HiddenByFiltersExt; }
 };
 
@@ -85,6 +102,13 @@ public:
     // Changes whenever rows are removed or reordered, not when rows are added at the end: a host
     // that sorted at one value may treat the rows up to its count then as still in its order.
     std::uint64_t OrderVersion() const { return FOrderVersion; }
+    // Puts the rows in the given display order, which names every arrival number once (a host
+    // that sorts by keys of its own); false, and nothing changes, for anything else.
+    bool Reorder(std::vector<int> Order);
+    // Arrival numbers in display order.
+    const std::vector<int>& DisplayOrder() const { return FOrder; }
+    // Changes whenever the rows are cleared: what a host keeps per arrival number is stale then.
+    std::uint64_t Generation() const { return FGeneration; }
 
     void SetFilteredStatus(std::u16string_view RowID, bool bHidden);
     // The same for the row at a display position, without looking its key up.
@@ -120,9 +144,12 @@ public:
 private:
     void RefreshFilterLists();
     void ApplyRowFilter(TKwensaListItemInternal& Row);
-    bool TermsMatch(const std::vector<std::u16string>& Terms, const TKwensaListItemInternal& Row) const;
+    struct TFilterTerm {
+        std::u16string Text; // lower-cased
+        std::uint64_t Pairs[4] = {};
+    };
+    static bool TermsMatch(const std::vector<TFilterTerm>& Terms, const TKwensaListItemInternal& Row);
     void SetFilteredStatusOf(TKwensaListItemInternal& Row, bool bHidden);
-    template <class TBefore> void MergeSort(std::size_t From, const TBefore& Before);
     void FinishSort();
     void Renumber();
     void Log(const std::u16string& Line) const;
@@ -141,11 +168,12 @@ private:
     int FFocusedRow = -1; // insertion index
 
     std::vector<std::u16string> FFilterPos_List, FFilterNeg_List;
-    std::vector<std::u16string> FFilterPos_Lower, FFilterNeg_Lower;
+    std::vector<TFilterTerm> FFilterPos_Lower, FFilterNeg_Lower;
     std::u16string FFilterPos_Str, FFilterNeg_Str;
     std::uint64_t FFilterKey = 0; // counts the filter texts taken; 0: none yet
     bool FFilterListsParsed = false;
     std::uint64_t FOrderVersion = 0;
+    std::uint64_t FGeneration = 0;
 
     int FCapacity = Capacity;
     int FLock_Update = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -108,10 +109,15 @@ int Compare(TCursor& a, TCursor& b) {
     }
 }
 
-// Sort units: 0 to 9 for the digits, then 10 onwards for the other characters' ranks, renumbered
-// without gaps. Ranks run past 16 bits (LogicalRankMax + 1 + any code unit), but the 65,526
-// code units that are not digits have at most as many different ranks, so every unit fits.
-constexpr char16_t DigitUnits = 10;
+// Sort units of the characters other than digits: their ranks renumbered without gaps from
+// FirstCharUnit on, above the pad (0) and the digit-run mark (1) so that a key that has ended and
+// a run of digits both sort before any character. Ranks run past 16 bits (LogicalRankMax + 1 + any
+// code unit), but the 65,526 code units that are not digits share ranks (case pairs at least), so
+// every unit fits. Digits inside a run are stored as their values: they only ever meet digits of a
+// run of the same length.
+constexpr char16_t NumberMark = 1;
+constexpr char16_t FirstCharUnit = 2;
+static_assert(LogicalSortKeyPad < NumberMark && NumberMark < FirstCharUnit);
 
 struct TUnitTable {
     char16_t Unit[65536];
@@ -122,25 +128,42 @@ const TUnitTable& Units() {
         auto t = std::make_unique<TUnitTable>();
         constexpr unsigned maxRank = LogicalRankMax + 1u + 0xFFFFu;
         std::vector<unsigned> ranks(65536);
-        std::vector<char16_t> dense(maxRank + 1, 0);
+        std::vector<unsigned> dense(maxRank + 1, 0);
         for (unsigned c = 0; c < 65536; ++c)
             if (!IsDigit(static_cast<char16_t>(c))) {
                 ranks[c] = LogicalCharRank(static_cast<char16_t>(c));
                 dense[ranks[c]] = 1;
             }
-        unsigned next = DigitUnits;
-        for (char16_t& d : dense)
-            if (d != 0) d = static_cast<char16_t>(next++);
+        unsigned next = FirstCharUnit;
+        for (unsigned& d : dense)
+            if (d != 0) d = std::min(next++, 0xFFFFu);
         for (unsigned c = 0; c < 65536; ++c)
-            t->Unit[c] =
-                IsDigit(static_cast<char16_t>(c)) ? static_cast<char16_t>(c - u'0') : dense[ranks[c]];
+            t->Unit[c] = IsDigit(static_cast<char16_t>(c)) ? static_cast<char16_t>(c - u'0')
+                                                           : static_cast<char16_t>(dense[ranks[c]]);
         return t;
     }();
     return *table;
 }
 
-bool IsDigitUnit(char16_t u) {
-    return u < DigitUnits;
+// Writes one run of digits at Out and returns the end: the mark, the count of significant digits
+// (one unit below 0xFFFF, else 0xFFFF and the count in four units, so that a longer run always
+// has the larger count) and the significant digits. Leading zeros are dropped: "007" and "7" are
+// the same number. Takes at most the run's length plus six units.
+char16_t* WriteNumber(char16_t* Out, const char16_t* Digits, const char16_t* End) {
+    while (Digits != End && *Digits == u'0')
+        ++Digits;
+    const auto count = static_cast<std::uint64_t>(End - Digits);
+    *Out++ = NumberMark;
+    if (count < 0xFFFF) {
+        *Out++ = static_cast<char16_t>(count);
+    } else {
+        *Out++ = static_cast<char16_t>(0xFFFF);
+        for (int shift = 48; shift >= 0; shift -= 16)
+            *Out++ = static_cast<char16_t>((count >> shift) & 0xFFFF);
+    }
+    for (; Digits != End; ++Digits)
+        *Out++ = static_cast<char16_t>(*Digits - u'0');
+    return Out;
 }
 
 } // namespace
@@ -167,17 +190,33 @@ int LogicalCompare(const TLogicalKey& a, const TLogicalKey& b) {
 void AppendLogicalSortKey(std::u16string& Key, std::u16string_view Text) {
     const TUnitTable& units = Units();
     const std::size_t start = Key.size();
-    Key.resize(start + Text.size());
-    for (std::size_t i = 0; i < Text.size(); ++i)
-        Key[start + i] = units.Unit[Text[i]];
+    // Every run of digits grows by two units at most (six past 65,534 digits), and runs lie at
+    // least a character apart.
+    Key.resize(start + 2 * Text.size() + 6);
+    char16_t* out = Key.data() + start;
+    const char16_t* p = Text.data();
+    const char16_t* const end = p + Text.size();
+    while (p != end) {
+        if (!IsDigit(*p)) {
+            *out++ = units.Unit[*p++];
+            continue;
+        }
+        const char16_t* e = p + 1;
+        while (e != end && IsDigit(*e))
+            ++e;
+        out = WriteNumber(out, p, e);
+        p = e;
+    }
+    Key.resize(static_cast<std::size_t>(out - Key.data()));
 }
 
 std::u16string LogicalSortKey(const TLogicalKey& Parts) {
+    // Room for the usual case, a few short numbers; longer keys grow once or twice.
     std::size_t size = Parts.Count > 0 ? static_cast<std::size_t>(Parts.Count - 1) : 0;
     for (int i = 0; i < Parts.Count; ++i)
         size += Parts.Parts[i].size();
     std::u16string key;
-    key.reserve(size);
+    key.reserve(size + 8);
     for (int i = 0; i < Parts.Count; ++i) {
         if (i > 0) key += Units().Unit[u':'];
         AppendLogicalSortKey(key, Parts.Parts[i]);
@@ -186,47 +225,18 @@ std::u16string LogicalSortKey(const TLogicalKey& Parts) {
 }
 
 int CompareLogicalSortKeys(std::u16string_view a, std::u16string_view b) {
-    const std::size_t na = a.size(), nb = b.size();
-    std::size_t i = 0, j = 0; // where both keys stand; everything before compared equal
-    for (;;) {
-        const std::size_t n = std::min(na - i, nb - j);
-        const std::size_t k = static_cast<std::size_t>(
-            std::mismatch(a.data() + i, a.data() + i + n, b.data() + j).first - (a.data() + i));
-        const std::size_t p = i + k, q = j + k;
-        const bool da = p < na && IsDigitUnit(a[p]), db = q < nb && IsDigitUnit(b[q]);
-        if (!da && !db) {
-            // Digit runs that end here are the same text on both sides, so the same number.
-            if (p == na) return q == nb ? 0 : -1;
-            if (q == nb) return 1;
-            return a[p] < b[q] ? -1 : 1;
-        }
-        // A digit where the keys differ: the difference lies in a number, which may have begun
-        // before (the same digits on both sides).
-        std::size_t s = k;
-        while (s > 0 && IsDigitUnit(a[i + s - 1]))
-            --s;
-        if (s == k && !(da && db)) {
-            // A number on one side only: it sorts before any other character, after the end.
-            if (!da) return p == na ? -1 : 1;
-            return q == nb ? 1 : -1;
-        }
-        std::size_t za = i + s, zb = j + s;
-        while (za < na && a[za] == 0)
-            ++za;
-        while (zb < nb && b[zb] == 0)
-            ++zb;
-        std::size_t ea = za, eb = zb;
-        while (ea < na && IsDigitUnit(a[ea]))
-            ++ea;
-        while (eb < nb && IsDigitUnit(b[eb]))
-            ++eb;
-        // More significant digits is the larger number; as many decide at the first that differs.
-        if (ea - za != eb - zb) return ea - za < eb - zb ? -1 : 1;
-        const auto diff = std::mismatch(a.data() + za, a.data() + ea, b.data() + zb);
-        if (diff.first != a.data() + ea) return *diff.first < *diff.second ? -1 : 1;
-        i = ea;
-        j = eb;
+    // Keys of rows in one folder share long beginnings: those are passed four units at a time.
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t wa, wb;
+        std::memcpy(&wa, a.data() + i, sizeof wa);
+        std::memcpy(&wb, b.data() + i, sizeof wb);
+        if (wa != wb) break;
     }
+    for (; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 } // namespace kw

@@ -22,14 +22,18 @@ struct TLogicalKey {
 };
 int LogicalCompare(const TLogicalKey& a, const TLogicalKey& b);
 
-// A text made ready for many comparisons in the same order: every character replaced by its
-// place in the order (digits by their value, below every other character), so that comparing two
-// keys needs no table and reads digit runs as numbers only where the keys differ at one. Sorting
-// makes one key per row and compares keys: CompareLogicalSortKeys(LogicalSortKey(a),
-// LogicalSortKey(b)) has the sign of LogicalCompare(a, b).
+// A text made ready for many comparisons in the same order, compared as plain sequences of code
+// units: every character replaced by its place in the order, and every run of digits by a mark
+// below all characters, the count of its significant digits and those digits. Comparing two keys
+// then needs no table and no reading of numbers, and any fixed number of leading units orders the
+// keys as far as it goes. Sorting makes one key per row and compares keys:
+// CompareLogicalSortKeys(LogicalSortKey(a), LogicalSortKey(b)) has the sign of LogicalCompare(a, b).
+// AppendLogicalSortKey appends a whole text: a digit run must not go on across two calls.
 void AppendLogicalSortKey(std::u16string& Key, std::u16string_view Text);
 std::u16string LogicalSortKey(const TLogicalKey& Parts); // parts joined by ':'
 int CompareLogicalSortKeys(std::u16string_view a, std::u16string_view b);
+// Units a key never holds where another key has ended: a key padded with it compares as the key.
+inline constexpr char16_t LogicalSortKeyPad = 0;
 
 // Where a character stands in the order; equal ranks compare equal. ASCII digits have none (0),
 // since they compare as numbers.

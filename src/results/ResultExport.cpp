@@ -31,11 +31,30 @@ std::u16string Ascii(const std::string& s) {
     return std::u16string(s.begin(), s.end());
 }
 
-// Sorts lines as the text and CSV formats want them; stable, so equal lines keep row order.
+// Where a character stands in the order of exported lines: digits rank just below the letters,
+// as in the system's text order.
+unsigned ExportRank(char16_t c) {
+    if (c >= u'0' && c <= u'9') return LogicalCharRank(u'a') * 16u - 16u + (c - u'0');
+    return LogicalCharRank(c) * 16u;
+}
+
+// Sorts lines as the text and CSV formats want them; stable, so equal lines keep row order. Each
+// line's ranks are worked out once, not at every comparison it takes part in.
 void SortLines(std::vector<std::u16string>& Lines) {
-    std::stable_sort(Lines.begin(), Lines.end(), [](const std::u16string& a, const std::u16string& b) {
-        return CompareExportLines(a, b) < 0;
-    });
+    std::vector<std::pair<std::u32string, std::size_t>> keys(Lines.size());
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
+        keys[i].first.resize(Lines[i].size());
+        for (std::size_t c = 0; c < Lines[i].size(); ++c)
+            keys[i].first[c] = ExportRank(Lines[i][c]);
+        keys[i].second = i;
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::u16string> sorted;
+    sorted.reserve(Lines.size());
+    for (const auto& k : keys)
+        sorted.push_back(std::move(Lines[k.second]));
+    Lines.swap(sorted);
 }
 
 std::u16string CsvField(std::u16string_view Text) {
@@ -151,14 +170,9 @@ std::u16string HtmlEncode(std::u16string_view Text) {
 }
 
 int CompareExportLines(std::u16string_view a, std::u16string_view b) {
-    // Digits rank just below the letters, as in the system's text order.
-    const auto rank = [](char16_t c) -> unsigned {
-        if (c >= u'0' && c <= u'9') return LogicalCharRank(u'a') * 16u - 16u + (c - u'0');
-        return LogicalCharRank(c) * 16u;
-    };
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned ra = rank(a[i]), rb = rank(b[i]);
+        const unsigned ra = ExportRank(a[i]), rb = ExportRank(b[i]);
         if (ra != rb) return ra < rb ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);

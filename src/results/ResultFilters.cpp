@@ -6,6 +6,9 @@
 #include "matching/TermMatchers.h"
 #include "results/LogicalCompare.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace kw {
 
 namespace {
@@ -16,8 +19,19 @@ bool IsBlankLine(std::u16string_view Line) {
     return true;
 }
 
+// Equal units are equal bytes: the library's byte comparison is much faster than a loop over
+// 16-bit units, and paths of one search share long beginnings.
+bool SameUnits(const char16_t* a, const char16_t* b, std::size_t n) {
+    return n == 0 || std::memcmp(a, b, n * sizeof(char16_t)) == 0;
+}
+
 bool StartsWith(std::u16string_view s, std::u16string_view prefix) {
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+    return s.size() >= prefix.size() && SameUnits(s.data(), prefix.data(), prefix.size());
+}
+
+bool EndsWith(std::u16string_view s, std::u16string_view suffix) {
+    return s.size() >= suffix.size() &&
+           SameUnits(s.data() + s.size() - suffix.size(), suffix.data(), suffix.size());
 }
 
 } // namespace
@@ -83,19 +97,20 @@ bool TPreparedFilters::ItemPassesFilters(const TKwensaListItemInternal& Row) con
     default:
         break;
     }
+    const std::u16string_view full = Row.LowerFullPath();
     for (const std::u16string& end : FIgnoreEnds)
-        if (Row.LowerFullPath.size() >= end.size() &&
-            std::u16string_view(Row.LowerFullPath).substr(Row.LowerFullPath.size() - end.size()) == end)
-            return false;
+        if (EndsWith(full, end)) return false;
     for (const auto& mask : FMasks)
-        if (mask && mask->Matches(Row.LowerFullPath)) return false;
+        if (mask && mask->Matches(full)) return false;
     for (const std::u16string& text : FIgnoreText)
-        if (Row.LowerFullPath.find(text) != std::u16string::npos) return false;
+        if (full.find(text) != std::u16string_view::npos) return false;
+    const std::u16string_view path = Row.LowerPath();
     for (const std::u16string& line : FExclude) {
-        if (StartsWith(Row.LowerPath, line)) return false;
+        if (StartsWith(path, line)) return false;
         // "Ignore this item" puts a file's or an entry's own full path here; a folder or key line
         // keeps hiding only what lies below it.
-        if ((type == itFile || type == itEntry) && Row.LowerFullPath == line) return false;
+        if ((type == itFile || type == itEntry) && full.size() == line.size() && StartsWith(full, line))
+            return false;
     }
     return true;
 }
@@ -153,60 +168,69 @@ int TypeRank(std::int32_t Type) {
     return Type >= 0 && Type <= 4 ? 10 - Type : 10;
 }
 
-int CompareSizeEntries(const TResultSortEntry& a, const TResultSortEntry& b) {
-    if (a.Size == b.Size) return CompareLogicalSortKeys(a.Key, b.Key);
-    return a.Size < b.Size ? 1 : -1;
-}
-
-// CompareType without joining: the rank texts are whole numbers followed by the separator, so
-// they decide by value and, when equal, name and path decide.
-int CompareTypeEntries(const TResultSortEntry& ea, const TResultSortEntry& eb) {
-    const std::int32_t a = ea.Type, b = eb.Type;
-    const bool sameGroup = a == b || (IsFileGroup(a) && IsFileGroup(b)) ||
-                           (!IsFileGroup(a) && !IsFileGroup(b) && a != itNone && b != itNone);
-    if (!sameGroup) return IsFileGroup(a) ? 1 : -1;
-    if (TypeRank(a) != TypeRank(b)) return TypeRank(a) < TypeRank(b) ? -1 : 1;
-    return CompareLogicalSortKeys(ea.Key, eb.Key);
-}
-
 } // namespace
 
-TResultSortEntry ResultSortEntry(const TKwensaListItemInternal& Row, TSortOption Option) {
-    const TKwensaListItem& d = Row.RefData;
-    TResultSortEntry e;
-    e.Size = d.SizeInt;
-    e.Type = d.ItemTypeInt;
-    // A made key is never empty: it holds the separator at least.
-    if (Option == sortPath1 || Option == sortPath2) {
-        if (Row.SortKeyPath.empty()) Row.SortKeyPath = LogicalSortKey(TLogicalKey{{d.Path, d.Name}, 2});
-        e.Key = Row.SortKeyPath;
-    } else {
-        if (Row.SortKeyName.empty()) Row.SortKeyName = LogicalSortKey(TLogicalKey{{d.Name, d.Path}, 2});
-        e.Key = Row.SortKeyName;
-    }
-    return e;
+bool ResultSortByPath(TSortOption Option) {
+    return Option == sortPath1 || Option == sortPath2;
 }
 
-int ResultSortEntryCompare(const TResultSortEntry& Entry1, const TResultSortEntry& Entry2,
-                           TSortOption Option) {
+bool ResultSortDescending(TSortOption Option) {
+    return Option == sortName2 || Option == sortPath2 || Option == sortSize2 || Option == sortType2;
+}
+
+std::uint64_t ResultSortMajor(const TKwensaListItem& Item, TSortOption Option) {
     switch (Option) {
-    case sortName1:
-    case sortPath1:
-        return CompareLogicalSortKeys(Entry1.Key, Entry2.Key);
-    case sortName2:
-    case sortPath2:
-        return -CompareLogicalSortKeys(Entry1.Key, Entry2.Key);
     case sortSize1:
-        return CompareSizeEntries(Entry1, Entry2);
     case sortSize2:
-        return -CompareSizeEntries(Entry1, Entry2);
+        return ~Item.SizeInt; // largest first
     case sortType1:
-        return CompareTypeEntries(Entry1, Entry2);
-    case sortType2:
-        return -CompareTypeEntries(Entry1, Entry2);
+    case sortType2: {
+        // CompareType's groups: the registry group (entries, keys and unknown types) before
+        // folders and files, each by the number TypeRankText writes, which the logical order
+        // reads by value. A row without a type sorts before all; CompareType sets it before files
+        // and folders and answers either way against registry rows.
+        const std::int32_t t = Item.ItemTypeInt;
+        if (t == itNone) return 0;
+        return (IsFileGroup(t) ? 0x100u : 0u) + static_cast<std::uint64_t>(TypeRank(t));
+    }
     default:
         return 0;
     }
+}
+
+void AppendResultSortText(std::u16string& Out, const TKwensaListItem& Item, TSortOption Option) {
+    if (Option == sortType1 || Option == sortType2) {
+        Out += TypeRankText(Item.ItemTypeInt);
+        Out += u':';
+    }
+    const bool byPath = ResultSortByPath(Option);
+    Out += byPath ? Item.Path : Item.Name;
+    Out += u':';
+    Out += byPath ? Item.Name : Item.Path;
+}
+
+void SetResultSortKey(TResultSortEntry& Entry, std::u16string_view Key) {
+    Entry.Key = Key.data();
+    Entry.KeyLength = Key.size();
+    std::size_t i = 0;
+    for (std::uint64_t& word : Entry.Prefix) {
+        word = 0;
+        for (int u = 0; u < 4; ++u, ++i)
+            word = (word << 16) | (i < Key.size() ? Key[i] : LogicalSortKeyPad);
+    }
+}
+
+int ResultSortEntryCompare(const TResultSortEntry& a, const TResultSortEntry& b) {
+    if (a.Major != b.Major) return a.Major < b.Major ? -1 : 1;
+    for (int w = 0; w < TResultSortEntry::PrefixWords; ++w)
+        if (a.Prefix[w] != b.Prefix[w]) return a.Prefix[w] < b.Prefix[w] ? -1 : 1;
+    // Equal prefixes hold the same units as far as they go, and a key that ends inside them ends
+    // at the same place in the other, since no key has the pad where another has ended. One that
+    // ends just where they end may still be shorter than the other.
+    constexpr std::size_t seen = 4 * TResultSortEntry::PrefixWords;
+    const std::size_t from = std::min({seen, a.KeyLength, b.KeyLength});
+    return CompareLogicalSortKeys(std::u16string_view(a.Key + from, a.KeyLength - from),
+                                  std::u16string_view(b.Key + from, b.KeyLength - from));
 }
 
 int ResultListCompare(const TKwensaListItem& Item1, const TKwensaListItem& Item2, TSortOption Option,

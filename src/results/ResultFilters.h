@@ -65,19 +65,33 @@ using TLogicalCompareFn = int (*)(std::u16string_view, std::u16string_view);
 int ResultListCompare(const TKwensaListItem& Item1, const TKwensaListItem& Item2, TSortOption Option,
                       TLogicalCompareFn Logical = nullptr);
 
-// A row made ready for sorting by one option in the portable logical order: its sort key (kept on
-// the row from the first sort that needs it, so a sort reads each row's texts once instead of at
-// every comparison) and the row's size and type. Entries of all rows side by side keep a sort
-// from chasing every row at every comparison.
+// A row made ready for sorting by one option: what decides first (its size or the place of its
+// type; 0 for name and path), then its key, the composite text of the option. The first units of
+// the key sit in the entry itself, so that most comparisons decide without reading the key; the
+// entries of all rows side by side are what the sort moves. A key in the portable logical order
+// (LogicalSortKey) compares as plain code units; a joined text for a host's comparison is
+// compared by that comparison alone.
 struct TResultSortEntry {
-    std::u16string_view Key;
-    std::uint64_t Size = 0;
-    std::int32_t Type = 0;
+    static constexpr int PrefixWords = 2;
+    std::uint64_t Major = 0;
+    std::uint64_t Prefix[PrefixWords]{}; // four units to a word, the first highest; pad past the end
+    const char16_t* Key = nullptr;
+    std::size_t KeyLength = 0;
+    std::int32_t Row = 0; // arrival number
 };
-TResultSortEntry ResultSortEntry(const TKwensaListItemInternal& Row, TSortOption Option);
-// ResultListCompare's answer with the portable logical order.
-int ResultSortEntryCompare(const TResultSortEntry& Entry1, const TResultSortEntry& Entry2,
-                           TSortOption Option);
+
+// Whether an option's key is path first (path, then name) or name first.
+bool ResultSortByPath(TSortOption Option);
+// Whether the option is the reverse of the one before it, equal rows still in arrival order.
+bool ResultSortDescending(TSortOption Option);
+// Major of a row for an option, ascending as the option without reversal sorts.
+std::uint64_t ResultSortMajor(const TKwensaListItem& Item, TSortOption Option);
+// The text a host's comparison compares for an option: the parts ResultListCompare joins.
+void AppendResultSortText(std::u16string& Out, const TKwensaListItem& Item, TSortOption Option);
+// Points an entry at its key in the portable order and fills its prefix.
+void SetResultSortKey(TResultSortEntry& Entry, std::u16string_view Key);
+// ResultListCompare's answer with the portable logical order, before any reversal.
+int ResultSortEntryCompare(const TResultSortEntry& Entry1, const TResultSortEntry& Entry2);
 
 // The console's names: name, name-desc, path, path-desc, size (smallest first), size-desc,
 // type (registry data first), type-desc. nullopt for any other name.

@@ -2,6 +2,8 @@
 #include "results/ResultsModel.h"
 
 #include "core/TextCompare.h"
+#include "results/LogicalCompare.h"
+#include "results/StableMergeSort.h"
 
 #include <cstdio>
 #include <vector>
@@ -81,6 +83,35 @@ void TResultsModel::ResetSortMode() {
     FNoSortMode = true;
 }
 
+void TResultsModel::TSortKeys::Extend(const TKwensaList& List, std::uint64_t Generation, bool ByPath) {
+    if (FGeneration != Generation) {
+        FUnits.clear();
+        FEnds.clear();
+        FGeneration = Generation;
+    }
+    std::size_t more = 0;
+    for (int i = static_cast<int>(FEnds.size()); i < List.CountAll(); ++i)
+        more += List.ArrivedRow(i).RefData.Name.size() + List.ArrivedRow(i).RefData.Path.size() + 8;
+    FUnits.reserve(FUnits.size() + more);
+    FEnds.reserve(static_cast<std::size_t>(List.CountAll()));
+    for (int i = static_cast<int>(FEnds.size()); i < List.CountAll(); ++i) {
+        const TKwensaListItem& d = List.ArrivedRow(i).RefData;
+        const TLogicalKey parts =
+            ByPath ? TLogicalKey{{d.Path, d.Name}, 2} : TLogicalKey{{d.Name, d.Path}, 2};
+        for (int p = 0; p < parts.Count; ++p) {
+            if (p > 0) AppendLogicalSortKey(FUnits, u":");
+            AppendLogicalSortKey(FUnits, parts.Parts[p]);
+        }
+        FEnds.push_back(FUnits.size());
+    }
+}
+
+std::u16string_view TResultsModel::TSortKeys::Key(int Row) const {
+    const std::size_t end = FEnds[static_cast<std::size_t>(Row)];
+    const std::size_t begin = Row == 0 ? 0 : FEnds[static_cast<std::size_t>(Row) - 1];
+    return std::u16string_view(FUnits).substr(begin, end - begin);
+}
+
 void TResultsModel::UI_SortResultsList() {
     if (FNoSortMode) return;
     FList.BeginUpdate("UI_SortResultsList");
@@ -90,25 +121,59 @@ void TResultsModel::UI_SortResultsList() {
                            FSorted.OrderVersion == FList.OrderVersion() && FSorted.Rows <= FList.CountAll();
     const TSortOption option = FSortOption;
     const TLogicalCompareFn logical = FLogical;
-    const int sortedRows = sameOrder ? FSorted.Rows : 0;
-    if (logical) {
-        FList.SortRows(
-            [this, option, logical](int a, int b) {
-                return ResultListCompare(FList.ArrivedRow(a).RefData, FList.ArrivedRow(b).RefData, option,
-                                         logical);
-            },
-            sortedRows);
-    } else {
-        std::vector<TResultSortEntry> entries(static_cast<std::size_t>(FList.CountAll()));
-        for (int i = 0; i < FList.CountAll(); ++i)
-            entries[static_cast<std::size_t>(i)] = ResultSortEntry(FList.ArrivedRow(i), option);
-        FList.SortRows(
-            [&entries, option](int a, int b) {
-                return ResultSortEntryCompare(entries[static_cast<std::size_t>(a)],
-                                              entries[static_cast<std::size_t>(b)], option);
-            },
-            sortedRows);
+    const std::size_t sortedRows = sameOrder ? static_cast<std::size_t>(FSorted.Rows) : 0;
+    const std::vector<int>& display = FList.DisplayOrder();
+    std::vector<TResultSortEntry> entries(display.size());
+    for (std::size_t pos = 0; pos < display.size(); ++pos) {
+        entries[pos].Row = display[pos];
+        entries[pos].Major = ResultSortMajor(FList.ArrivedRow(display[pos]).RefData, option);
     }
+    const bool descending = ResultSortDescending(option);
+    if (logical) {
+        // The host's comparison sees exactly the texts ResultListCompare gives it; they are joined
+        // once per sort, each followed by a NUL for a comparison that hands them to a C function.
+        std::u16string texts;
+        std::vector<std::size_t> ends(entries.size());
+        for (std::size_t pos = 0; pos < entries.size(); ++pos) {
+            AppendResultSortText(texts, FList.ArrivedRow(entries[pos].Row).RefData, option);
+            ends[pos] = texts.size();
+            texts += u'\0';
+        }
+        for (std::size_t pos = 0; pos < entries.size(); ++pos) {
+            const std::size_t begin = pos == 0 ? 0 : ends[pos - 1] + 1;
+            entries[pos].Key = texts.data() + begin;
+            entries[pos].KeyLength = ends[pos] - begin;
+        }
+        // Size and type places are numbers the comparison would read by value at the front of the
+        // text (a type's place) or are decided before it (a size); only equal ones reach it.
+        StableMergeSort(entries, sortedRows,
+                        [logical, descending](const TResultSortEntry& a, const TResultSortEntry& b) {
+                            int r;
+                            if (a.Major != b.Major)
+                                r = a.Major < b.Major ? -1 : 1;
+                            else
+                                r = logical(std::u16string_view(a.Key, a.KeyLength),
+                                            std::u16string_view(b.Key, b.KeyLength));
+                            return descending ? r > 0 : r < 0;
+                        });
+    } else {
+        TSortKeys& keys = ResultSortByPath(option) ? FPathKeys : FNameKeys;
+        keys.Extend(FList, FList.Generation(), ResultSortByPath(option));
+        for (TResultSortEntry& e : entries)
+            SetResultSortKey(e, keys.Key(e.Row));
+        if (descending)
+            StableMergeSort(entries, sortedRows, [](const TResultSortEntry& a, const TResultSortEntry& b) {
+                return ResultSortEntryCompare(a, b) > 0;
+            });
+        else
+            StableMergeSort(entries, sortedRows, [](const TResultSortEntry& a, const TResultSortEntry& b) {
+                return ResultSortEntryCompare(a, b) < 0;
+            });
+    }
+    std::vector<int> order(entries.size());
+    for (std::size_t pos = 0; pos < entries.size(); ++pos)
+        order[pos] = entries[pos].Row;
+    FList.Reorder(std::move(order));
     FSorted = {option, logical, FList.OrderVersion(), FList.CountAll()};
     FList.EndUpdate("UI_SortResultsList");
 }

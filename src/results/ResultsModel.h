@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kw {
 
@@ -84,6 +86,19 @@ private:
         std::uint64_t OrderVersion = 0;
         int Rows = 0;
     } FSorted;
+    // Sort keys in the portable order by arrival number, made as rows first take part in a sort
+    // and kept until the list is cleared: a row never changes once added.
+    class TSortKeys {
+    public:
+        void Extend(const TKwensaList& List, std::uint64_t Generation, bool ByPath);
+        std::u16string_view Key(int Row) const;
+
+    private:
+        std::u16string FUnits;          // every key, one after the other
+        std::vector<std::size_t> FEnds; // where each row's key ends
+        std::uint64_t FGeneration = ~std::uint64_t{0};
+    };
+    TSortKeys FNameKeys, FPathKeys;
 };
 
 } // namespace kw

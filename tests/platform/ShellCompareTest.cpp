@@ -3,6 +3,7 @@
 #include "platform/win32/ShellCompare.h"
 #include "results/LogicalCompare.h"
 #include "results/ResultFilters.h"
+#include "results/ResultsModel.h"
 
 #include "../results/LogicalCompareCases.h"
 
@@ -60,6 +61,38 @@ TEST(ShellCompare, ResultRowsSortTheSameWithEitherComparison) {
                 EXPECT_EQ(Sign(ResultListCompare(a, b, o)),
                           Sign(ResultListCompare(a, b, o, &ShellLogicalCompare)));
         }
+}
+
+TEST(ShellCompare, ModelSortsAsThePortableOrderDoes) {
+    // The model hands the shell texts it joined once per sort and decides sizes and type places
+    // itself; the order must be the portable one, also for rows merged in a later batch.
+    const char16_t* names[] = {u"file10.txt", u"File9.txt", u"a.txt", u"\u00C4rger", u"b-c",
+                               u"b c",        u"007",       u"7",     u"docs",       u"Docs"};
+    std::vector<TSearchResult> rows;
+    for (int i = 0; i < 40; ++i) {
+        TSearchResult r;
+        r.Name = names[(i * 7) % 10];
+        r.Path = i % 3 == 0 ? u"C:\\A\\" : u"HKEY_CURRENT_USER\\";
+        r.ItemType = static_cast<TListItemType>(itFile + i % 4);
+        r.FileSize = r.ItemType == itFile ? static_cast<std::uint64_t>(i % 5) * 1024 : 0;
+        rows.push_back(r);
+    }
+    for (TSortOption o :
+         {sortName1, sortName2, sortPath1, sortPath2, sortSize1, sortSize2, sortType1, sortType2}) {
+        TResultsModel shell, portable;
+        shell.SetLogicalCompare(&ShellLogicalCompare);
+        for (TResultsModel* m : {&shell, &portable}) {
+            m->SetSortOption(o);
+            for (std::size_t from : {0, 25}) {
+                m->BeginUpdate("test");
+                for (std::size_t i = from; i < (from == 0 ? 25 : rows.size()); ++i)
+                    m->Add(rows[i], false, true);
+                m->EndUpdate("test");
+            }
+        }
+        EXPECT_EQ(shell.List().GetItemsRowIDs(true), portable.List().GetItemsRowIDs(true))
+            << "option " << int(o);
+    }
 }
 
 } // namespace

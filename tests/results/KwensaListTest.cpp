@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 namespace kw {
@@ -95,6 +96,72 @@ TEST(KwensaList, SortSurvivesAComparatorThatIsNoOrder) {
     for (const std::u16string& id : list.GetItemsRowIDs(true))
         ids.insert(id);
     EXPECT_EQ(ids.size(), 300u); // every row still there exactly once
+}
+
+// The model sorts by keys made once per row and compares most rows by the first units alone;
+// whatever it does, the order must be the one the comparison of two rows gives, row by row, also
+// for rows merged in batch by batch and after a change of order. Names mix what the rules meet:
+// digit runs with and without leading zeros and across the key's first units, case, letters
+// ranked apart from their code, the separator, equal names in other folders and exact repeats.
+TEST(KwensaList, KeyedSortGivesThePairwiseOrder) {
+    const std::u16string pieces[] = {u"a",  u"A", u"b",       u"0",       u"00", u"1",      u"9",
+                                     u"10", u"-", u" ",       u".",       u":",  u"\u00E4", u"\u00DF",
+                                     u"_",  u"Z", u"Report ", u"0000012", u"12"};
+    const std::u16string paths[] = {u"C:\\",      u"C:\\A\\",   u"c:\\a\\",
+                                    u"C:\\A 2\\", u"C:\\A10\\", u"HKEY_CURRENT_USER\\"};
+    const std::uint64_t sizes[] = {0, 1024, 1024, 2147483648ull};
+    std::mt19937 rng(1712);
+    const auto pick = [&rng](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
+    std::vector<TSearchResult> rows;
+    for (int i = 0; i < 600; ++i) {
+        if (i % 25 == 24) {
+            rows.push_back(rows[pick(rows.size())]); // an exact repeat
+            continue;
+        }
+        std::u16string name;
+        for (std::size_t n = 1 + pick(5); n > 0; --n)
+            name += pieces[pick(std::size(pieces))];
+        const auto type = static_cast<TListItemType>(itFile + pick(4));
+        rows.push_back(Result(type, name, paths[pick(std::size(paths))], sizes[pick(std::size(sizes))]));
+    }
+    const TSortOption options[] = {sortName1, sortName2, sortPath1, sortPath2,
+                                   sortSize1, sortSize2, sortType1, sortType2};
+    const auto same = [](const TKwensaList& A, const TKwensaList& B) -> testing::AssertionResult {
+        const auto text = [](const TKwensaListItem& d) {
+            return "\"" + Utf16ToUtf8(d.Name) + "\" in \"" + Utf16ToUtf8(d.Path) + "\" (" +
+                   Utf16ToUtf8(d.RowID) + ")";
+        };
+        for (int i = 0; i < A.CountAll(); ++i)
+            if (A.Row(i).RefData.RowID != B.Row(i).RefData.RowID)
+                return testing::AssertionFailure() << "at " << i << ": " << text(A.Row(i).RefData)
+                                                   << " instead of " << text(B.Row(i).RefData);
+        return testing::AssertionSuccess();
+    };
+    for (std::size_t o = 0; o < std::size(options); ++o) {
+        const TSortOption first = options[o], then = options[(o + 3) % std::size(options)];
+        TResultsModel m;
+        m.SetSortOption(first);
+        for (std::size_t from = 0, batch = 1; from < rows.size(); from += batch, batch *= 3)
+            test::AddAll(m, std::vector<TSearchResult>(rows.begin() + static_cast<std::ptrdiff_t>(from),
+                                                       rows.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                          rows.size(), from + batch))));
+        TKwensaList ref;
+        for (int i = 0; i < m.Count(); ++i)
+            ref.Add(m.List().ArrivedRow(i).RefData, false, false);
+        TSortOption option = first;
+        ref.OnCompare = [&option](const TKwensaListItem& a, const TKwensaListItem& b, int& Compare) {
+            Compare = ResultListCompare(a, b, option);
+        };
+        ref.Sort();
+        ASSERT_TRUE(same(m.List(), ref)) << "option " << int(first);
+        m.SetSortOption(then);
+        m.UI_SortResultsList();
+        option = then;
+        ref.Sort();
+        ASSERT_TRUE(same(m.List(), ref)) << "option " << int(first) << " then " << int(then);
+    }
 }
 
 TEST(KwensaList, RowKeysAreUniqueAndFoundByIndex) {

@@ -30,6 +30,19 @@ TEST(LogicalCompare, LongDigitRunsCompareByValue) {
     EXPECT_LT(LogicalCompare(u"99999999999", u"100000000000"), 0);
     EXPECT_GT(LogicalCompare(u"img18446744073709551617", u"img18446744073709551616"), 0);
     EXPECT_EQ(LogicalCompare(u"x0000000000000000000012", u"x12"), 0);
+    // Sort keys store a run's length in one unit up to 65,534 digits and in five beyond.
+    const auto key = [](std::u16string_view s) {
+        std::u16string k;
+        AppendLogicalSortKey(k, s);
+        return k;
+    };
+    const std::u16string nines(70000, u'9'), power = u"1" + std::u16string(70000, u'0');
+    const std::u16string shorter(65534, u'9'), limit = u"1" + std::u16string(65534, u'0');
+    EXPECT_LT(CompareLogicalSortKeys(key(nines), key(power)), 0);
+    EXPECT_LT(CompareLogicalSortKeys(key(shorter), key(limit)), 0);
+    EXPECT_LT(CompareLogicalSortKeys(key(limit), key(nines)), 0);
+    EXPECT_LT(CompareLogicalSortKeys(key(u"a" + shorter + u"b"), key(u"a" + nines + u"a")), 0);
+    EXPECT_EQ(CompareLogicalSortKeys(key(u"x000" + nines + u"y"), key(u"x" + nines + u"y")), 0);
 }
 
 TEST(LogicalCompare, JoinedKeysCompareLikeTheJoinedText) {

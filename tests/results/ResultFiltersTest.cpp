@@ -83,6 +83,14 @@ TEST(ResultFilters, PassHidesWhatEachSourceSays) {
         {"positive filter reads the type text",
          [](TResultsModel& m) { m.FilterInclude = u"registry"; },
          {"Software"}},
+        // Each of a row's texts is searched on its own: path and name, the entry's " : ", name and
+        // value, value and type never join into one text.
+        {"text filter terms never span two texts",
+         [](TResultsModel& m) { m.FilterInclude = u"docs\\report;\\ : path;pathc:;toolsreg;sub\\tom"; },
+         {}},
+        {"negative terms spanning two texts hide nothing",
+         [](TResultsModel& m) { m.FilterExclude = u"docs\\report;\\ : path;pathc:;toolsreg"; }, All},
+        {"a term of one character", [](TResultsModel& m) { m.FilterInclude = u"&"; }, {"Tom & Jerry.txt"}},
         {"negative filter wins over positive",
          [](TResultsModel& m) {
              m.FilterInclude = u"docs";
