@@ -4,6 +4,7 @@
 #ifdef _WIN32
 
 #include "ui/MainWindow.h"
+#include "WindowOverFiles.h"
 #include "ui/AppServices.h"
 #include "ui/Controls.h"
 #include "ui/model/Keyboard.h"
@@ -323,55 +324,9 @@ private:
     std::thread FThread;
 };
 
-class WindowWithFiles : public ::testing::Test {
+class WindowWithFiles : public TWindowOverFiles {
 protected:
-    void SetUp() override {
-        Dir = std::filesystem::temp_directory_path() /
-              ("kw_ui_files_" + std::to_string(::GetCurrentProcessId()));
-        std::filesystem::remove_all(Dir);
-        std::filesystem::create_directories(Dir / "app");
-        std::filesystem::create_directories(Dir / "tmp");
-        Dirs.ExePath = Text(Dir / "app" / "kwensa.exe");
-        Dirs.UserTempDir = Text(Dir / "tmp");
-        Dirs.SuiteFolder = Text(Dir / "no-suite");
-    }
-    void TearDown() override {
-        Form.reset();
-        Services.reset();
-        Translations().LoadBuiltInTranslation(u"English");
-        std::error_code ec;
-        std::filesystem::remove_all(Dir, ec);
-    }
-    static std::u16string Text(const std::filesystem::path& P) {
-        const std::wstring w = P.wstring();
-        return std::u16string(w.begin(), w.end());
-    }
-    void Open() {
-        Form.reset();
-        Services = std::make_unique<TAppServices>(nullptr, &Dirs);
-        Services->InitTranslations();
-        Form = std::make_unique<TMainForm>(Services->Services());
-        ASSERT_TRUE(Form->Create(true));
-        Form->ProcessMessages();
-    }
-    void CloseAndReopen() {
-        Form->Close();
-        Open();
-    }
-    std::string SettingsFile() const {
-        std::ifstream f(Dir / "app" / "Kwensa.dat", std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        // The file is UTF-16 or UTF-8; the ASCII names and values are enough here.
-        std::string out;
-        for (char c : s.str())
-            if (c != 0) out += c;
-        return out;
-    }
-    std::filesystem::path Dir;
-    TAppDirsInput Dirs;
-    std::unique_ptr<TAppServices> Services;
-    std::unique_ptr<TMainForm> Form;
+    WindowWithFiles() : TWindowOverFiles("kw_ui_files_") {}
 };
 
 TEST_F(WindowWithFiles, LanguageAndSchemeAreSavedOnCloseAndComeBack) {

@@ -3,8 +3,7 @@
 // file.
 #ifdef _WIN32
 
-#include "ui/AppServices.h"
-#include "ui/MainWindow.h"
+#include "WindowOverFiles.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -16,51 +15,10 @@
 namespace kw::ui {
 namespace {
 
-class SettingsPage : public ::testing::Test {
+class SettingsPage : public TWindowOverFiles {
 protected:
-    void SetUp() override {
-        Dir = std::filesystem::temp_directory_path() /
-              ("kw_ui_settings_" + std::to_string(::GetCurrentProcessId()));
-        std::filesystem::remove_all(Dir);
-        std::filesystem::create_directories(Dir / "app");
-        std::filesystem::create_directories(Dir / "tmp");
-        Dirs.ExePath = Text(Dir / "app" / "kwensa.exe");
-        Dirs.UserTempDir = Text(Dir / "tmp");
-        Dirs.SuiteFolder = Text(Dir / "no-suite");
-    }
-    void TearDown() override {
-        Form.reset();
-        Services.reset();
-        Translations().LoadBuiltInTranslation(u"English");
-        std::error_code ec;
-        std::filesystem::remove_all(Dir, ec);
-    }
-    static std::u16string Text(const std::filesystem::path& P) {
-        const std::wstring w = P.wstring();
-        return std::u16string(w.begin(), w.end());
-    }
-    void Open() {
-        Form.reset();
-        Services = std::make_unique<TAppServices>(nullptr, &Dirs);
-        Services->InitTranslations();
-        Form = std::make_unique<TMainForm>(Services->Services());
-        ASSERT_TRUE(Form->Create(true));
-        Form->ProcessMessages();
-        Form->ShowPage(pgSettings);
-    }
-    void CloseAndReopen() {
-        Form->Close();
-        Open();
-    }
-    std::string SettingsFile() const {
-        std::ifstream f(Dir / "app" / "Kwensa.dat", std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        std::string out;
-        for (char c : s.str())
-            if (c != 0) out += c;
-        return out;
-    }
+    SettingsPage() : TWindowOverFiles("kw_ui_settings_") {}
+    void Opened() override { Form->ShowPage(pgSettings); }
     void Click(std::string_view Key) {
         HWND w = static_cast<HWND>(Form->ControlHandle(Key));
         ASSERT_NE(w, nullptr) << Key;
@@ -78,10 +36,6 @@ protected:
         ::ClientToScreen(Wnd(), &origin);
         return origin.y - wr.top;
     }
-    std::filesystem::path Dir;
-    TAppDirsInput Dirs;
-    std::unique_ptr<TAppServices> Services;
-    std::unique_ptr<TMainForm> Form;
 };
 
 TEST_F(SettingsPage, TheFrameOptionSwapsTheFrameAtOnceBothWaysAndIsKept) {
