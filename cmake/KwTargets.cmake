@@ -78,11 +78,10 @@ function(kw_test_dir dir)
   # Every test file starts with the same heavy framework header; parsing it once per program
   # instead of once per file is a large share of the test command's build time.
   target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <string> <vector> <filesystem>)
-  # The Windows tests need no -O2 of their own (the code under test keeps it); their files are the
-  # slowest of the cross build, mostly optimising the test framework's macros.
-  if(WIN32)
-    target_compile_options(${exe} PRIVATE -O1)
-  endif()
+  # Test files need no optimisation of their own: the code under test keeps its flags and its
+  # sanitizers, while optimising the test framework's macros was half of each configuration's
+  # build time. Header-only code instantiated here is still instrumented, only not optimised.
+  target_compile_options(${exe} PRIVATE -O0)
   add_test(NAME ${label}.${tname} COMMAND ${exe} --gtest_brief=1)
   set_tests_properties(${label}.${tname} PROPERTIES LABELS ${label} TIMEOUT 900)
 endfunction()
