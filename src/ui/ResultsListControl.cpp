@@ -6,6 +6,9 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
 
 namespace kw::ui {
 namespace {
@@ -82,6 +85,7 @@ bool TResultsListControl::Create(HWND__* Parent, int X, int Y, int Wd, int Ht, i
     if (!FWnd) return false;
     MeasureFonts();
     Layout();
+    InvalidateAll();
     return true;
 }
 
@@ -90,6 +94,7 @@ void TResultsListControl::SetDpi(int Dpi) {
     MakeFonts();
     MeasureFonts();
     ModelChanged();
+    InvalidateAll();
 }
 
 void TResultsListControl::SetDark(bool Dark) {
@@ -100,7 +105,7 @@ void TResultsListControl::SetDark(bool Dark) {
     FRowBorder = Dark ? 0x454545 : 0xE5E4E3;
     FRowHot = Dark ? 0x2A2A2A : 0xFFF3E5;
     FRowHotBorder = Dark ? 0x373737 : 0xFFE8CC;
-    if (FWnd) ::InvalidateRect(FWnd, nullptr, FALSE);
+    InvalidateAll();
 }
 
 void TResultsListControl::SetFonts(HFONT__* Caption, HFONT__* Text) {
@@ -108,6 +113,7 @@ void TResultsListControl::SetFonts(HFONT__* Caption, HFONT__* Text) {
     FText = Text ? Text : FOwnText;
     MeasureFonts();
     ModelChanged();
+    InvalidateAll();
 }
 
 void TResultsListControl::MakeFonts() {
@@ -200,30 +206,128 @@ void TResultsListControl::ModelChanged() {
             }
         }
     }
-    ScrollTo(target);
-    if (FWnd) ::InvalidateRect(FWnd, nullptr, FALSE);
+    // The anchor keeps the cards in view at their places on screen, so the pixels stay and only
+    // cards that really changed are drawn again: rows streaming in below the view cost the scroll
+    // bar only.
+    SetScrollY(target);
+    if (FList.Generation() != FShownGeneration)
+        InvalidateAll();
+    else
+        Sync();
 }
 
 void TResultsListControl::UpdateScrollBar() {
     if (!FWnd) return;
+    const int maxPos = std::max(0, FContentHeight - 1), page = std::max(0, ClientHeight());
+    if (maxPos == FBarMax && page == FBarPage && FScrollY == FBarPos) return;
+    FBarMax = maxPos;
+    FBarPage = page;
+    FBarPos = FScrollY;
     SCROLLINFO si{};
     si.cbSize = sizeof(si);
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     si.nMin = 0;
-    si.nMax = std::max(0, FContentHeight - 1);
-    si.nPage = static_cast<UINT>(std::max(0, ClientHeight()));
+    si.nMax = maxPos;
+    si.nPage = static_cast<UINT>(page);
     si.nPos = FScrollY;
+    // Drawing the bar is dear under some window systems, and over thousands of rows most batches
+    // and scroll steps leave the thumb on the same pixels: the bar is drawn only when the
+    // system's own geometry for it changed.
+    ::SetScrollInfo(FWnd, SB_VERT, &si, FALSE);
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof(bar);
+    const bool known = ::GetScrollBarInfo(FWnd, OBJID_VSCROLL, &bar) != FALSE;
+    auto same = [](const SCROLLBARINFO& A, const SCROLLBARINFO& B) {
+        return ::EqualRect(&A.rcScrollBar, &B.rcScrollBar) && A.dxyLineButton == B.dxyLineButton &&
+               A.xyThumbTop == B.xyThumbTop && A.xyThumbBottom == B.xyThumbBottom &&
+               std::equal(std::begin(A.rgstate), std::end(A.rgstate), std::begin(B.rgstate));
+    };
+    if (known && FBarDrawn && same(bar, *FBarDrawn)) return;
     ::SetScrollInfo(FWnd, SB_VERT, &si, TRUE);
+    if (known)
+        FBarDrawn = std::make_unique<SCROLLBARINFO>(bar);
+    else
+        FBarDrawn.reset();
+}
+
+void TResultsListControl::SetScrollY(int Y) {
+    const int maxY = std::max(0, FContentHeight - ClientHeight());
+    FScrollY = std::clamp(Y, 0, maxY);
+    RememberAnchor();
+    UpdateScrollBar();
 }
 
 void TResultsListControl::ScrollTo(int Y) {
-    const int maxY = std::max(0, FContentHeight - ClientHeight());
-    Y = std::clamp(Y, 0, maxY);
-    const bool moved = Y != FScrollY;
-    FScrollY = Y;
-    RememberAnchor();
-    UpdateScrollBar();
-    if (moved && FWnd) ::InvalidateRect(FWnd, nullptr, FALSE);
+    const int before = FScrollY;
+    SetScrollY(Y);
+    const int dy = before - FScrollY;
+    if (dy == 0 || !FWnd) return;
+    // Move the pixels that stay in view and draw only the strip that comes in. A pending paint
+    // would be moved along with them, so with one the whole view is drawn instead.
+    const int h = ClientHeight();
+    RECT pending{};
+    if (std::abs(dy) < h && !::GetUpdateRect(FWnd, &pending, FALSE)) {
+        ::ScrollWindowEx(FWnd, 0, dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+        for (TShownRow& r : FShown) {
+            r.Top += dy;
+            r.Bottom += dy;
+        }
+        Sync();
+    } else {
+        InvalidateAll();
+    }
+}
+
+void TResultsListControl::TakeShown(std::vector<TShownRow>& Out) const {
+    Out.clear();
+    const int n = FList.CountVisible();
+    if (n == 0 || !FWnd) return;
+    const int h = ClientHeight();
+    auto first = std::upper_bound(FTops.begin(), FTops.begin() + n, FScrollY);
+    for (int i = std::max(0, static_cast<int>(first - FTops.begin()) - 1);
+         i < n && FTops[static_cast<size_t>(i)] - FScrollY < h; ++i) {
+        int l, t, r, b;
+        RowRect(i, l, t, r, b);
+        if (b <= 0) continue;
+        const TKwensaListItemInternal& row = FList.VisibleRow(i);
+        Out.push_back({&row, t, b, row.Focused});
+    }
+}
+
+void TResultsListControl::Sync() {
+    if (!FWnd) return;
+    TakeShown(FShownNext);
+    const int w = ClientWidth(), h = ClientHeight();
+    // One pixel around a card: its anti-aliased edge.
+    auto invalidate = [&](const TShownRow& R) {
+        if (R.Bottom <= 0 || R.Top >= h) return;
+        RECT rc{0, R.Top - 1, w, R.Bottom + 1};
+        ::InvalidateRect(FWnd, &rc, FALSE);
+    };
+    // A view holds a few dozen cards: pairing them by row needs no index.
+    for (const TShownRow& now : FShownNext) {
+        auto was =
+            std::find_if(FShown.begin(), FShown.end(), [&](const TShownRow& r) { return r.Row == now.Row; });
+        if (was == FShown.end()) {
+            invalidate(now);
+            continue;
+        }
+        if (was->Top != now.Top || was->Bottom != now.Bottom || was->Hot != now.Hot) {
+            invalidate(*was);
+            invalidate(now);
+        }
+        was->Row = nullptr; // paired
+    }
+    for (const TShownRow& was : FShown)
+        if (was.Row) invalidate(was);
+    FShown.swap(FShownNext);
+}
+
+void TResultsListControl::InvalidateAll() {
+    FShownGeneration = FList.Generation();
+    if (!FWnd) return;
+    ::InvalidateRect(FWnd, nullptr, FALSE);
+    TakeShown(FShown);
 }
 
 void TResultsListControl::RememberAnchor() {
@@ -281,8 +385,9 @@ void TResultsListControl::FocusVisible(int VisIndex) {
     if (n == 0) return;
     VisIndex = std::clamp(VisIndex, 0, n - 1);
     FList.FocusRow(FList.VisibleRow(VisIndex).RefData.RowID);
+    // Scrolled first: the window's pixels move before the highlight is drawn anew.
     ScrollToRow(VisIndex);
-    ::InvalidateRect(FWnd, nullptr, FALSE);
+    Sync();
 }
 
 bool TResultsListControl::KeyDown(unsigned Key) {
@@ -325,7 +430,7 @@ void TResultsListControl::MouseDown(int X, int Y, bool Left) {
     if (i < 0) {
         FList.FocusNone();
         FLastDownKey.clear();
-        ::InvalidateRect(FWnd, nullptr, FALSE);
+        Sync();
         if (Left && OnClick) OnClick();
         return;
     }
@@ -335,7 +440,7 @@ void TResultsListControl::MouseDown(int X, int Y, bool Left) {
         // The right button focuses the row the menu will act on; it never starts or ends a pair.
         FList.FocusRow(key);
         FLastDownKey.clear();
-        ::InvalidateRect(FWnd, nullptr, FALSE);
+        Sync();
         return;
     }
     const std::uint64_t prev = FLastDownTime;
@@ -344,7 +449,7 @@ void TResultsListControl::MouseDown(int X, int Y, bool Left) {
     bool dbl = false;
     if (FList.ItemFocused().RowID != key) {
         FList.FocusRow(key);
-        ::InvalidateRect(FWnd, nullptr, FALSE);
+        Sync();
     } else {
         dbl = prev > 10 && FLastDownKey == key && now > prev && now - prev < DoubleClickMs;
     }
@@ -367,13 +472,17 @@ std::intptr_t TResultsListControl::HandleMessage(unsigned Msg, std::uintptr_t WP
         HDC dc = ::BeginPaint(FWnd, &ps);
         RECT rc;
         ::GetClientRect(FWnd, &rc);
-        if (rc.right > 0 && rc.bottom > 0) {
+        // Only the band that needs it, across the whole width: a scroll step or a highlight
+        // draws a strip, not the view.
+        const int top = std::max(0, static_cast<int>(ps.rcPaint.top));
+        const int bottom = std::min(static_cast<int>(rc.bottom), static_cast<int>(ps.rcPaint.bottom));
+        if (rc.right > 0 && bottom > top) {
             // Off-screen first, then one copy: no flicker while rows stream in.
             HDC mem = ::CreateCompatibleDC(dc);
-            HBITMAP bmp = ::CreateCompatibleBitmap(dc, rc.right, rc.bottom);
+            HBITMAP bmp = ::CreateCompatibleBitmap(dc, rc.right, bottom - top);
             HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
-            Paint(mem, rc.right, rc.bottom);
-            ::BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
+            Paint(mem, rc.right, top, bottom);
+            ::BitBlt(dc, 0, top, rc.right, bottom - top, mem, 0, 0, SRCCOPY);
             ::SelectObject(mem, oldBmp);
             ::DeleteObject(bmp);
             ::DeleteDC(mem);
@@ -384,12 +493,12 @@ std::intptr_t TResultsListControl::HandleMessage(unsigned Msg, std::uintptr_t WP
     case WM_PRINTCLIENT: {
         RECT rc;
         ::GetClientRect(FWnd, &rc);
-        Paint(reinterpret_cast<HDC>(WParam), rc.right, rc.bottom);
+        Paint(reinterpret_cast<HDC>(WParam), rc.right, 0, rc.bottom);
         return 0;
     }
     case WM_SIZE:
-        ScrollTo(FScrollY);
-        ::InvalidateRect(FWnd, nullptr, FALSE);
+        SetScrollY(FScrollY);
+        InvalidateAll();
         return 0;
     case WM_VSCROLL: {
         SCROLLINFO si{};
@@ -430,9 +539,9 @@ std::intptr_t TResultsListControl::HandleMessage(unsigned Msg, std::uintptr_t WP
     }
     case WM_MOUSEWHEEL: {
         const int delta = GET_WHEEL_DELTA_WPARAM(WParam);
-        ScrollTo(FScrollY - ::MulDiv(delta, FDpi, 96));
         FList.FocusNone();
-        ::InvalidateRect(FWnd, nullptr, FALSE);
+        ScrollTo(FScrollY - ::MulDiv(delta, FDpi, 96));
+        Sync(); // the highlight goes even when the view is at its end
         return 0;
     }
     case WM_MOUSEMOVE: {
@@ -446,11 +555,11 @@ std::intptr_t TResultsListControl::HandleMessage(unsigned Msg, std::uintptr_t WP
             const std::u16string& key = FList.VisibleRow(i).RefData.RowID;
             if (key != focused) {
                 FList.FocusRow(key);
-                ::InvalidateRect(FWnd, nullptr, FALSE);
+                Sync();
             }
         } else if (!focused.empty()) {
             FList.FocusNone();
-            ::InvalidateRect(FWnd, nullptr, FALSE);
+            Sync();
         }
         return 0;
     }
@@ -563,19 +672,24 @@ void TResultsListControl::PaintIcon(void* Graphics, TListItemType Type, int X, i
     }
 }
 
-void TResultsListControl::Paint(HDC__* Dc, int Wd, int Ht) {
+void TResultsListControl::Paint(HDC__* Dc, int Wd, int Top, int Bottom) {
     HBRUSH back = ::CreateSolidBrush(FBack);
-    RECT all{0, 0, Wd, Ht};
+    RECT all{0, 0, Wd, Bottom - Top};
     ::FillRect(Dc, &all, back);
     ::DeleteObject(back);
     const int n = FList.CountVisible();
     if (n == 0) return;
-    auto first = std::upper_bound(FTops.begin(), FTops.begin() + n, FScrollY);
+    auto first = std::upper_bound(FTops.begin(), FTops.begin() + n, FScrollY + Top);
     const int from = std::max(0, static_cast<int>(first - FTops.begin()) - 1);
     int to = from;
-    while (to < n && FTops[static_cast<size_t>(to)] < FScrollY + Ht)
+    while (to < n && FTops[static_cast<size_t>(to)] < FScrollY + Bottom)
         ++to;
-    const std::u16string& focused = FList.ItemFocused().RowID;
+    // A card's place in Dc.
+    auto cardRect = [&](int I, int& L, int& T, int& R, int& B) {
+        RowRect(I, L, T, R, B);
+        T -= Top;
+        B -= Top;
+    };
 
     {
         // Shapes first, anti-aliased; the texts follow with GDI on top.
@@ -587,8 +701,8 @@ void TResultsListControl::Paint(HDC__* Dc, int Wd, int Ht) {
         for (int i = from; i < to; ++i) {
             const TKwensaListItemInternal& r = FList.VisibleRow(i);
             int l, t, rr, b;
-            RowRect(i, l, t, rr, b);
-            const bool hot = r.RefData.RowID == focused;
+            cardRect(i, l, t, rr, b);
+            const bool hot = r.Focused;
             Gdiplus::GraphicsPath path;
             RoundedPath(path, static_cast<float>(l), static_cast<float>(t), static_cast<float>(rr - l),
                         static_cast<float>(b - t), static_cast<float>(std::max(2, FM.Radius / 2)));
@@ -621,7 +735,7 @@ void TResultsListControl::Paint(HDC__* Dc, int Wd, int Ht) {
         const TKwensaListItemInternal& r = FList.VisibleRow(i);
         const TKwensaListItem& d = r.RefData;
         int l, t, rr, b;
-        RowRect(i, l, t, rr, b);
+        cardRect(i, l, t, rr, b);
         const int left = l + textLeft, right = rr - 2 * FM.PadV;
         const int nameTop = t + FM.PadH, pathTop = nameTop + FM.CaptionH + FM.Gap;
         const int sizeW = r.ShowSize ? width(d.SizeStr, FText) : 0;
