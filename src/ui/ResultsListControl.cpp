@@ -71,6 +71,7 @@ TResultsListControl::~TResultsListControl() {
         FWnd = nullptr;
         ::DestroyWindow(w);
     }
+    DropSprites();
     DropFonts();
 }
 
@@ -105,6 +106,7 @@ void TResultsListControl::SetDark(bool Dark) {
     FRowBorder = Dark ? 0x454545 : 0xE5E4E3;
     FRowHot = Dark ? 0x2A2A2A : 0xFFF3E5;
     FRowHotBorder = Dark ? 0x373737 : 0xFFE8CC;
+    DropSprites();
     InvalidateAll();
 }
 
@@ -139,6 +141,7 @@ void TResultsListControl::DropFonts() {
 }
 
 void TResultsListControl::MeasureFonts() {
+    DropSprites();
     FM = TMetrics{};
     FM.PadV = Scale(5, FDpi);
     FM.PadH = Scale(10, FDpi);
@@ -672,6 +675,86 @@ void TResultsListControl::PaintIcon(void* Graphics, TListItemType Type, int X, i
     }
 }
 
+int TResultsListControl::SpriteIconIndex(TListItemType Type) {
+    switch (Type) {
+    case itFile:
+        return 0;
+    case itFolder:
+        return 1;
+    case itKey:
+        return 2;
+    case itEntry:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+void TResultsListControl::DropSprites() {
+    if (!FSpriteDc) return;
+    ::SelectObject(FSpriteDc, FSpriteOld);
+    ::DeleteObject(FSpriteBmp);
+    ::DeleteDC(FSpriteDc);
+    FSpriteDc = nullptr;
+    FSpriteBmp = nullptr;
+    FSpriteOld = nullptr;
+}
+
+void TResultsListControl::MakeSprites() {
+    if (FSpriteDc || !FWnd) return;
+    // One card drawn small, long enough for straight edges between its corners, then the four
+    // icons on the card's colour; a row of them for a plain card and one for the highlighted.
+    const int d = std::max(2, FM.Radius / 2);
+    FSpriteCard = d + 8;
+    FSpriteRow = std::max(FSpriteCard, FM.IconSize);
+    const int w = FSpriteCard + 4 * FM.IconSize;
+    HDC screen = ::GetDC(FWnd);
+    FSpriteDc = ::CreateCompatibleDC(screen);
+    FSpriteBmp = ::CreateCompatibleBitmap(screen, w, 2 * FSpriteRow);
+    ::ReleaseDC(FWnd, screen);
+    FSpriteOld = ::SelectObject(FSpriteDc, FSpriteBmp);
+    HBRUSH back = ::CreateSolidBrush(FBack);
+    RECT all{0, 0, w, 2 * FSpriteRow};
+    ::FillRect(FSpriteDc, &all, back);
+    ::DeleteObject(back);
+    for (int hot = 0; hot < 2; ++hot) {
+        const int y = hot * FSpriteRow;
+        HBRUSH fill = ::CreateSolidBrush(hot ? FRowHot : FRowBack);
+        RECT icons{FSpriteCard, y, w, y + FM.IconSize};
+        ::FillRect(FSpriteDc, &icons, fill);
+        ::DeleteObject(fill);
+        Gdiplus::Graphics g(FSpriteDc);
+        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        Gdiplus::Pen pen(Gp(hot ? FRowHotBorder : FRowBorder), 1.f);
+        Gdiplus::SolidBrush brush(Gp(hot ? FRowHot : FRowBack));
+        Gdiplus::GraphicsPath path;
+        const float c = static_cast<float>(FSpriteCard);
+        RoundedPath(path, 0, static_cast<float>(y), c, c, static_cast<float>(d));
+        g.FillPath(&brush, &path);
+        g.DrawPath(&pen, &path);
+        for (TListItemType type : {itFile, itFolder, itKey, itEntry})
+            PaintIcon(&g, type, FSpriteCard + SpriteIconIndex(type) * FM.IconSize, y, FM.IconSize);
+    }
+}
+
+void TResultsListControl::PaintCard(HDC__* Dc, int L, int T, int R, int B, bool Hot) {
+    // Nine pieces: the sample's corners as they are, its middle row and column stretched along
+    // the edges, and the inside filled.
+    const int c = FSpriteCard, k = c / 2, y = Hot ? FSpriteRow : 0;
+    const int w = R - L, h = B - T;
+    if (w < 2 * k + 1 || h < 2 * k + 1) return;
+    ::BitBlt(Dc, L, T, k, k, FSpriteDc, 0, y, SRCCOPY);
+    ::BitBlt(Dc, R - k, T, k, k, FSpriteDc, c - k, y, SRCCOPY);
+    ::BitBlt(Dc, L, B - k, k, k, FSpriteDc, 0, y + c - k, SRCCOPY);
+    ::BitBlt(Dc, R - k, B - k, k, k, FSpriteDc, c - k, y + c - k, SRCCOPY);
+    ::StretchBlt(Dc, L + k, T, w - 2 * k, k, FSpriteDc, k, y, 1, k, SRCCOPY);
+    ::StretchBlt(Dc, L + k, B - k, w - 2 * k, k, FSpriteDc, k, y + c - k, 1, k, SRCCOPY);
+    ::StretchBlt(Dc, L, T + k, k, h - 2 * k, FSpriteDc, 0, y + k, k, 1, SRCCOPY);
+    ::StretchBlt(Dc, R - k, T + k, k, h - 2 * k, FSpriteDc, c - k, y + k, k, 1, SRCCOPY);
+    ::StretchBlt(Dc, L + k, T + k, w - 2 * k, h - 2 * k, FSpriteDc, k, y + k, 1, 1, SRCCOPY);
+}
+
 void TResultsListControl::Paint(HDC__* Dc, int Wd, int Top, int Bottom) {
     HBRUSH back = ::CreateSolidBrush(FBack);
     RECT all{0, 0, Wd, Bottom - Top};
@@ -691,27 +774,20 @@ void TResultsListControl::Paint(HDC__* Dc, int Wd, int Top, int Bottom) {
         B -= Top;
     };
 
-    {
-        // Shapes first, anti-aliased; the texts follow with GDI on top.
-        Gdiplus::Graphics g(Dc);
-        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        Gdiplus::Pen penN(Gp(FRowBorder), 1.f), penH(Gp(FRowHotBorder), 1.f);
-        Gdiplus::SolidBrush brushN(Gp(FRowBack)), brushH(Gp(FRowHot));
-        for (int i = from; i < to; ++i) {
-            const TKwensaListItemInternal& r = FList.VisibleRow(i);
-            int l, t, rr, b;
-            cardRect(i, l, t, rr, b);
-            const bool hot = r.Focused;
-            Gdiplus::GraphicsPath path;
-            RoundedPath(path, static_cast<float>(l), static_cast<float>(t), static_cast<float>(rr - l),
-                        static_cast<float>(b - t), static_cast<float>(std::max(2, FM.Radius / 2)));
-            g.FillPath(hot ? &brushH : &brushN, &path);
-            g.DrawPath(hot ? &penH : &penN, &path);
-            const int iconTop = t + (b - t) / 2 - FM.IconSize / 2;
-            if (!r.RefData.IconID.empty())
-                PaintIcon(&g, UI_Helper_GetItemType(r.RefData), l + FM.PadIcon, iconTop, FM.IconSize);
-        }
+    // Cards and icons come from the sprite sheet: copies of pixels cost a fraction of drawing
+    // anti-aliased shapes, and land the same at any offset.
+    MakeSprites();
+    ::SetStretchBltMode(Dc, COLORONCOLOR);
+    for (int i = from; i < to; ++i) {
+        const TKwensaListItemInternal& r = FList.VisibleRow(i);
+        int l, t, rr, b;
+        cardRect(i, l, t, rr, b);
+        PaintCard(Dc, l, t, rr, b, r.Focused);
+        const int iconTop = t + (b - t) / 2 - FM.IconSize / 2;
+        const int icon = r.RefData.IconID.empty() ? -1 : SpriteIconIndex(UI_Helper_GetItemType(r.RefData));
+        if (icon >= 0)
+            ::BitBlt(Dc, l + FM.PadIcon, iconTop, FM.IconSize, FM.IconSize, FSpriteDc,
+                     FSpriteCard + icon * FM.IconSize, r.Focused ? FSpriteRow : 0, SRCCOPY);
     }
 
     ::SetBkMode(Dc, TRANSPARENT);

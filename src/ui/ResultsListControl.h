@@ -16,6 +16,7 @@
 struct HWND__;
 struct HFONT__;
 struct HDC__;
+struct HBITMAP__;
 struct tagSCROLLBARINFO;
 
 namespace kw::ui {
@@ -85,6 +86,11 @@ private:
     // Draws the client rows Top to Bottom into Dc, whose first pixel row is the client's row Top.
     void Paint(HDC__* Dc, int W, int Top, int Bottom);
     void PaintIcon(void* Graphics, TListItemType Type, int X, int Y, int Size) const;
+    // A sample card and the icons, drawn once per scheme and size, copied into every paint.
+    void MakeSprites();
+    void DropSprites();
+    void PaintCard(HDC__* Dc, int L, int T, int R, int B, bool Hot);
+    static int SpriteIconIndex(TListItemType Type);
     void FocusVisible(int VisIndex);
     bool KeyDown(unsigned Key);
     void MouseDown(int X, int Y, bool Left);
@@ -103,6 +109,10 @@ private:
     HFONT__* FCaption = nullptr;
     HFONT__* FText = nullptr;
     TMetrics FM;
+    HDC__* FSpriteDc = nullptr;
+    HBITMAP__* FSpriteBmp = nullptr;
+    void* FSpriteOld = nullptr;
+    int FSpriteCard = 0, FSpriteRow = 0;
 
     // Tops of the visible rows' cards in content coordinates, one more entry for the end.
     std::vector<int> FTops;
