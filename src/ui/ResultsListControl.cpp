@@ -736,23 +736,57 @@ void TResultsListControl::MakeSprites() {
         for (TListItemType type : {itFile, itFolder, itKey, itEntry})
             PaintIcon(&g, type, FSpriteCard + SpriteIconIndex(type) * FM.IconSize, y, FM.IconSize);
     }
+    ::GdiFlush();
+    const int c = FSpriteCard, k = c / 2;
+    for (int hot = 0; hot < 2; ++hot) {
+        const int y = hot * FSpriteRow;
+        TCardEdges& e = FCardEdges[hot];
+        e.Inside = ::GetPixel(FSpriteDc, k, y + k);
+        // Runs of one colour along a line of the sample: the edge's few shades, then the inside.
+        auto runs = [&](std::vector<TRun>& Out, int X, int Y, int Dx, int Dy) {
+            Out.clear();
+            for (int i = 0; i < k;) {
+                const TColor colour = ::GetPixel(FSpriteDc, X + i * Dx, Y + i * Dy);
+                int j = i + 1;
+                while (j < k && ::GetPixel(FSpriteDc, X + j * Dx, Y + j * Dy) == colour)
+                    ++j;
+                Out.push_back({i, j, colour});
+                i = j;
+            }
+        };
+        runs(e.Top, k, y, 0, 1);
+        runs(e.Bottom, k, y + c - k, 0, 1);
+        runs(e.Left, 0, y + k, 1, 0);
+        runs(e.Right, c - k, y + k, 1, 0);
+    }
 }
 
 void TResultsListControl::PaintCard(HDC__* Dc, int L, int T, int R, int B, bool Hot) {
-    // Nine pieces: the sample's corners as they are, its middle row and column stretched along
-    // the edges, and the inside filled.
+    // The sample's corners as they are; between them each edge is the sample's middle row or
+    // column repeated, which is a few runs of one colour, and the inside one fill.
     const int c = FSpriteCard, k = c / 2, y = Hot ? FSpriteRow : 0;
     const int w = R - L, h = B - T;
     if (w < 2 * k + 1 || h < 2 * k + 1) return;
+    const TCardEdges& e = FCardEdges[Hot ? 1 : 0];
+    HGDIOBJ brush = ::GetStockObject(DC_BRUSH);
+    auto fill = [&](int X0, int Y0, int X1, int Y1, TColor Colour) {
+        ::SetDCBrushColor(Dc, Colour);
+        RECT rc{X0, Y0, X1, Y1};
+        ::FillRect(Dc, &rc, static_cast<HBRUSH>(brush));
+    };
+    fill(L, T + k, R, B - k, e.Inside);
+    for (const TRun& r : e.Top)
+        fill(L + k, T + r.From, R - k, T + r.To, r.Colour);
+    for (const TRun& r : e.Bottom)
+        fill(L + k, B - k + r.From, R - k, B - k + r.To, r.Colour);
+    for (const TRun& r : e.Left)
+        fill(L + r.From, T + k, L + r.To, B - k, r.Colour);
+    for (const TRun& r : e.Right)
+        fill(R - k + r.From, T + k, R - k + r.To, B - k, r.Colour);
     ::BitBlt(Dc, L, T, k, k, FSpriteDc, 0, y, SRCCOPY);
     ::BitBlt(Dc, R - k, T, k, k, FSpriteDc, c - k, y, SRCCOPY);
     ::BitBlt(Dc, L, B - k, k, k, FSpriteDc, 0, y + c - k, SRCCOPY);
     ::BitBlt(Dc, R - k, B - k, k, k, FSpriteDc, c - k, y + c - k, SRCCOPY);
-    ::StretchBlt(Dc, L + k, T, w - 2 * k, k, FSpriteDc, k, y, 1, k, SRCCOPY);
-    ::StretchBlt(Dc, L + k, B - k, w - 2 * k, k, FSpriteDc, k, y + c - k, 1, k, SRCCOPY);
-    ::StretchBlt(Dc, L, T + k, k, h - 2 * k, FSpriteDc, 0, y + k, k, 1, SRCCOPY);
-    ::StretchBlt(Dc, R - k, T + k, k, h - 2 * k, FSpriteDc, c - k, y + k, k, 1, SRCCOPY);
-    ::StretchBlt(Dc, L + k, T + k, w - 2 * k, h - 2 * k, FSpriteDc, k, y + k, 1, 1, SRCCOPY);
 }
 
 void TResultsListControl::Paint(HDC__* Dc, int Wd, int Top, int Bottom) {
@@ -777,7 +811,6 @@ void TResultsListControl::Paint(HDC__* Dc, int Wd, int Top, int Bottom) {
     // Cards and icons come from the sprite sheet: copies of pixels cost a fraction of drawing
     // anti-aliased shapes, and land the same at any offset.
     MakeSprites();
-    ::SetStretchBltMode(Dc, COLORONCOLOR);
     for (int i = from; i < to; ++i) {
         const TKwensaListItemInternal& r = FList.VisibleRow(i);
         int l, t, rr, b;

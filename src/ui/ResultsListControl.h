@@ -113,6 +113,15 @@ private:
     HBITMAP__* FSpriteBmp = nullptr;
     void* FSpriteOld = nullptr;
     int FSpriteCard = 0, FSpriteRow = 0;
+    struct TRun {
+        int From, To;
+        TColor Colour;
+    };
+    struct TCardEdges {
+        TColor Inside = 0;
+        std::vector<TRun> Top, Bottom, Left, Right;
+    };
+    TCardEdges FCardEdges[2]; // plain, highlighted
 
     // Tops of the visible rows' cards in content coordinates, one more entry for the end.
     std::vector<int> FTops;
