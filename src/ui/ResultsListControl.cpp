@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 namespace kw::ui {
 namespace {
@@ -301,11 +302,9 @@ void TResultsListControl::Sync() {
     if (!FWnd) return;
     TakeShown(FShownNext);
     const int w = ClientWidth(), h = ClientHeight();
-    // One pixel around a card: its anti-aliased edge.
+    std::vector<std::pair<int, int>> bands;
     auto invalidate = [&](const TShownRow& R) {
-        if (R.Bottom <= 0 || R.Top >= h) return;
-        RECT rc{0, R.Top - 1, w, R.Bottom + 1};
-        ::InvalidateRect(FWnd, &rc, FALSE);
+        if (R.Bottom > 0 && R.Top < h) bands.emplace_back(R.Top, R.Bottom);
     };
     // A view holds a few dozen cards: pairing them by row needs no index.
     for (const TShownRow& now : FShownNext) {
@@ -324,6 +323,17 @@ void TResultsListControl::Sync() {
     for (const TShownRow& was : FShown)
         if (was.Row) invalidate(was);
     FShown.swap(FShownNext);
+    // Neighbouring cards go as one band: each invalidation is a call to the window system, and
+    // new rows sorting in change most of the view.
+    std::sort(bands.begin(), bands.end());
+    for (std::size_t i = 0; i < bands.size();) {
+        int top = bands[i].first, bottom = bands[i].second;
+        for (++i; i < bands.size() && bands[i].first <= bottom + FM.PadV + 1; ++i)
+            bottom = std::max(bottom, bands[i].second);
+        // One pixel more on each side for the card's anti-aliased edge.
+        RECT rc{0, top - 1, w, bottom + 1};
+        ::InvalidateRect(FWnd, &rc, FALSE);
+    }
 }
 
 void TResultsListControl::InvalidateAll() {
