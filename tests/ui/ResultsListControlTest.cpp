@@ -107,11 +107,6 @@ protected:
         Send(Msg == WM_LBUTTONDOWN ? WM_LBUTTONUP : WM_RBUTTONUP, p);
     }
     std::u16string Focused() const { return Model.List().ItemFocused().RowID; }
-    int ClientRows() const {
-        RECT rc;
-        ::GetClientRect(Control->Handle(), &rc);
-        return rc.bottom;
-    }
     void Key(WPARAM K) { ::SendMessageW(Control->Handle(), WM_KEYDOWN, K, 0); }
 
     TGdiPlus Gdi;
@@ -439,18 +434,9 @@ TEST_F(ResultsListControl, PartialRepaintsShowWhatAFullDrawingShows) {
         Pump();
         const std::vector<std::uint32_t> shown = pixels(false), drawn = pixels(true);
         ASSERT_EQ(shown.size(), drawn.size());
-        // A card's rounded corner drawn at another offset may round its edge one pixel aside; a
-        // stale card, a highlight left behind or a strip drawn at the wrong place differ over
-        // whole runs of pixels.
-        const int width = static_cast<int>(shown.size()) / std::max(1, ClientRows());
         int wrong = 0;
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            if (shown[i] == drawn[i]) continue;
-            const int x = static_cast<int>(i) % width;
-            const bool aside =
-                (x > 0 && shown[i] == drawn[i - 1]) || (x + 1 < width && shown[i] == drawn[i + 1]);
-            wrong += !aside;
-        }
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            wrong += shown[i] != drawn[i];
         EXPECT_EQ(wrong, 0) << "pixels that differ from a full drawing";
         SCROLLINFO si{};
         si.cbSize = sizeof(si);
