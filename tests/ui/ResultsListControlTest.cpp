@@ -55,7 +55,9 @@ LRESULT CALLBACK HostProc(HWND W, UINT M, WPARAM Wp, LPARAM Lp) {
 
 class ResultsListControl : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // One top-level window for the suite: without a window manager, Wine waits seconds for each
+    // one it takes down. Every test makes its own list inside it.
+    static void SetUpTestSuite() {
         WNDCLASSW wc{};
         wc.lpfnWndProc = HostProc;
         wc.hInstance = ::GetModuleHandleW(nullptr);
@@ -63,6 +65,12 @@ protected:
         ::RegisterClassW(&wc);
         Host = ::CreateWindowExW(0, wc.lpszClassName, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800,
                                  600, nullptr, nullptr, wc.hInstance, nullptr);
+    }
+    static void TearDownTestSuite() {
+        if (Host) ::DestroyWindow(Host);
+        Host = nullptr;
+    }
+    void SetUp() override {
         ASSERT_TRUE(Host);
         Control = std::make_unique<TResultsListControl>(Model.List());
         ASSERT_TRUE(Control->Create(Host, 0, 0, 700, 500, 96));
@@ -72,10 +80,7 @@ protected:
         };
         Control->OnClick = [this] { ++Clicks; };
     }
-    void TearDown() override {
-        Control.reset();
-        if (Host) ::DestroyWindow(Host);
-    }
+    void TearDown() override { Control.reset(); }
     void Fill(int From, int To) {
         Model.BeginUpdate("test");
         for (int i = From; i < To; ++i)
@@ -111,7 +116,7 @@ protected:
 
     TGdiPlus Gdi;
     TResultsModel Model;
-    HWND Host = nullptr;
+    static inline HWND Host = nullptr;
     std::unique_ptr<TResultsListControl> Control;
     TRecordingResultActions Actions;
     TDblClickMode Mode = dblOpenPath;
