@@ -196,6 +196,12 @@ void TResultsListControl::Layout() {
     FContentHeight = n > 0 ? y : 0;
 }
 
+int TResultsListControl::LaidOut() const {
+    // Within a batch the list may already hold rows that ModelChanged has not laid out yet, and a
+    // message pumped meanwhile (a paint, the mouse) must not read past the layout.
+    return std::max(0, std::min(FList.CountVisible(), static_cast<int>(FTops.size()) - 1));
+}
+
 void TResultsListControl::ModelChanged() {
     const bool atTop = FScrollY <= 0;
     Layout();
@@ -284,7 +290,7 @@ void TResultsListControl::ScrollTo(int Y) {
 
 void TResultsListControl::TakeShown(std::vector<TShownRow>& Out) const {
     Out.clear();
-    const int n = FList.CountVisible();
+    const int n = LaidOut();
     if (n == 0 || !FWnd) return;
     const int h = ClientHeight();
     auto first = std::upper_bound(FTops.begin(), FTops.begin() + n, FScrollY);
@@ -346,7 +352,7 @@ void TResultsListControl::InvalidateAll() {
 void TResultsListControl::RememberAnchor() {
     FAnchorKey.clear();
     FAnchorOffset = 0;
-    const int n = FList.CountVisible();
+    const int n = LaidOut();
     if (n == 0 || FScrollY <= 0) return;
     // The last card whose top is at or above the view's top.
     auto it = std::upper_bound(FTops.begin(), FTops.begin() + n, FScrollY);
@@ -356,7 +362,7 @@ void TResultsListControl::RememberAnchor() {
 }
 
 void TResultsListControl::ScrollToRow(int VisIndex) {
-    if (VisIndex < 0 || VisIndex >= FList.CountVisible()) return;
+    if (VisIndex < 0 || VisIndex >= LaidOut()) return;
     const int top = FTops[static_cast<size_t>(VisIndex)] - FM.PadV;
     const int bottom = FTops[static_cast<size_t>(VisIndex) + 1];
     const int h = ClientHeight();
@@ -367,7 +373,7 @@ void TResultsListControl::ScrollToRow(int VisIndex) {
 }
 
 int TResultsListControl::RowAt(int ClientX, int ClientY) const {
-    const int n = FList.CountVisible();
+    const int n = LaidOut();
     if (n == 0 || ClientX < FM.PadV || ClientX >= ClientWidth() - FM.PadV) return -1;
     const int y = ClientY + FScrollY;
     auto it = std::upper_bound(FTops.begin(), FTops.begin() + n, y);
@@ -590,7 +596,7 @@ std::intptr_t TResultsListControl::HandleMessage(unsigned Msg, std::uintptr_t WP
         if (LParam == -1) {
             // From the keyboard: at the focused card, or the view's corner without one.
             POINT p{FM.PadV + FM.PadIcon, 0};
-            if (f >= 0) {
+            if (f >= 0 && f < LaidOut()) {
                 ScrollToRow(f);
                 int l, t, r, b;
                 RowRect(f, l, t, r, b);
@@ -804,7 +810,7 @@ void TResultsListControl::Paint(HDC__* Dc, int Wd, int Top, int Bottom) {
     RECT all{0, 0, Wd, Bottom - Top};
     ::FillRect(Dc, &all, back);
     ::DeleteObject(back);
-    const int n = FList.CountVisible();
+    const int n = LaidOut();
     if (n == 0) return;
     auto first = std::upper_bound(FTops.begin(), FTops.begin() + n, FScrollY + Top);
     const int from = std::max(0, static_cast<int>(first - FTops.begin()) - 1);

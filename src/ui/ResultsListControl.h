@@ -76,6 +76,8 @@ private:
     void DropFonts();
     void MeasureFonts();
     void Layout();
+    // Rows that Layout placed and the list still has.
+    int LaidOut() const;
     void UpdateScrollBar();
     void RememberAnchor();
     // Moves the view without touching the window's pixels.
