@@ -1,8 +1,16 @@
-// The drawn results list under Wine, at the result limit of 4,999 rows: adding them in the batches
-// a search delivers (each batch followed by the filter pass and a repaint), one full repaint of a
-// 1080-pixel-high list, 100 scroll steps with a repaint each, and a filter pass per keystroke while
-// a filter is typed; with the process's GDI and USER object counts before and after. Goals: each
-// repaint under 16 ms, adding all rows under 200 ms, and no growth of objects with the row count.
+// The drawn results list under Wine, at the result limit of 4,999 rows, timed as a user meets it:
+// every step ends with the paint the message loop would run next (UpdateWindow on whatever the
+// control invalidated, nothing forced), so a figure includes the drawing that makes the change
+// visible, and only that drawing.
+// - adding the rows in the batches a search delivers (250 rows a batch, one paint per batch since a
+//   search delivers a batch every 100 ms): in arrival order with the view at the top, and again
+//   with a sort chosen so that new rows keep sorting in among those on screen; split into the
+//   model's share (adds and its filter pass), the list's (layout, anchor, scroll bar) and the paint;
+// - one full repaint of a 1080-pixel-high list, and its drawing alone into a memory bitmap;
+// - 100 wheel steps of 120 pixels, each with its paint;
+// - a filter pass per keystroke while a filter is typed, with its paint;
+// with the process's GDI and USER object counts along the way. Goals: each repaint under 16 ms,
+// adding all rows under 200 ms, and no growth of objects with the row count.
 // Built for Windows by bench/results_list_wine.sh; natively there is nothing to measure.
 #ifdef _WIN32
 
@@ -97,9 +105,14 @@ int wmain() {
     TResultsModel model;
     kw::ui::TResultsListControl list(model.List());
     list.Create(host, 0, 0, 1180, 1080, 96);
-    auto repaint = [&] {
-        ::InvalidateRect(list.Handle(), nullptr, FALSE);
-        ::UpdateWindow(list.Handle());
+    const HWND lw = list.Handle();
+    RECT client;
+    ::GetClientRect(lw, &client);
+    // The paint the message loop would run now; how many pixel rows it covered goes to Rows.
+    auto paint = [&](long* Rows = nullptr) {
+        RECT u{};
+        if (::GetUpdateRect(lw, &u, FALSE) && Rows) *Rows += u.bottom - u.top;
+        ::UpdateWindow(lw);
     };
     auto pump = [] {
         MSG m;
@@ -107,43 +120,84 @@ int wmain() {
             ::DispatchMessageW(&m);
     };
     pump();
-    repaint();
+    paint();
     Objects("empty list:");
 
     // A fast search delivers a few hundred rows per 100 ms batch.
     constexpr int Rows = 4999, BatchSize = 250;
-    TStats batches;
-    const double addStart = NowMs();
-    for (int from = 0; from < Rows; from += BatchSize) {
-        const double t = NowMs();
-        model.BeginUpdate("bench");
-        for (int i = from; i < std::min(Rows, from + BatchSize); ++i)
-            model.Add(MakeResult(i), true, true);
-        model.EndUpdate("bench");
+    auto add = [&](const char* What, TSortOption Sort) {
+        model.Clear();
+        model.ResetSortMode();
+        if (Sort != sortNone) model.SetSortOption(Sort);
         list.ModelChanged();
-        repaint();
-        batches.V.push_back(NowMs() - t);
-    }
-    std::printf("%-28s %.1f ms for %d rows\n", "adding (batches+repaints):", NowMs() - addStart, Rows);
-    batches.Print("  per batch:");
+        paint();
+        TStats batches;
+        double modelMs = 0, listMs = 0, paintMs = 0;
+        long paintedRows = 0;
+        for (int from = 0; from < Rows; from += BatchSize) {
+            const double t0 = NowMs();
+            model.BeginUpdate("bench");
+            for (int i = from; i < std::min(Rows, from + BatchSize); ++i)
+                model.Add(MakeResult(i), true, true);
+            model.EndUpdate("bench");
+            const double t1 = NowMs();
+            list.ModelChanged();
+            const double t2 = NowMs();
+            paint(&paintedRows);
+            const double t3 = NowMs();
+            modelMs += t1 - t0;
+            listMs += t2 - t1;
+            paintMs += t3 - t2;
+            batches.V.push_back(t3 - t0);
+        }
+        std::printf("%s\n", What);
+        std::printf("  %-26s %.1f ms for %d rows (model %.1f, list %.1f, paint %.1f)\n",
+                    "total:", modelMs + listMs + paintMs, Rows, modelMs, listMs, paintMs);
+        batches.Print("  per batch:");
+        std::printf("  %-26s %ld pixel rows in %zu batches (%.1f screens)\n", "repainted:", paintedRows,
+                    batches.V.size(), static_cast<double>(paintedRows) / client.bottom);
+    };
+    add("adding, arrival order, view at the top:", sortNone);
+    add("adding, sorted by name (rows sort in on screen):", sortName1);
     Objects("after 4,999 rows:");
 
     TStats paints;
     for (int i = 0; i < 30; ++i) {
         const double t = NowMs();
-        repaint();
+        ::InvalidateRect(lw, nullptr, FALSE);
+        paint();
         paints.V.push_back(NowMs() - t);
     }
     paints.Print("full repaint (1080 px):");
+    {
+        // The drawing alone, without the copy to the screen.
+        HDC screen = ::GetDC(lw);
+        HDC mem = ::CreateCompatibleDC(screen);
+        HBITMAP bmp = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+        HGDIOBJ old = ::SelectObject(mem, bmp);
+        TStats draws;
+        for (int i = 0; i < 30; ++i) {
+            const double t = NowMs();
+            ::SendMessageW(lw, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+            draws.V.push_back(NowMs() - t);
+        }
+        ::SelectObject(mem, old);
+        ::DeleteObject(bmp);
+        ::DeleteDC(mem);
+        ::ReleaseDC(lw, screen);
+        draws.Print("  drawing alone (memory):");
+    }
 
     TStats scrolls;
+    long scrolledRows = 0;
     for (int i = 0; i < 100; ++i) {
         const double t = NowMs();
-        list.ScrollTo(list.ScrollPos() + 120);
-        repaint();
+        ::SendMessageW(lw, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+        paint(&scrolledRows);
         scrolls.V.push_back(NowMs() - t);
     }
-    scrolls.Print("scroll step + repaint:");
+    scrolls.Print("wheel step + paint:");
+    std::printf("  %-26s %ld pixel rows, scrolled to %d\n", "repainted:", scrolledRows, list.ScrollPos());
     Objects("after scrolling:");
 
     TStats typing;
@@ -153,19 +207,20 @@ int wmain() {
         model.FilterInclude = text;
         model.UI_ApplySearchFilters();
         list.ModelChanged();
-        repaint();
+        paint();
         typing.V.push_back(NowMs() - t);
     }
     typing.Print("filter pass per keystroke:");
-    std::printf("%-28s %d of %d rows\n", "  visible at the end:", model.List().CountVisible(), Rows);
+    std::printf("  %-26s %d of %d rows\n", "visible at the end:", model.List().CountVisible(), Rows);
     model.SetSortOption(sortName1);
     {
         const double t = NowMs();
         model.UI_ApplySearchFilters();
         list.ModelChanged();
-        repaint();
-        std::printf("%-28s %.2f ms\n", "sort by name + repaint:", NowMs() - t);
+        paint();
+        std::printf("%-28s %.2f ms\n", "sort by name + paint:", NowMs() - t);
     }
+    Objects("at the end:");
     ::DestroyWindow(host);
     return 0;
 }

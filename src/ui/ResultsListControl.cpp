@@ -6,6 +6,10 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <utility>
 
 namespace kw::ui {
 namespace {
@@ -68,6 +72,7 @@ TResultsListControl::~TResultsListControl() {
         FWnd = nullptr;
         ::DestroyWindow(w);
     }
+    DropSprites();
     DropFonts();
 }
 
@@ -82,6 +87,7 @@ bool TResultsListControl::Create(HWND__* Parent, int X, int Y, int Wd, int Ht, i
     if (!FWnd) return false;
     MeasureFonts();
     Layout();
+    InvalidateAll();
     return true;
 }
 
@@ -90,6 +96,7 @@ void TResultsListControl::SetDpi(int Dpi) {
     MakeFonts();
     MeasureFonts();
     ModelChanged();
+    InvalidateAll();
 }
 
 void TResultsListControl::SetDark(bool Dark) {
@@ -100,7 +107,8 @@ void TResultsListControl::SetDark(bool Dark) {
     FRowBorder = Dark ? 0x454545 : 0xE5E4E3;
     FRowHot = Dark ? 0x2A2A2A : 0xFFF3E5;
     FRowHotBorder = Dark ? 0x373737 : 0xFFE8CC;
-    if (FWnd) ::InvalidateRect(FWnd, nullptr, FALSE);
+    DropSprites();
+    InvalidateAll();
 }
 
 void TResultsListControl::SetFonts(HFONT__* Caption, HFONT__* Text) {
@@ -108,6 +116,7 @@ void TResultsListControl::SetFonts(HFONT__* Caption, HFONT__* Text) {
     FText = Text ? Text : FOwnText;
     MeasureFonts();
     ModelChanged();
+    InvalidateAll();
 }
 
 void TResultsListControl::MakeFonts() {
@@ -133,6 +142,7 @@ void TResultsListControl::DropFonts() {
 }
 
 void TResultsListControl::MeasureFonts() {
+    DropSprites();
     FM = TMetrics{};
     FM.PadV = Scale(5, FDpi);
     FM.PadH = Scale(10, FDpi);
@@ -186,6 +196,12 @@ void TResultsListControl::Layout() {
     FContentHeight = n > 0 ? y : 0;
 }
 
+int TResultsListControl::LaidOut() const {
+    // Within a batch the list may already hold rows that ModelChanged has not laid out yet, and a
+    // message pumped meanwhile (a paint, the mouse) must not read past the layout.
+    return std::max(0, std::min(FList.CountVisible(), static_cast<int>(FTops.size()) - 1));
+}
+
 void TResultsListControl::ModelChanged() {
     const bool atTop = FScrollY <= 0;
     Layout();
@@ -200,36 +216,143 @@ void TResultsListControl::ModelChanged() {
             }
         }
     }
-    ScrollTo(target);
-    if (FWnd) ::InvalidateRect(FWnd, nullptr, FALSE);
+    // The anchor keeps the cards in view at their places on screen, so the pixels stay and only
+    // cards that really changed are drawn again: rows streaming in below the view cost the scroll
+    // bar only.
+    SetScrollY(target);
+    if (FList.Generation() != FShownGeneration)
+        InvalidateAll();
+    else
+        Sync();
 }
 
 void TResultsListControl::UpdateScrollBar() {
     if (!FWnd) return;
+    const int maxPos = std::max(0, FContentHeight - 1), page = std::max(0, ClientHeight());
+    if (maxPos == FBarMax && page == FBarPage && FScrollY == FBarPos) return;
+    FBarMax = maxPos;
+    FBarPage = page;
+    FBarPos = FScrollY;
     SCROLLINFO si{};
     si.cbSize = sizeof(si);
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     si.nMin = 0;
-    si.nMax = std::max(0, FContentHeight - 1);
-    si.nPage = static_cast<UINT>(std::max(0, ClientHeight()));
+    si.nMax = maxPos;
+    si.nPage = static_cast<UINT>(page);
     si.nPos = FScrollY;
+    // Drawing the bar is dear under some window systems, and over thousands of rows most batches
+    // and scroll steps leave the thumb on the same pixels: the bar is drawn only when the
+    // system's own geometry for it changed.
+    ::SetScrollInfo(FWnd, SB_VERT, &si, FALSE);
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof(bar);
+    const bool known = ::GetScrollBarInfo(FWnd, OBJID_VSCROLL, &bar) != FALSE;
+    auto same = [](const SCROLLBARINFO& A, const SCROLLBARINFO& B) {
+        return ::EqualRect(&A.rcScrollBar, &B.rcScrollBar) && A.dxyLineButton == B.dxyLineButton &&
+               A.xyThumbTop == B.xyThumbTop && A.xyThumbBottom == B.xyThumbBottom &&
+               std::equal(std::begin(A.rgstate), std::end(A.rgstate), std::begin(B.rgstate));
+    };
+    if (known && FBarDrawn && same(bar, *FBarDrawn)) return;
     ::SetScrollInfo(FWnd, SB_VERT, &si, TRUE);
+    if (known)
+        FBarDrawn = std::make_unique<SCROLLBARINFO>(bar);
+    else
+        FBarDrawn.reset();
+}
+
+void TResultsListControl::SetScrollY(int Y) {
+    const int maxY = std::max(0, FContentHeight - ClientHeight());
+    FScrollY = std::clamp(Y, 0, maxY);
+    RememberAnchor();
+    UpdateScrollBar();
 }
 
 void TResultsListControl::ScrollTo(int Y) {
-    const int maxY = std::max(0, FContentHeight - ClientHeight());
-    Y = std::clamp(Y, 0, maxY);
-    const bool moved = Y != FScrollY;
-    FScrollY = Y;
-    RememberAnchor();
-    UpdateScrollBar();
-    if (moved && FWnd) ::InvalidateRect(FWnd, nullptr, FALSE);
+    const int before = FScrollY;
+    SetScrollY(Y);
+    const int dy = before - FScrollY;
+    if (dy == 0 || !FWnd) return;
+    // Move the pixels that stay in view and draw only the strip that comes in. A pending paint
+    // would be moved along with them, so with one the whole view is drawn instead.
+    const int h = ClientHeight();
+    RECT pending{};
+    if (std::abs(dy) < h && !::GetUpdateRect(FWnd, &pending, FALSE)) {
+        ::ScrollWindowEx(FWnd, 0, dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+        for (TShownRow& r : FShown) {
+            r.Top += dy;
+            r.Bottom += dy;
+        }
+        Sync();
+    } else {
+        InvalidateAll();
+    }
+}
+
+void TResultsListControl::TakeShown(std::vector<TShownRow>& Out) const {
+    Out.clear();
+    const int n = LaidOut();
+    if (n == 0 || !FWnd) return;
+    const int h = ClientHeight();
+    auto first = std::upper_bound(FTops.begin(), FTops.begin() + n, FScrollY);
+    for (int i = std::max(0, static_cast<int>(first - FTops.begin()) - 1);
+         i < n && FTops[static_cast<size_t>(i)] - FScrollY < h; ++i) {
+        int l, t, r, b;
+        RowRect(i, l, t, r, b);
+        if (b <= 0) continue;
+        const TKwensaListItemInternal& row = FList.VisibleRow(i);
+        Out.push_back({&row, t, b, row.Focused});
+    }
+}
+
+void TResultsListControl::Sync() {
+    if (!FWnd) return;
+    TakeShown(FShownNext);
+    const int w = ClientWidth(), h = ClientHeight();
+    std::vector<std::pair<int, int>> bands;
+    auto invalidate = [&](const TShownRow& R) {
+        if (R.Bottom > 0 && R.Top < h) bands.emplace_back(R.Top, R.Bottom);
+    };
+    // A view holds a few dozen cards: pairing them by row needs no index.
+    for (const TShownRow& now : FShownNext) {
+        auto was =
+            std::find_if(FShown.begin(), FShown.end(), [&](const TShownRow& r) { return r.Row == now.Row; });
+        if (was == FShown.end()) {
+            invalidate(now);
+            continue;
+        }
+        if (was->Top != now.Top || was->Bottom != now.Bottom || was->Hot != now.Hot) {
+            invalidate(*was);
+            invalidate(now);
+        }
+        was->Row = nullptr; // paired
+    }
+    for (const TShownRow& was : FShown)
+        if (was.Row) invalidate(was);
+    FShown.swap(FShownNext);
+    // Neighbouring cards go as one band: each invalidation is a call to the window system, and
+    // new rows sorting in change most of the view.
+    std::sort(bands.begin(), bands.end());
+    for (std::size_t i = 0; i < bands.size();) {
+        int top = bands[i].first, bottom = bands[i].second;
+        for (++i; i < bands.size() && bands[i].first <= bottom + FM.PadV + 1; ++i)
+            bottom = std::max(bottom, bands[i].second);
+        // One pixel more on each side for the card's anti-aliased edge.
+        RECT rc{0, top - 1, w, bottom + 1};
+        ::InvalidateRect(FWnd, &rc, FALSE);
+    }
+}
+
+void TResultsListControl::InvalidateAll() {
+    FShownGeneration = FList.Generation();
+    if (!FWnd) return;
+    ::InvalidateRect(FWnd, nullptr, FALSE);
+    TakeShown(FShown);
 }
 
 void TResultsListControl::RememberAnchor() {
     FAnchorKey.clear();
     FAnchorOffset = 0;
-    const int n = FList.CountVisible();
+    const int n = LaidOut();
     if (n == 0 || FScrollY <= 0) return;
     // The last card whose top is at or above the view's top.
     auto it = std::upper_bound(FTops.begin(), FTops.begin() + n, FScrollY);
@@ -239,7 +362,7 @@ void TResultsListControl::RememberAnchor() {
 }
 
 void TResultsListControl::ScrollToRow(int VisIndex) {
-    if (VisIndex < 0 || VisIndex >= FList.CountVisible()) return;
+    if (VisIndex < 0 || VisIndex >= LaidOut()) return;
     const int top = FTops[static_cast<size_t>(VisIndex)] - FM.PadV;
     const int bottom = FTops[static_cast<size_t>(VisIndex) + 1];
     const int h = ClientHeight();
@@ -250,7 +373,7 @@ void TResultsListControl::ScrollToRow(int VisIndex) {
 }
 
 int TResultsListControl::RowAt(int ClientX, int ClientY) const {
-    const int n = FList.CountVisible();
+    const int n = LaidOut();
     if (n == 0 || ClientX < FM.PadV || ClientX >= ClientWidth() - FM.PadV) return -1;
     const int y = ClientY + FScrollY;
     auto it = std::upper_bound(FTops.begin(), FTops.begin() + n, y);
@@ -281,8 +404,9 @@ void TResultsListControl::FocusVisible(int VisIndex) {
     if (n == 0) return;
     VisIndex = std::clamp(VisIndex, 0, n - 1);
     FList.FocusRow(FList.VisibleRow(VisIndex).RefData.RowID);
+    // Scrolled first: the window's pixels move before the highlight is drawn anew.
     ScrollToRow(VisIndex);
-    ::InvalidateRect(FWnd, nullptr, FALSE);
+    Sync();
 }
 
 bool TResultsListControl::KeyDown(unsigned Key) {
@@ -325,7 +449,7 @@ void TResultsListControl::MouseDown(int X, int Y, bool Left) {
     if (i < 0) {
         FList.FocusNone();
         FLastDownKey.clear();
-        ::InvalidateRect(FWnd, nullptr, FALSE);
+        Sync();
         if (Left && OnClick) OnClick();
         return;
     }
@@ -335,7 +459,7 @@ void TResultsListControl::MouseDown(int X, int Y, bool Left) {
         // The right button focuses the row the menu will act on; it never starts or ends a pair.
         FList.FocusRow(key);
         FLastDownKey.clear();
-        ::InvalidateRect(FWnd, nullptr, FALSE);
+        Sync();
         return;
     }
     const std::uint64_t prev = FLastDownTime;
@@ -344,7 +468,7 @@ void TResultsListControl::MouseDown(int X, int Y, bool Left) {
     bool dbl = false;
     if (FList.ItemFocused().RowID != key) {
         FList.FocusRow(key);
-        ::InvalidateRect(FWnd, nullptr, FALSE);
+        Sync();
     } else {
         dbl = prev > 10 && FLastDownKey == key && now > prev && now - prev < DoubleClickMs;
     }
@@ -367,13 +491,17 @@ std::intptr_t TResultsListControl::HandleMessage(unsigned Msg, std::uintptr_t WP
         HDC dc = ::BeginPaint(FWnd, &ps);
         RECT rc;
         ::GetClientRect(FWnd, &rc);
-        if (rc.right > 0 && rc.bottom > 0) {
+        // Only the band that needs it, across the whole width: a scroll step or a highlight
+        // draws a strip, not the view.
+        const int top = std::max(0, static_cast<int>(ps.rcPaint.top));
+        const int bottom = std::min(static_cast<int>(rc.bottom), static_cast<int>(ps.rcPaint.bottom));
+        if (rc.right > 0 && bottom > top) {
             // Off-screen first, then one copy: no flicker while rows stream in.
             HDC mem = ::CreateCompatibleDC(dc);
-            HBITMAP bmp = ::CreateCompatibleBitmap(dc, rc.right, rc.bottom);
+            HBITMAP bmp = ::CreateCompatibleBitmap(dc, rc.right, bottom - top);
             HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
-            Paint(mem, rc.right, rc.bottom);
-            ::BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
+            Paint(mem, rc.right, top, bottom);
+            ::BitBlt(dc, 0, top, rc.right, bottom - top, mem, 0, 0, SRCCOPY);
             ::SelectObject(mem, oldBmp);
             ::DeleteObject(bmp);
             ::DeleteDC(mem);
@@ -384,12 +512,12 @@ std::intptr_t TResultsListControl::HandleMessage(unsigned Msg, std::uintptr_t WP
     case WM_PRINTCLIENT: {
         RECT rc;
         ::GetClientRect(FWnd, &rc);
-        Paint(reinterpret_cast<HDC>(WParam), rc.right, rc.bottom);
+        Paint(reinterpret_cast<HDC>(WParam), rc.right, 0, rc.bottom);
         return 0;
     }
     case WM_SIZE:
-        ScrollTo(FScrollY);
-        ::InvalidateRect(FWnd, nullptr, FALSE);
+        SetScrollY(FScrollY);
+        InvalidateAll();
         return 0;
     case WM_VSCROLL: {
         SCROLLINFO si{};
@@ -430,9 +558,9 @@ std::intptr_t TResultsListControl::HandleMessage(unsigned Msg, std::uintptr_t WP
     }
     case WM_MOUSEWHEEL: {
         const int delta = GET_WHEEL_DELTA_WPARAM(WParam);
-        ScrollTo(FScrollY - ::MulDiv(delta, FDpi, 96));
         FList.FocusNone();
-        ::InvalidateRect(FWnd, nullptr, FALSE);
+        ScrollTo(FScrollY - ::MulDiv(delta, FDpi, 96));
+        Sync(); // the highlight goes even when the view is at its end
         return 0;
     }
     case WM_MOUSEMOVE: {
@@ -446,11 +574,11 @@ std::intptr_t TResultsListControl::HandleMessage(unsigned Msg, std::uintptr_t WP
             const std::u16string& key = FList.VisibleRow(i).RefData.RowID;
             if (key != focused) {
                 FList.FocusRow(key);
-                ::InvalidateRect(FWnd, nullptr, FALSE);
+                Sync();
             }
         } else if (!focused.empty()) {
             FList.FocusNone();
-            ::InvalidateRect(FWnd, nullptr, FALSE);
+            Sync();
         }
         return 0;
     }
@@ -468,7 +596,7 @@ std::intptr_t TResultsListControl::HandleMessage(unsigned Msg, std::uintptr_t WP
         if (LParam == -1) {
             // From the keyboard: at the focused card, or the view's corner without one.
             POINT p{FM.PadV + FM.PadIcon, 0};
-            if (f >= 0) {
+            if (f >= 0 && f < LaidOut()) {
                 ScrollToRow(f);
                 int l, t, r, b;
                 RowRect(f, l, t, r, b);
@@ -563,41 +691,152 @@ void TResultsListControl::PaintIcon(void* Graphics, TListItemType Type, int X, i
     }
 }
 
-void TResultsListControl::Paint(HDC__* Dc, int Wd, int Ht) {
-    HBRUSH back = ::CreateSolidBrush(FBack);
-    RECT all{0, 0, Wd, Ht};
-    ::FillRect(Dc, &all, back);
-    ::DeleteObject(back);
-    const int n = FList.CountVisible();
-    if (n == 0) return;
-    auto first = std::upper_bound(FTops.begin(), FTops.begin() + n, FScrollY);
-    const int from = std::max(0, static_cast<int>(first - FTops.begin()) - 1);
-    int to = from;
-    while (to < n && FTops[static_cast<size_t>(to)] < FScrollY + Ht)
-        ++to;
-    const std::u16string& focused = FList.ItemFocused().RowID;
+int TResultsListControl::SpriteIconIndex(TListItemType Type) {
+    switch (Type) {
+    case itFile:
+        return 0;
+    case itFolder:
+        return 1;
+    case itKey:
+        return 2;
+    case itEntry:
+        return 3;
+    default:
+        return -1;
+    }
+}
 
-    {
-        // Shapes first, anti-aliased; the texts follow with GDI on top.
-        Gdiplus::Graphics g(Dc);
+void TResultsListControl::DropSprites() {
+    if (!FSpriteDc) return;
+    ::SelectObject(FSpriteDc, FSpriteOld);
+    ::DeleteObject(FSpriteBmp);
+    ::DeleteDC(FSpriteDc);
+    FSpriteDc = nullptr;
+    FSpriteBmp = nullptr;
+    FSpriteOld = nullptr;
+}
+
+void TResultsListControl::MakeSprites() {
+    if (FSpriteDc || !FWnd) return;
+    // One card drawn small, long enough for straight edges between its corners, then the four
+    // icons on the card's colour; a row of them for a plain card and one for the highlighted.
+    const int d = std::max(2, FM.Radius / 2);
+    FSpriteCard = d + 8;
+    FSpriteRow = std::max(FSpriteCard, FM.IconSize);
+    const int w = FSpriteCard + 4 * FM.IconSize;
+    HDC screen = ::GetDC(FWnd);
+    FSpriteDc = ::CreateCompatibleDC(screen);
+    FSpriteBmp = ::CreateCompatibleBitmap(screen, w, 2 * FSpriteRow);
+    ::ReleaseDC(FWnd, screen);
+    FSpriteOld = ::SelectObject(FSpriteDc, FSpriteBmp);
+    HBRUSH back = ::CreateSolidBrush(FBack);
+    RECT all{0, 0, w, 2 * FSpriteRow};
+    ::FillRect(FSpriteDc, &all, back);
+    ::DeleteObject(back);
+    for (int hot = 0; hot < 2; ++hot) {
+        const int y = hot * FSpriteRow;
+        HBRUSH fill = ::CreateSolidBrush(hot ? FRowHot : FRowBack);
+        RECT icons{FSpriteCard, y, w, y + FM.IconSize};
+        ::FillRect(FSpriteDc, &icons, fill);
+        ::DeleteObject(fill);
+        Gdiplus::Graphics g(FSpriteDc);
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        Gdiplus::Pen penN(Gp(FRowBorder), 1.f), penH(Gp(FRowHotBorder), 1.f);
-        Gdiplus::SolidBrush brushN(Gp(FRowBack)), brushH(Gp(FRowHot));
-        for (int i = from; i < to; ++i) {
-            const TKwensaListItemInternal& r = FList.VisibleRow(i);
-            int l, t, rr, b;
-            RowRect(i, l, t, rr, b);
-            const bool hot = r.RefData.RowID == focused;
-            Gdiplus::GraphicsPath path;
-            RoundedPath(path, static_cast<float>(l), static_cast<float>(t), static_cast<float>(rr - l),
-                        static_cast<float>(b - t), static_cast<float>(std::max(2, FM.Radius / 2)));
-            g.FillPath(hot ? &brushH : &brushN, &path);
-            g.DrawPath(hot ? &penH : &penN, &path);
-            const int iconTop = t + (b - t) / 2 - FM.IconSize / 2;
-            if (!r.RefData.IconID.empty())
-                PaintIcon(&g, UI_Helper_GetItemType(r.RefData), l + FM.PadIcon, iconTop, FM.IconSize);
-        }
+        Gdiplus::Pen pen(Gp(hot ? FRowHotBorder : FRowBorder), 1.f);
+        Gdiplus::SolidBrush brush(Gp(hot ? FRowHot : FRowBack));
+        Gdiplus::GraphicsPath path;
+        const float c = static_cast<float>(FSpriteCard);
+        RoundedPath(path, 0, static_cast<float>(y), c, c, static_cast<float>(d));
+        g.FillPath(&brush, &path);
+        g.DrawPath(&pen, &path);
+        for (TListItemType type : {itFile, itFolder, itKey, itEntry})
+            PaintIcon(&g, type, FSpriteCard + SpriteIconIndex(type) * FM.IconSize, y, FM.IconSize);
+    }
+    ::GdiFlush();
+    const int c = FSpriteCard, k = c / 2;
+    for (int hot = 0; hot < 2; ++hot) {
+        const int y = hot * FSpriteRow;
+        TCardEdges& e = FCardEdges[hot];
+        e.Inside = ::GetPixel(FSpriteDc, k, y + k);
+        // Runs of one colour along a line of the sample: the edge's few shades, then the inside.
+        auto runs = [&](std::vector<TRun>& Out, int X, int Y, int Dx, int Dy) {
+            Out.clear();
+            for (int i = 0; i < k;) {
+                const TColor colour = ::GetPixel(FSpriteDc, X + i * Dx, Y + i * Dy);
+                int j = i + 1;
+                while (j < k && ::GetPixel(FSpriteDc, X + j * Dx, Y + j * Dy) == colour)
+                    ++j;
+                Out.push_back({i, j, colour});
+                i = j;
+            }
+        };
+        runs(e.Top, k, y, 0, 1);
+        runs(e.Bottom, k, y + c - k, 0, 1);
+        runs(e.Left, 0, y + k, 1, 0);
+        runs(e.Right, c - k, y + k, 1, 0);
+    }
+}
+
+void TResultsListControl::PaintCard(HDC__* Dc, int L, int T, int R, int B, bool Hot) {
+    // The sample's corners as they are; between them each edge is the sample's middle row or
+    // column repeated, which is a few runs of one colour, and the inside one fill.
+    const int c = FSpriteCard, k = c / 2, y = Hot ? FSpriteRow : 0;
+    const int w = R - L, h = B - T;
+    if (w < 2 * k + 1 || h < 2 * k + 1) return;
+    const TCardEdges& e = FCardEdges[Hot ? 1 : 0];
+    HGDIOBJ brush = ::GetStockObject(DC_BRUSH);
+    auto fill = [&](int X0, int Y0, int X1, int Y1, TColor Colour) {
+        ::SetDCBrushColor(Dc, Colour);
+        RECT rc{X0, Y0, X1, Y1};
+        ::FillRect(Dc, &rc, static_cast<HBRUSH>(brush));
+    };
+    fill(L, T + k, R, B - k, e.Inside);
+    for (const TRun& r : e.Top)
+        fill(L + k, T + r.From, R - k, T + r.To, r.Colour);
+    for (const TRun& r : e.Bottom)
+        fill(L + k, B - k + r.From, R - k, B - k + r.To, r.Colour);
+    for (const TRun& r : e.Left)
+        fill(L + r.From, T + k, L + r.To, B - k, r.Colour);
+    for (const TRun& r : e.Right)
+        fill(R - k + r.From, T + k, R - k + r.To, B - k, r.Colour);
+    ::BitBlt(Dc, L, T, k, k, FSpriteDc, 0, y, SRCCOPY);
+    ::BitBlt(Dc, R - k, T, k, k, FSpriteDc, c - k, y, SRCCOPY);
+    ::BitBlt(Dc, L, B - k, k, k, FSpriteDc, 0, y + c - k, SRCCOPY);
+    ::BitBlt(Dc, R - k, B - k, k, k, FSpriteDc, c - k, y + c - k, SRCCOPY);
+}
+
+void TResultsListControl::Paint(HDC__* Dc, int Wd, int Top, int Bottom) {
+    HBRUSH back = ::CreateSolidBrush(FBack);
+    RECT all{0, 0, Wd, Bottom - Top};
+    ::FillRect(Dc, &all, back);
+    ::DeleteObject(back);
+    const int n = LaidOut();
+    if (n == 0) return;
+    auto first = std::upper_bound(FTops.begin(), FTops.begin() + n, FScrollY + Top);
+    const int from = std::max(0, static_cast<int>(first - FTops.begin()) - 1);
+    int to = from;
+    while (to < n && FTops[static_cast<size_t>(to)] < FScrollY + Bottom)
+        ++to;
+    // A card's place in Dc.
+    auto cardRect = [&](int I, int& L, int& T, int& R, int& B) {
+        RowRect(I, L, T, R, B);
+        T -= Top;
+        B -= Top;
+    };
+
+    // Cards and icons come from the sprite sheet: copies of pixels cost a fraction of drawing
+    // anti-aliased shapes, and land the same at any offset.
+    MakeSprites();
+    for (int i = from; i < to; ++i) {
+        const TKwensaListItemInternal& r = FList.VisibleRow(i);
+        int l, t, rr, b;
+        cardRect(i, l, t, rr, b);
+        PaintCard(Dc, l, t, rr, b, r.Focused);
+        const int iconTop = t + (b - t) / 2 - FM.IconSize / 2;
+        const int icon = r.RefData.IconID.empty() ? -1 : SpriteIconIndex(UI_Helper_GetItemType(r.RefData));
+        if (icon >= 0)
+            ::BitBlt(Dc, l + FM.PadIcon, iconTop, FM.IconSize, FM.IconSize, FSpriteDc,
+                     FSpriteCard + icon * FM.IconSize, r.Focused ? FSpriteRow : 0, SRCCOPY);
     }
 
     ::SetBkMode(Dc, TRANSPARENT);
@@ -621,7 +860,7 @@ void TResultsListControl::Paint(HDC__* Dc, int Wd, int Ht) {
         const TKwensaListItemInternal& r = FList.VisibleRow(i);
         const TKwensaListItem& d = r.RefData;
         int l, t, rr, b;
-        RowRect(i, l, t, rr, b);
+        cardRect(i, l, t, rr, b);
         const int left = l + textLeft, right = rr - 2 * FM.PadV;
         const int nameTop = t + FM.PadH, pathTop = nameTop + FM.CaptionH + FM.Gap;
         const int sizeW = r.ShowSize ? width(d.SizeStr, FText) : 0;

@@ -9,12 +9,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct HWND__;
 struct HFONT__;
 struct HDC__;
+struct HBITMAP__;
+struct tagSCROLLBARINFO;
 
 namespace kw::ui {
 
@@ -73,10 +76,23 @@ private:
     void DropFonts();
     void MeasureFonts();
     void Layout();
+    // Rows that Layout placed and the list still has.
+    int LaidOut() const;
     void UpdateScrollBar();
     void RememberAnchor();
-    void Paint(HDC__* Dc, int W, int H);
+    // Moves the view without touching the window's pixels.
+    void SetScrollY(int Y);
+    // Invalidates the cards whose place, row or highlight differ from what the window shows.
+    void Sync();
+    void InvalidateAll();
+    // Draws the client rows Top to Bottom into Dc, whose first pixel row is the client's row Top.
+    void Paint(HDC__* Dc, int W, int Top, int Bottom);
     void PaintIcon(void* Graphics, TListItemType Type, int X, int Y, int Size) const;
+    // A sample card and the icons, drawn once per scheme and size, copied into every paint.
+    void MakeSprites();
+    void DropSprites();
+    void PaintCard(HDC__* Dc, int L, int T, int R, int B, bool Hot);
+    static int SpriteIconIndex(TListItemType Type);
     void FocusVisible(int VisIndex);
     bool KeyDown(unsigned Key);
     void MouseDown(int X, int Y, bool Left);
@@ -95,6 +111,19 @@ private:
     HFONT__* FCaption = nullptr;
     HFONT__* FText = nullptr;
     TMetrics FM;
+    HDC__* FSpriteDc = nullptr;
+    HBITMAP__* FSpriteBmp = nullptr;
+    void* FSpriteOld = nullptr;
+    int FSpriteCard = 0, FSpriteRow = 0;
+    struct TRun {
+        int From, To;
+        TColor Colour;
+    };
+    struct TCardEdges {
+        TColor Inside = 0;
+        std::vector<TRun> Top, Bottom, Left, Right;
+    };
+    TCardEdges FCardEdges[2]; // plain, highlighted
 
     // Tops of the visible rows' cards in content coordinates, one more entry for the end.
     std::vector<int> FTops;
@@ -104,6 +133,21 @@ private:
     // re-sorted above it do not move what the user is looking at.
     std::u16string FAnchorKey;
     int FAnchorOffset = 0;
+
+    // What the window shows once the pending paint has run: the cards in the view, in client
+    // coordinates. Rows are held by address, which stays the same until the list is cleared.
+    struct TShownRow {
+        const void* Row = nullptr;
+        int Top = 0, Bottom = 0;
+        bool Hot = false;
+    };
+    std::vector<TShownRow> FShown, FShownNext;
+    std::uint64_t FShownGeneration = 0;
+    void TakeShown(std::vector<TShownRow>& Out) const;
+    // The scroll bar as last set, so that a batch that leaves it alone costs no redraw.
+    int FBarMax = -1, FBarPage = -1, FBarPos = -1;
+    // The bar's geometry when it was last drawn; null: draw it at the next change.
+    std::unique_ptr<tagSCROLLBARINFO> FBarDrawn;
 
     std::uint64_t FLastDownTime = 0;
     std::u16string FLastDownKey;

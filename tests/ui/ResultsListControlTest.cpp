@@ -12,7 +12,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace kw::ui {
 namespace {
@@ -52,7 +55,9 @@ LRESULT CALLBACK HostProc(HWND W, UINT M, WPARAM Wp, LPARAM Lp) {
 
 class ResultsListControl : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // One top-level window for the suite: without a window manager, Wine waits seconds for each
+    // one it takes down. Every test makes its own list inside it.
+    static void SetUpTestSuite() {
         WNDCLASSW wc{};
         wc.lpfnWndProc = HostProc;
         wc.hInstance = ::GetModuleHandleW(nullptr);
@@ -60,6 +65,12 @@ protected:
         ::RegisterClassW(&wc);
         Host = ::CreateWindowExW(0, wc.lpszClassName, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800,
                                  600, nullptr, nullptr, wc.hInstance, nullptr);
+    }
+    static void TearDownTestSuite() {
+        if (Host) ::DestroyWindow(Host);
+        Host = nullptr;
+    }
+    void SetUp() override {
         ASSERT_TRUE(Host);
         Control = std::make_unique<TResultsListControl>(Model.List());
         ASSERT_TRUE(Control->Create(Host, 0, 0, 700, 500, 96));
@@ -69,10 +80,7 @@ protected:
         };
         Control->OnClick = [this] { ++Clicks; };
     }
-    void TearDown() override {
-        Control.reset();
-        if (Host) ::DestroyWindow(Host);
-    }
+    void TearDown() override { Control.reset(); }
     void Fill(int From, int To) {
         Model.BeginUpdate("test");
         for (int i = From; i < To; ++i)
@@ -108,7 +116,7 @@ protected:
 
     TGdiPlus Gdi;
     TResultsModel Model;
-    HWND Host = nullptr;
+    static inline HWND Host = nullptr;
     std::unique_ptr<TResultsListControl> Control;
     TRecordingResultActions Actions;
     TDblClickMode Mode = dblOpenPath;
@@ -318,6 +326,130 @@ TEST_F(ResultsListControl, StreamingRowsKeepTheViewUnlessAtTheTop) {
     Control->RowRect(nowTop, l, t1, r, b);
     EXPECT_EQ(t1, t0);
     EXPECT_EQ(Focused(), focusKey);
+}
+
+// The list draws only what changed (the strip a scroll step brings in, the cards whose highlight
+// moved, rows that arrived in view) and moves the rest of its pixels: after every kind of change
+// the window must show exactly what one drawing of the whole view shows, with the scroll bar and
+// hit-testing in step.
+TEST_F(ResultsListControl, PartialRepaintsShowWhatAFullDrawingShows) {
+    // The client area's pixels: as the window shows them, or drawn anew in one go.
+    auto pixels = [this](bool Fresh) {
+        const HWND w = Control->Handle();
+        RECT rc;
+        ::GetClientRect(w, &rc);
+        HDC screen = ::GetDC(w);
+        HDC mem = ::CreateCompatibleDC(screen);
+        // The kind of bitmap the window paints through, so both drawings take the same path.
+        HBITMAP bmp = ::CreateCompatibleBitmap(screen, rc.right, rc.bottom);
+        HGDIOBJ old = ::SelectObject(mem, bmp);
+        if (Fresh)
+            ::SendMessageW(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+        else
+            ::BitBlt(mem, 0, 0, rc.right, rc.bottom, screen, 0, 0, SRCCOPY);
+        ::SelectObject(mem, old);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+        bi.bmiHeader.biWidth = rc.right;
+        bi.bmiHeader.biHeight = -rc.bottom;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(rc.right) * rc.bottom);
+        ::GetDIBits(mem, bmp, 0, static_cast<UINT>(rc.bottom), out.data(), &bi, DIB_RGB_COLORS);
+        for (std::uint32_t& px : out)
+            px &= 0xFFFFFF;
+        ::DeleteObject(bmp);
+        ::DeleteDC(mem);
+        ::ReleaseDC(w, screen);
+        return out;
+    };
+    auto wheel = [this](int Delta) {
+        ::SendMessageW(Control->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(Delta)), 0);
+    };
+    // The first card wholly in view.
+    auto firstWhole = [this] {
+        for (int i = 0; i < Model.List().CountVisible(); ++i) {
+            int l, t, r, b;
+            Control->RowRect(i, l, t, r, b);
+            if (t >= 0) return i;
+        }
+        return -1;
+    };
+    auto hover = [&](int Offset) {
+        const int i = firstWhole() + Offset;
+        Send(WM_MOUSEMOVE, Centre(i));
+        // Hit-testing follows the view: the card drawn under the mouse is the one focused.
+        EXPECT_EQ(Focused(), Model.List().VisibleRow(i).RefData.RowID);
+    };
+    Fill(0, 3);
+    Pump();
+    struct TStep {
+        const char* Name;
+        std::function<void()> Act;
+    };
+    const TStep steps[] = {
+        {"rows arrive into a view that is not full", [&] { Fill(3, 200); }},
+        {"hover", [&] { hover(1); }},
+        {"rows arrive below a full view", [&] { Fill(200, 260); }},
+        {"wheel down", [&] { wheel(-120); }},
+        {"wheel down by less than a card", [&] { wheel(-30); }},
+        {"hover after scrolling", [&] { hover(2); }},
+        {"hover the next card", [&] { hover(3); }},
+        {"wheel up", [&] { wheel(120); }},
+        {"keyboard down past the view's end",
+         [&] {
+             hover(0);
+             for (int i = 0; i < 25; ++i)
+                 Key(VK_DOWN);
+         }},
+        {"a page up from the scroll bar",
+         [&] { ::SendMessageW(Control->Handle(), WM_VSCROLL, MAKEWPARAM(SB_PAGEUP, 0), 0); }},
+        {"a jump further than the view", [&] { Control->ScrollTo(Control->ScrollPos() + 3000); }},
+        {"a scroll with a paint pending",
+         [&] {
+             hover(1);
+             wheel(-120);
+         }},
+        {"rows arrive while scrolled", [&] { Fill(260, 400); }},
+        {"a filter pass hides rows in view",
+         [&] {
+             Model.FilterInclude = u"item1";
+             Model.UI_ApplySearchFilters();
+             Control->ModelChanged();
+         }},
+        {"the filter is cleared",
+         [&] {
+             Model.FilterInclude.clear();
+             Model.UI_ApplySearchFilters();
+             Control->ModelChanged();
+         }},
+        {"to the end", [&] { Key(VK_END); }},
+        {"the dark scheme", [&] { Control->SetDark(true); }},
+        {"the list is cleared and refilled",
+         [&] {
+             Model.Clear();
+             Control->ModelChanged();
+             Fill(400, 405);
+         }},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Act();
+        Pump();
+        const std::vector<std::uint32_t> shown = pixels(false), drawn = pixels(true);
+        ASSERT_EQ(shown.size(), drawn.size());
+        int wrong = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            wrong += shown[i] != drawn[i];
+        EXPECT_EQ(wrong, 0) << "pixels that differ from a full drawing";
+        SCROLLINFO si{};
+        si.cbSize = sizeof(si);
+        si.fMask = SIF_ALL;
+        ::GetScrollInfo(Control->Handle(), SB_VERT, &si);
+        EXPECT_EQ(si.nPos, Control->ScrollPos());
+        EXPECT_EQ(si.nMax, std::max(0, Control->ContentHeight() - 1));
+    }
 }
 
 TEST(ResultActions, RegistryEditorKeyAndPathsThatOpenNothing) {
