@@ -1,5 +1,6 @@
 #include "ui/ResultsListControl.h"
 
+#include "ui/Controls.h"
 #include "ui/GdiPlusHeaders.h"
 #include "ui/model/Metrics.h"
 
@@ -85,6 +86,7 @@ bool TResultsListControl::Create(HWND__* Parent, int X, int Y, int Wd, int Ht, i
                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                           X, Y, Wd, Ht, Parent, nullptr, ::GetModuleHandleW(nullptr), this);
     if (!FWnd) return false;
+    ApplyScrollBarScheme(FWnd, FDark, FScrollScheme);
     MeasureFonts();
     Layout();
     InvalidateAll();
@@ -107,6 +109,7 @@ void TResultsListControl::SetDark(bool Dark) {
     FRowBorder = Dark ? 0x454545 : 0xE5E4E3;
     FRowHot = Dark ? 0x2A2A2A : 0xFFF3E5;
     FRowHotBorder = Dark ? 0x373737 : 0xFFE8CC;
+    ApplyScrollBarScheme(FWnd, Dark, FScrollScheme);
     DropSprites();
     InvalidateAll();
 }

@@ -104,6 +104,7 @@ private:
     HWND__* FWnd = nullptr;
     int FDpi = 96;
     bool FDark = false;
+    int FScrollScheme = -1; // the scheme the system scroll bar was last given
     TPalette FPalette;
     TColor FBack = 0xFFFFFF, FRowBack = 0, FRowBorder = 0, FRowHot = 0, FRowHotBorder = 0;
     HFONT__* FOwnCaption = nullptr;
