@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace kw::ui {
 namespace {
@@ -448,15 +450,27 @@ TEST_F(WindowWithFiles, DISABLED_Figures) {
     auto t = Clock::now();
     Open();
     std::printf("create and first paint: %.1f ms\n", ms(t));
-    t = Clock::now();
-    Form->UI_Responsive();
-    std::printf("UI_Responsive: %.2f ms\n", ms(t));
+    // Medians: the machine the figures come from is shared.
+    auto median = [](std::vector<double> V) {
+        std::sort(V.begin(), V.end());
+        return V[V.size() / 2];
+    };
+    std::vector<double> passes, switches;
+    for (int i = 0; i < 9; ++i) {
+        t = Clock::now();
+        Form->UI_Responsive();
+        passes.push_back(ms(t));
+    }
+    std::printf("UI_Responsive: %.2f ms (median of 9)\n", median(passes));
+    for (int i = 0; i < 9; ++i) {
+        t = Clock::now();
+        Form->SetLanguage(i % 2 ? u"Finnish" : u"German");
+        switches.push_back(ms(t));
+    }
+    std::printf("language switch: %.1f ms (median of 9, German and Finnish in turn)\n", median(switches));
     t = Clock::now();
     Form->SetLanguage(u"German");
-    std::printf("language switch: %.1f ms\n", ms(t));
-    t = Clock::now();
-    Form->SetLanguage(u"Finnish");
-    std::printf("language switch: %.1f ms\n", ms(t));
+    std::printf("switch to the language already loaded: %.1f ms\n", ms(t));
     std::printf("objects before: GDI %lu USER %lu\n", GdiObjects(), UserObjects());
     for (int i = 0; i < 10; ++i) {
         Form->ShowPage(static_cast<TPageIndex>(i % 2 ? pgSettings : pgSearch));
