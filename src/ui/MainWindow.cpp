@@ -56,8 +56,11 @@ public:
         Content.SetExtraLabelSeparation(Theme.S(6));
     }
     TVList Content;
+    // Scrolled to its end, the last control keeps a margin below it instead of sitting on the
+    // page's edge.
+    int ScrollHeight() const { return Content.Height() + (FScrolls ? FTheme.S(14) : 0); }
     void ScrollTo(int Pos) {
-        const int maxPos = std::max(0, Content.Height() - Height());
+        const int maxPos = std::max(0, ScrollHeight() - Height());
         FPos = std::clamp(Pos, 0, maxPos);
         Content.SetTop(-FPos);
         UpdateBar();
@@ -125,7 +128,7 @@ private:
         si.cbSize = sizeof(si);
         si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
         si.nMin = 0;
-        si.nMax = std::max(Content.Height() - 1, 0);
+        si.nMax = std::max(ScrollHeight() - 1, 0);
         si.nPage = static_cast<UINT>(std::max(Height(), 0));
         si.nPos = FPos;
         ::SetScrollInfo(FWnd, SB_VERT, &si, TRUE);
