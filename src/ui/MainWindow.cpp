@@ -921,7 +921,9 @@ void TMainForm::TImpl::BuildSettingsPage(TPage& P) {
     lbTranslations->OnSelect = [this] {
         const int i = lbTranslations->ItemIndex();
         if (i >= 0 && i < static_cast<int>(FLanguages.size()) && FSettingsLoaded) {
-            if (Languages().Select(FLanguages[static_cast<std::size_t>(i)].first)) UI_Translate();
+            const std::u16string& id = FLanguages[static_cast<std::size_t>(i)].first;
+            // The window already shows the language in memory.
+            if (id != Languages().Current() && Languages().Select(id)) UI_Translate();
         }
     };
 }
@@ -2290,10 +2292,12 @@ void* TMainForm::ControlHandle(std::string_view Key) const {
 
 bool TMainForm::SetLanguage(const std::u16string& Id) {
     TImpl& m = *FImpl;
+    // The window already shows the language in memory: nothing to load or re-apply.
+    const bool loaded = m.Languages().Current() == Id;
     if (!m.Languages().Select(Id)) return false;
     for (std::size_t i = 0; i < m.FLanguages.size(); ++i)
         if (m.FLanguages[i].first == Id) m.lbTranslations->SetItemIndex(static_cast<int>(i));
-    m.UI_Translate();
+    if (!loaded) m.UI_Translate();
     return true;
 }
 
