@@ -58,7 +58,9 @@ int Screenshots(kw::ui::TMainForm& Form, const std::wstring& Folder, const std::
             // The foot of the longest page too, scrolled into view by the wheel, where a long
             // language would run out of room first.
             if (Kind == L"min" && p == pgSettings) {
-                ::SendMessageW(static_cast<HWND>(Form.Handle()), WM_MOUSEWHEEL, MAKEWPARAM(0, -120 * 100), 0);
+                const short down = -120 * 100; // a hundred notches: past any page's end
+                ::SendMessageW(static_cast<HWND>(Form.Handle()), WM_MOUSEWHEEL,
+                               MAKEWPARAM(0, static_cast<WORD>(down)), 0);
                 Form.ProcessMessages();
                 if (!Form.SaveScreenshot(Folder + L"\\" + Tag + L"-min-settings-end.png")) ++failures;
             }

@@ -1036,12 +1036,18 @@ void TEditBox::CreateHandle() {
     if (FMultiLine && (LogColors || WrapLines)) style &= ~static_cast<DWORD>(ES_AUTOHSCROLL);
     if (FReadOnly) style |= ES_READONLY;
     if (!Enabled()) style |= WS_DISABLED;
-    // The text goes in with the window: set afterwards it would report a change nobody made.
-    FEdit = ::CreateWindowExW(0, L"EDIT", W(FPending).c_str(), style, 0, 0, 10, 10, FWnd, nullptr,
+    FEdit = ::CreateWindowExW(0, L"EDIT", L"", style, 0, 0, 10, 10, FWnd, nullptr,
                               ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(FEdit, EM_LIMITTEXT, 0, 0);
+    // The text it had before it had a window (after the limit, so that a long log stays whole) is
+    // no change anybody made.
+    if (FEdit && !FPending.empty()) {
+        FSilent = true;
+        ::SetWindowTextW(FEdit, W(FPending).c_str());
+        FSilent = false;
+    }
     FPending.clear();
     FPending.shrink_to_fit();
-    ::SendMessageW(FEdit, EM_LIMITTEXT, 0, 0);
     ThemeChanged();
     PlaceEdit();
 }
@@ -1166,7 +1172,7 @@ bool TEditBox::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t 
         return true;
     }
     case WM_COMMAND:
-        if (HIWORD(WParam) == EN_CHANGE && OnChange) OnChange();
+        if (HIWORD(WParam) == EN_CHANGE && OnChange && !FSilent) OnChange();
         return true;
     case WM_SETFOCUS:
         if (FEdit) ::SetFocus(FEdit);

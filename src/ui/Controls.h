@@ -427,6 +427,7 @@ private:
     HWnd FEdit = nullptr;
     // The text while there is no EDIT yet (a page not shown so far); the EDIT starts with it.
     std::u16string FPending;
+    bool FSilent = false;
     void* FBrush = nullptr;
     TColor FBrushColor = 0;
     unsigned FFontGeneration = ~0U;

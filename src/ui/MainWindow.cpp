@@ -28,6 +28,7 @@
 #include <optional>
 
 namespace kw::ui {
+
 namespace {
 
 constexpr UINT WM_KW_AFTERSHOW_TIMER = 1;
