@@ -6,6 +6,10 @@
 #   wall:        launching wine to the program's exit, as the shell sees it
 # kwensa.exe runs with the settings read-only and exits right after its first paint. One wine
 # server stays up for all runs, as it does on a desktop where Wine already runs.
+# Then, when build/windows/kw_ui_tests.exe is there, the figures of a window running in-process
+# (WindowWithFiles.DISABLED_Figures): one full UI_Responsive pass and one language switch between
+# German and Finnish (medians of 9), a switch to the language already shown, and the GDI and USER
+# object counts across ten page and ten scheme switches.
 #
 #   flock -o /tmp/kw-build.lock xvfb-run -a scripts/bench-window.sh
 # Needs build/windows/kwensa.exe and kw_bench_empty_window.exe and the test prefix
@@ -44,3 +48,10 @@ measure() { # name exe args...
 
 measure "empty window (floor)" build/windows/kw_bench_empty_window.exe
 measure "kwensa.exe" build/windows/kwensa.exe --first-paint
+
+if [ -f build/windows/kw_ui_tests.exe ]; then
+  wine build/windows/kw_ui_tests.exe --gtest_filter=WindowWithFiles.DISABLED_Figures \
+    --gtest_also_run_disabled_tests </dev/null >"$tmp/figures.txt" 2>&1 || true
+  tr -d '\r' <"$tmp/figures.txt" | grep -E '^(UI_Responsive|language switch|switch to|objects|after)' ||
+    echo "window figures: none written" >&2
+fi

@@ -55,6 +55,15 @@ int Screenshots(kw::ui::TMainForm& Form, const std::wstring& Folder, const std::
             }
             if (!Form.SaveScreenshot(Folder + L"\\" + Tag + L"-" + Kind + L"-" + names[p] + L".png"))
                 ++failures;
+            // The foot of the longest page too, scrolled into view by the wheel, where a long
+            // language would run out of room first.
+            if (Kind == L"min" && p == pgSettings) {
+                const short down = -120 * 100; // a hundred notches: past any page's end
+                ::SendMessageW(static_cast<HWND>(Form.Handle()), WM_MOUSEWHEEL,
+                               MAKEWPARAM(0, static_cast<WORD>(down)), 0);
+                Form.ProcessMessages();
+                if (!Form.SaveScreenshot(Folder + L"\\" + Tag + L"-min-settings-end.png")) ++failures;
+            }
         }
     };
     for (int scheme : {3, 2}) {

@@ -5,6 +5,7 @@
 #include "core/TextCompare.h"
 #include "i18n/BuiltInTranslations.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -286,8 +287,24 @@ bool TTranslator::LoadBuiltInTranslation(std::u16string_view Identifier) {
     FTable.clear();
     const auto bytes = DecodeBase64(FBuiltInBase64);
     if (!bytes) return false;
-    const std::u16string text = Utf8ToUtf16(*bytes);
     const std::u16string header = u"[" + FCurrentTranslation + u"]";
+    // The data holds every language: a switch converts only the one section it needs. Names in
+    // plain ASCII (all of ours) are found in the bytes; any other goes through the full text.
+    const bool ascii = std::all_of(header.begin(), header.end(), [](char16_t c) { return c < 0x80; });
+    if (ascii) {
+        const std::string h(header.begin(), header.end());
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        const auto it = std::search(bytes->begin(), bytes->end(), h.begin(), h.end(),
+                                    [&](char a, char b) { return lower(a) == lower(b); });
+        if (it == bytes->end()) return false;
+        const std::size_t start = static_cast<std::size_t>(it - bytes->begin());
+        const std::size_t end = bytes->find("\r\n[", start);
+        const std::u16string section = Utf8ToUtf16(std::string_view(*bytes).substr(
+            start, end == std::string::npos ? std::string::npos : end - start));
+        ParseTranslationSection(SplitLines(section), header);
+        return true;
+    }
+    const std::u16string text = Utf8ToUtf16(*bytes);
     const std::ptrdiff_t pos = PosText(header, text);
     if (pos == 0) return false;
     const std::size_t start = static_cast<std::size_t>(pos - 1);

@@ -180,12 +180,25 @@ void TControl::CreateHandle() {
     if (FWnd) return;
     RegisterControlClass();
     HWND host = HostWindow(Parent());
+    // Made where the layout has already put it, shown or hidden and enabled or not: under Wine each
+    // later move or show would be another trip to the server.
+    int x = Left(), y = Top();
+    bool vis = Visible();
+    for (const TLayoutBox* p = Parent(); p; p = p->Parent()) {
+        if (auto* c = dynamic_cast<const TControl*>(p); c && c->FWnd) break;
+        x += p->Left();
+        y += p->Top();
+        vis = vis && p->Visible();
+    }
     DWORD style = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | ExtraStyle();
     if (WantsFocus()) style |= WS_TABSTOP;
-    FWnd = ::CreateWindowExW(0, ControlClassName, L"", style, 0, 0, std::max(Width(), 1),
-                             std::max(Height(), 1), host, nullptr, ::GetModuleHandleW(nullptr), this);
-    ApplyBounds();
-    ApplyVisible();
+    if (vis) style |= WS_VISIBLE;
+    if (!FEnabled) style |= WS_DISABLED;
+    FWnd = ::CreateWindowExW(0, ControlClassName, L"", style, x, y, Width(), Height(), host, nullptr,
+                             ::GetModuleHandleW(nullptr), this);
+    if (!FWnd) return;
+    const int placed[4] = {x, y, Width(), Height()};
+    std::copy(placed, placed + 4, FPlaced);
 }
 
 bool TControl::DeferWindowWork() {
@@ -1016,14 +1029,25 @@ TEditBox::TEditBox(TTheme& Theme, bool MultiLine, bool ReadOnly)
     : TControl(Theme, MultiLine ? bkMemo : bkEdit), FMultiLine(MultiLine), FReadOnly(ReadOnly) {}
 
 void TEditBox::CreateHandle() {
+    if (FEdit) return;
     TControl::CreateHandle();
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
     if (FMultiLine) style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | (ScrollBar ? WS_VSCROLL : 0);
     if (FMultiLine && (LogColors || WrapLines)) style &= ~static_cast<DWORD>(ES_AUTOHSCROLL);
     if (FReadOnly) style |= ES_READONLY;
+    if (!Enabled()) style |= WS_DISABLED;
     FEdit = ::CreateWindowExW(0, L"EDIT", L"", style, 0, 0, 10, 10, FWnd, nullptr,
                               ::GetModuleHandleW(nullptr), nullptr);
     ::SendMessageW(FEdit, EM_LIMITTEXT, 0, 0);
+    // The text it had before it had a window (after the limit, so that a long log stays whole) is
+    // no change anybody made.
+    if (FEdit && !FPending.empty()) {
+        FSilent = true;
+        ::SetWindowTextW(FEdit, W(FPending).c_str());
+        FSilent = false;
+    }
+    FPending.clear();
+    FPending.shrink_to_fit();
     ThemeChanged();
     PlaceEdit();
 }
@@ -1073,7 +1097,7 @@ void TEditBox::ThemeChanged() {
 }
 
 std::u16string TEditBox::Value() const {
-    if (!FEdit) return {};
+    if (!FEdit) return FPending;
     const int n = ::GetWindowTextLengthW(FEdit);
     std::wstring w(static_cast<std::size_t>(n) + 1, L'\0');
     ::GetWindowTextW(FEdit, w.data(), n + 1);
@@ -1082,7 +1106,10 @@ std::u16string TEditBox::Value() const {
 }
 
 void TEditBox::SetValue(std::u16string_view Text) {
-    if (FEdit) ::SetWindowTextW(FEdit, W(Text).c_str());
+    if (FEdit)
+        ::SetWindowTextW(FEdit, W(Text).c_str());
+    else
+        FPending = Text;
 }
 
 std::vector<std::u16string> TEditBox::Lines() const {
@@ -1113,7 +1140,11 @@ void TEditBox::SetLines(const std::vector<std::u16string>& Lines) {
 }
 
 void TEditBox::AppendLine(std::u16string_view Line) {
-    if (!FEdit) return;
+    if (!FEdit) {
+        if (!FPending.empty()) FPending += u"\r\n";
+        FPending += Line;
+        return;
+    }
     const int n = ::GetWindowTextLengthW(FEdit);
     ::SendMessageW(FEdit, EM_SETSEL, n, n);
     std::wstring w = (n > 0 ? L"\r\n" : L"") + W(Line);
@@ -1141,7 +1172,7 @@ bool TEditBox::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t 
         return true;
     }
     case WM_COMMAND:
-        if (HIWORD(WParam) == EN_CHANGE && OnChange) OnChange();
+        if (HIWORD(WParam) == EN_CHANGE && OnChange && !FSilent) OnChange();
         return true;
     case WM_SETFOCUS:
         if (FEdit) ::SetFocus(FEdit);
@@ -1173,13 +1204,21 @@ TListBox::~TListBox() {
 }
 
 void TListBox::CreateHandle() {
+    if (FList) return;
     TControl::CreateHandle();
     FList =
         ::CreateWindowExW(0, L"LISTBOX", L"",
                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                           0, 0, 10, 10, FWnd, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (FList && !Enabled()) ::EnableWindow(FList, FALSE);
     ThemeChanged();
     ApplyBounds();
+    if (FList) {
+        std::vector<std::u16string> items;
+        items.swap(FPendingItems);
+        SetItems(items);
+        SetItemIndex(FPendingIndex);
+    }
 }
 
 void TListBox::ApplyBounds() {
@@ -1205,8 +1244,12 @@ void TListBox::ThemeChanged() {
 }
 
 void TListBox::SetItems(const std::vector<std::u16string>& Items) {
-    if (!FList) return;
     const int keep = ItemIndex();
+    if (!FList) {
+        FPendingItems = Items;
+        FPendingIndex = keep >= 0 && keep < static_cast<int>(Items.size()) ? keep : -1;
+        return;
+    }
     ::SendMessageW(FList, LB_RESETCONTENT, 0, 0);
     for (const auto& s : Items)
         ::SendMessageW(FList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(s).c_str()));
@@ -1214,15 +1257,19 @@ void TListBox::SetItems(const std::vector<std::u16string>& Items) {
 }
 
 int TListBox::ItemIndex() const {
-    return FList ? static_cast<int>(::SendMessageW(FList, LB_GETCURSEL, 0, 0)) : -1;
+    return FList ? static_cast<int>(::SendMessageW(FList, LB_GETCURSEL, 0, 0)) : FPendingIndex;
 }
 
 void TListBox::SetItemIndex(int I) {
-    if (FList) ::SendMessageW(FList, LB_SETCURSEL, static_cast<WPARAM>(I), 0);
+    if (FList)
+        ::SendMessageW(FList, LB_SETCURSEL, static_cast<WPARAM>(I), 0);
+    else
+        FPendingIndex = I >= 0 && I < static_cast<int>(FPendingItems.size()) ? I : -1;
 }
 
 int TListBox::Count() const {
-    return FList ? static_cast<int>(::SendMessageW(FList, LB_GETCOUNT, 0, 0)) : 0;
+    return FList ? static_cast<int>(::SendMessageW(FList, LB_GETCOUNT, 0, 0))
+                 : static_cast<int>(FPendingItems.size());
 }
 
 bool TListBox::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam,

@@ -414,7 +414,7 @@ public:
                        std::intptr_t& Result) override;
     void ThemeChanged() override;
     bool LogColors = false;
-    bool ScrollBar = true; // multi-line boxes only
+    bool ScrollBar = true;  // multi-line boxes only
     bool WrapLines = false; // multi-line: wrap at the box's width instead of scrolling sideways
 
 protected:
@@ -425,6 +425,9 @@ private:
     void PlaceEdit();
     bool FMultiLine, FReadOnly;
     HWnd FEdit = nullptr;
+    // The text while there is no EDIT yet (a page not shown so far); the EDIT starts with it.
+    std::u16string FPending;
+    bool FSilent = false;
     void* FBrush = nullptr;
     TColor FBrushColor = 0;
     unsigned FFontGeneration = ~0U;
@@ -454,6 +457,9 @@ protected:
 
 private:
     HWnd FList = nullptr;
+    // Items and selection while there is no LISTBOX yet; it starts with them.
+    std::vector<std::u16string> FPendingItems;
+    int FPendingIndex = -1;
     void* FBrush = nullptr;
     int FScrollScheme = -1;
 };

@@ -35,6 +35,8 @@ constexpr UINT WM_KW_AFTERSHOW_TIMER = 1;
 constexpr UINT_PTR tmrAfterShow = 11, tmrEnvChange = 12, tmrResponsive = 13;
 // The version check's answer is waiting in FVersionAnswer.
 constexpr UINT WM_KW_VERSION_ANSWER = WM_APP + 40;
+// What the window needs soon but not for its first picture.
+constexpr UINT WM_KW_AFTER_PAINT = WM_APP + 41;
 // How long closing waits for the search workers to finish.
 constexpr ULONGLONG CloseWaitMs = 3000;
 
@@ -55,8 +57,11 @@ public:
         Content.SetExtraLabelSeparation(Theme.S(6));
     }
     TVList Content;
+    // Scrolled to its end, the last control keeps a margin below it instead of sitting on the
+    // page's edge.
+    int ScrollHeight() const { return Content.Height() + (FScrolls ? FTheme.S(14) : 0); }
     void ScrollTo(int Pos) {
-        const int maxPos = std::max(0, Content.Height() - Height());
+        const int maxPos = std::max(0, ScrollHeight() - Height());
         FPos = std::clamp(Pos, 0, maxPos);
         Content.SetTop(-FPos);
         UpdateBar();
@@ -124,7 +129,7 @@ private:
         si.cbSize = sizeof(si);
         si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
         si.nMin = 0;
-        si.nMax = std::max(Content.Height() - 1, 0);
+        si.nMax = std::max(ScrollHeight() - 1, 0);
         si.nPage = static_cast<UINT>(std::max(Height(), 0));
         si.nPos = FPos;
         ::SetScrollInfo(FWnd, SB_VERT, &si, TRUE);
@@ -223,6 +228,10 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     TEditBox& Memo(TLayoutBox& Parent, int Tag, bool ReadOnly = false);
     TGlyphButton& Button(TLayoutBox& Parent, int Tag, std::u16string_view Text, std::string_view Key);
     void CreateHandles(TLayoutBox& Box);
+    // A page's windows are made when it is first shown (or reached into), not at start-up: most
+    // sessions never open most pages. Until then its controls keep their state without windows.
+    std::array<bool, pgCount> FPageBuilt{};
+    void EnsurePage(int Page);
 
     // Search session.
     TWin32EventLoop Loop;
@@ -344,6 +353,8 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     void UI_Init_SettingsFileInfo();
     void ControlsToWindow(TWindowSettings& W);
     void SavedSearch_Refresh();
+    // The names as last read: every layout pass asks for them, and only this window changes them.
+    std::vector<std::u16string> FSavedNames;
     std::vector<TMonitor> Monitors() const;
     void ValidatePlacement();
     void InitPlacement();
@@ -540,9 +551,32 @@ TGlyphButton& TMainForm::TImpl::Button(TLayoutBox& Parent, int Tag, std::u16stri
 
 void TMainForm::TImpl::CreateHandles(TLayoutBox& Box) {
     for (TLayoutBox* c : Box.Children()) {
+        // Pages come with EnsurePage.
+        if (auto* page = dynamic_cast<TPage*>(c); page && !page->HasWindow()) continue;
         if (auto* ctl = dynamic_cast<TControl*>(c)) ctl->CreateHandle();
         CreateHandles(*c);
     }
+}
+
+void TMainForm::TImpl::EnsurePage(int Page) {
+    // Before the frame has its windows (the first layout at start-up) there is nothing to do yet.
+    if (Page < 0 || Page >= pgCount || FPageBuilt[static_cast<std::size_t>(Page)] || !pnlTabs ||
+        !pnlTabs->HasWindow())
+        return;
+    FPageBuilt[static_cast<std::size_t>(Page)] = true;
+    TPage& p = *FTabLists[static_cast<std::size_t>(Page)];
+    TDeferWindows defer(Theme);
+    const bool shown = p.Visible();
+    p.SetVisible(false);
+    p.CreateHandle();
+    // Where it would have been made with the others: under the tabs in the tab order, and under the
+    // progress bar that overlaps the page's foot.
+    ::SetWindowPos(p.Handle(), pnlTabs->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    CreateHandles(p);
+    p.SetVisible(shown);
+    ApplyScrollBarScheme(p.Handle(), Theme.Colors().Dark, p.ScrollScheme);
+    p.Relayout();
+    if (Page == pgResults) ResultsPg->Relayout();
 }
 
 void TMainForm::TImpl::BuildFrame() {
@@ -888,7 +922,9 @@ void TMainForm::TImpl::BuildSettingsPage(TPage& P) {
     lbTranslations->OnSelect = [this] {
         const int i = lbTranslations->ItemIndex();
         if (i >= 0 && i < static_cast<int>(FLanguages.size()) && FSettingsLoaded) {
-            if (Languages().Select(FLanguages[static_cast<std::size_t>(i)].first)) UI_Translate();
+            const std::u16string& id = FLanguages[static_cast<std::size_t>(i)].first;
+            // The window already shows the language in memory.
+            if (id != Languages().Current() && Languages().Select(id)) UI_Translate();
         }
     };
 }
@@ -1311,6 +1347,18 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
     case WM_KW_VERSION_ANSWER:
         VersionAnswerArrived();
         return true;
+    case WM_KW_AFTER_PAINT:
+        if (!Taskbar && !FClosing) {
+            // The taskbar object, as the shell hands it out once the button exists.
+            if (SUCCEEDED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                             IID_PPV_ARGS(&Taskbar))) &&
+                FAILED(Taskbar->HrInit())) {
+                Taskbar->Release();
+                Taskbar = nullptr;
+            }
+        }
+        UI_Responsive();
+        return true;
     case WM_CLOSE:
         CloseWindow();
         return true;
@@ -1337,6 +1385,7 @@ int TMainForm::TImpl::ActivePage() const {
 
 void TMainForm::TImpl::ShowPage(int Page) {
     if (Page < 0 || Page >= pgCount) return;
+    EnsurePage(Page);
     // Built on every visit: the language and the addresses may have changed since the last.
     if (Page == pgAbout) UI_Init_About();
     bool changed = false;
@@ -1410,7 +1459,7 @@ void TMainForm::TImpl::UI_Responsive() {
     lblAndTip->SetVisible(logic && tips && rdLogicAnd->Checked());
     lblSearchTip->SetVisible(tips);
     lblIgnoreTip->SetVisible(tips);
-    const auto savedNames = Saved().Names();
+    const auto& savedNames = FSavedNames;
     lblSavedTip->SetVisible(tips);
     sectFiles->SetVisible(chkFiles->Checked());
     sectEntries->SetVisible(chkEntries->Checked());
@@ -1700,7 +1749,7 @@ void TMainForm::TImpl::KeyUp(int Key, bool Ctrl, bool Shift, bool Alt) {
     case kaNextTabWrap: {
         HWND focus = ::GetFocus();
         for (TEditBox* m : {memSearch, memIgnore, memSources, memExclude})
-            if (focus == m->EditHandle()) {
+            if (focus && focus == m->EditHandle()) {
                 std::vector<std::u16string> lines;
                 for (auto& l : m->Lines()) {
                     std::size_t a = l.find_first_not_of(u" \t"), z = l.find_last_not_of(u" \t");
@@ -1972,7 +2021,8 @@ void TMainForm::TImpl::UI_Init_SettingsFileInfo() {
 }
 
 void TMainForm::TImpl::SavedSearch_Refresh() {
-    lbSaved->SetItems(Saved().Names());
+    FSavedNames = Saved().Names();
+    lbSaved->SetItems(FSavedNames);
 }
 
 // ---- ISearchView ----------------------------------------------------------------------------------
@@ -2087,10 +2137,8 @@ bool TMainForm::Create(bool Show) {
     m.Theme.SetDpi(static_cast<int>(::GetDpiForWindow(m.Handle())));
     m.Settings().SetOwnerWindow(m.Handle());
     SetResponsivePumpHost(&m.Loop, m.Loop.TickCount());
-    // Every window is placed once, after the first layout has settled.
     std::optional<TDeferWindows> defer(std::in_place, m.Theme);
     m.BuildFrame();
-    m.CreateHandles(m);
     // Defaults of the form, then the settings on top.
     TSearchForm& f = m.Session->Form;
     if (f.memSources.empty()) f.memSources = DefaultStartPaths();
@@ -2102,24 +2150,19 @@ bool TMainForm::Create(bool Show) {
     m.FSettingsLoaded = true;
     m.ShowFooterCheck();
     m.UI_Translate();
-    m.ShowPage(pgSettings);
     m.ShowPage(pgSearch);
+    // The windows are made once the first layout has settled, each where it belongs: only the
+    // frame's and the Search page's.
+    m.CreateHandles(m);
+    m.EnsurePage(pgSearch);
     defer.reset();
     if (Show) {
-        ::ShowWindow(m.Handle(), SW_SHOW);
-        if (m.Settings().Load("SaveSettings", u"0") == u"1" &&
-            m.Settings().Load("WindowMaximized", u"0") == u"1")
-            ::ShowWindow(m.Handle(), SW_MAXIMIZE);
+        const bool maximized = m.Settings().Load("SaveSettings", u"0") == u"1" &&
+                               m.Settings().Load("WindowMaximized", u"0") == u"1";
+        ::ShowWindow(m.Handle(), maximized ? SW_MAXIMIZE : SW_SHOW);
         ::UpdateWindow(m.Handle());
     }
-    m.UI_Responsive();
-    // The taskbar object (as the shell hands it out once the button exists).
-    if (SUCCEEDED(
-            ::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m.Taskbar))) &&
-        FAILED(m.Taskbar->HrInit())) {
-        m.Taskbar->Release();
-        m.Taskbar = nullptr;
-    }
+    ::PostMessageW(m.Handle(), WM_KW_AFTER_PAINT, 0, 0);
     ::SetTimer(m.Handle(), tmrAfterShow, 1000, nullptr);
     ::SetTimer(m.Handle(), tmrEnvChange, 999, nullptr);
     m.memSearch->FocusAtEnd();
@@ -2188,6 +2231,7 @@ std::u16string TMainForm::FooterText() const {
     return FImpl->lblFooter->Text();
 }
 void* TMainForm::AboutLinkHandle(bool Forum) const {
+    FImpl->EnsurePage(pgAbout);
     return (Forum ? FImpl->lnkForum : FImpl->lnkWebsite)->Handle();
 }
 void* TMainForm::TabHandle(TPageIndex Page) const {
@@ -2228,24 +2272,33 @@ bool TMainForm::StandardFrame() const {
 }
 
 void* TMainForm::ControlHandle(std::string_view Key) const {
-    std::vector<TLayoutBox*> stack{FImpl.get()};
+    // A control on a page not shown so far gets its window: the caller means to click it.
+    std::vector<std::pair<TLayoutBox*, int>> stack{{FImpl.get(), -1}};
     while (!stack.empty()) {
-        TLayoutBox* b = stack.back();
+        auto [b, page] = stack.back();
         stack.pop_back();
-        if (auto* c = dynamic_cast<TControl*>(b); c && c != FImpl.get() && c->Key() == Key)
+        if (auto* c = dynamic_cast<TControl*>(b); c && c != FImpl.get() && c->Key() == Key) {
+            FImpl->EnsurePage(page);
             return c->Handle();
-        for (TLayoutBox* ch : b->Children())
-            stack.push_back(ch);
+        }
+        for (TLayoutBox* ch : b->Children()) {
+            int p = page;
+            for (int i = 0; i < pgCount; ++i)
+                if (ch == FImpl->FTabLists[static_cast<std::size_t>(i)]) p = i;
+            stack.emplace_back(ch, p);
+        }
     }
     return nullptr;
 }
 
 bool TMainForm::SetLanguage(const std::u16string& Id) {
     TImpl& m = *FImpl;
+    // The window already shows the language in memory: nothing to load or re-apply.
+    const bool loaded = m.Languages().Current() == Id;
     if (!m.Languages().Select(Id)) return false;
     for (std::size_t i = 0; i < m.FLanguages.size(); ++i)
         if (m.FLanguages[i].first == Id) m.lbTranslations->SetItemIndex(static_cast<int>(i));
-    m.UI_Translate();
+    if (!loaded) m.UI_Translate();
     return true;
 }
 
@@ -2285,6 +2338,7 @@ bool TMainForm::Closed() const {
     return FImpl->FClosed || !FImpl->Handle();
 }
 TResultsPage& TMainForm::ResultsPage() {
+    FImpl->EnsurePage(pgResults);
     return FImpl->Results();
 }
 bool TMainForm::WorkersRunning() const {

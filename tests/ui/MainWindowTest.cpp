@@ -8,10 +8,12 @@
 #include "ui/AppServices.h"
 #include "ui/Controls.h"
 #include "ui/model/Keyboard.h"
+#include "ui/model/Palette.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace kw::ui {
 namespace {
@@ -215,6 +218,35 @@ TEST_F(MainWindow, SchemeAndLanguageSwitch) {
     EXPECT_FALSE(Form->SetLanguage(u"Klingon"));
 }
 
+// The Settings and Ignore pages get their windows when first shown: what happened to the window
+// before that (a language, a scheme, a running search that locks the controls) must show on them.
+TEST_F(MainWindow, APageFirstShownLateTakesTheLanguageSchemeAndLockOfTheWindow) {
+    ASSERT_TRUE(Form->SetLanguage(u"German"));
+    Form->SetColorMode(2);
+    Form->ShowPage(pgSettings);
+    HWND w = static_cast<HWND>(Form->ControlHandle("Kwensa.options-dbl-copy"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(w));
+    const auto* box = reinterpret_cast<const TControl*>(::GetWindowLongPtrW(w, GWLP_USERDATA));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Text(), u"DE:Copy the full path to the clipboard");
+    EXPECT_EQ(box->BackColor(), MakePalette(true).PageBack);
+
+    // Locked while a search runs: the Ignore page's button, made during the search.
+    Form->SetSearchText(u"kwtest_never_found_anywhere");
+    Form->SetSourcesText(u"C:\\");
+    Form->StartClick();
+    if (Form->Session().AppState() == asSearching) {
+        Form->ShowPage(pgIgnore);
+        HWND add = static_cast<HWND>(Form->ControlHandle("Kwensa.button-add-folder"));
+        ASSERT_NE(add, nullptr);
+        EXPECT_FALSE(::IsWindowEnabled(add));
+        Form->StopClick();
+        EXPECT_TRUE(WaitIdle(15000));
+        EXPECT_TRUE(::IsWindowEnabled(add));
+    }
+}
+
 // GDI objects of this process. Wine's GetGuiResources always says 0, but its GDI handle table takes
 // a handle's bare index (without the generation in the high word), so probing every index counts
 // what is alive there; on Windows the system's own count is used.
@@ -384,6 +416,31 @@ TEST_F(WindowWithFiles, ClosingDuringASearchStopsItAndSaves) {
     EXPECT_NE(file.find("WindowMaximized="), std::string::npos) << file;
 }
 
+// Values that live on pages the session never opened go back to the file as they came.
+TEST_F(WindowWithFiles, SettingsOfPagesNeverShownAreSavedBackUnchanged) {
+    Open();
+    Form->ShowPage(pgSettings);
+    for (const char* key :
+         {"Kwensa.options-dbl-copy", "Kwensa.options-hide-counts", "Kwensa.options-bigboxx"}) {
+        HWND w = static_cast<HWND>(Form->ControlHandle(key));
+        ASSERT_NE(w, nullptr) << key;
+        ::SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+        ::SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    }
+    ASSERT_TRUE(Form->SetLanguage(u"Finnish"));
+    Form->Close();
+    const std::string before = SettingsFile();
+    ASSERT_NE(before.find("DblClickMode=3"), std::string::npos) << before;
+    ASSERT_NE(before.find("Translation=Finnish"), std::string::npos) << before;
+
+    // A session that only shows the Search page.
+    Open();
+    Form->Close();
+    EXPECT_EQ(SettingsFile(), before);
+    Open();
+    EXPECT_EQ(Form->DoubleClickMode(), dcCopy);
+}
+
 // Figures for the report, not a test: run by hand with --gtest_also_run_disabled_tests.
 TEST_F(WindowWithFiles, DISABLED_Figures) {
     using Clock = std::chrono::steady_clock;
@@ -393,15 +450,27 @@ TEST_F(WindowWithFiles, DISABLED_Figures) {
     auto t = Clock::now();
     Open();
     std::printf("create and first paint: %.1f ms\n", ms(t));
-    t = Clock::now();
-    Form->UI_Responsive();
-    std::printf("UI_Responsive: %.2f ms\n", ms(t));
+    // Medians: the machine the figures come from is shared.
+    auto median = [](std::vector<double> V) {
+        std::sort(V.begin(), V.end());
+        return V[V.size() / 2];
+    };
+    std::vector<double> passes, switches;
+    for (int i = 0; i < 9; ++i) {
+        t = Clock::now();
+        Form->UI_Responsive();
+        passes.push_back(ms(t));
+    }
+    std::printf("UI_Responsive: %.2f ms (median of 9)\n", median(passes));
+    for (int i = 0; i < 9; ++i) {
+        t = Clock::now();
+        Form->SetLanguage(i % 2 ? u"Finnish" : u"German");
+        switches.push_back(ms(t));
+    }
+    std::printf("language switch: %.1f ms (median of 9, German and Finnish in turn)\n", median(switches));
     t = Clock::now();
     Form->SetLanguage(u"German");
-    std::printf("language switch: %.1f ms\n", ms(t));
-    t = Clock::now();
-    Form->SetLanguage(u"Finnish");
-    std::printf("language switch: %.1f ms\n", ms(t));
+    std::printf("switch to the language already loaded: %.1f ms\n", ms(t));
     std::printf("objects before: GDI %lu USER %lu\n", GdiObjects(), UserObjects());
     for (int i = 0; i < 10; ++i) {
         Form->ShowPage(static_cast<TPageIndex>(i % 2 ? pgSettings : pgSearch));
