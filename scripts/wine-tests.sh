@@ -11,6 +11,11 @@ cd "$(dirname "$0")/.."
 export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot </dev/null >/dev/null 2>&1
+# Xvfb has no window manager, and Wine waits up to two seconds for one to acknowledge each top-level
+# window that is hidden or destroyed. Windows Wine does not hand to a window manager need no such
+# wait; the setting lasts for this run only.
+x11='HKCU\Software\Wine\X11 Driver'
+wine reg add "$x11" /v Managed /d N /f </dev/null >/dev/null 2>&1
 
 hold=$(mktemp -d)
 mkfifo "$hold/input"
@@ -27,6 +32,7 @@ ctest --preset windows 3>&-
 status=$?
 # The window's pictures, one language and scale, so that the picture run keeps working.
 scripts/screenshots.sh --quick 3>&- || status=1
+wine reg delete "$x11" /v Managed /f </dev/null >/dev/null 2>&1
 exec 3>&-
 wineserver -k </dev/null >/dev/null 2>&1
 wait
