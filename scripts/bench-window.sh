@@ -5,7 +5,7 @@
 #   first paint: process creation to the end of the window's first paint, measured by the program
 #   wall:        launching wine to the program's exit, as the shell sees it
 # kwensa.exe runs with the settings read-only and exits right after its first paint. One wine
-# server stays up for all runs, as it does on a desktop where Wine already runs.
+# server and Wine's desktop process stay up for all runs, as on a desktop where Wine already runs.
 # Then, when build/windows/kw_ui_tests.exe is there, the figures of a window running in-process
 # (WindowWithFiles.DISABLED_Figures): one full UI_Responsive pass and one language switch between
 # German and Finnish (medians of 9), a switch to the language already shown, and the GDI and USER
@@ -21,8 +21,19 @@ root=$PWD
 runs=${RUNS:-7}
 export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 tmp=$(mktemp -d)
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$tmp"' EXIT
+x11='HKCU\Software\Wine\X11 Driver'
+trap 'wine reg delete "$x11" /v Managed /f </dev/null >/dev/null 2>&1; exec 3>&-
+      wineserver -k 2>/dev/null || true; rm -rf "$tmp"' EXIT
 wineserver -p
+wineboot </dev/null >/dev/null 2>&1
+# As on a desktop where Wine already runs: its desktop process stays up between the starts (it
+# would otherwise end after each program and be started again by the next one), and windows are not
+# handed to a window manager, which Xvfb does not have (see wine-tests.sh).
+wine reg add "$x11" /v Managed /d N /f </dev/null >/dev/null 2>&1
+mkfifo "$tmp/hold"
+wine cmd.exe /c pause <"$tmp/hold" >/dev/null 2>&1 &
+exec 3>"$tmp/hold"
+for _ in $(seq 50); do pgrep -f 'system32.explorer.exe' >/dev/null && break; sleep 0.2; done
 out_win=$(winepath -w "$tmp/ms.txt" 2>/dev/null)
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
