@@ -51,7 +51,58 @@ HDC MeasureDc() {
     return dc;
 }
 
+struct TSharedPaintBuffer {
+    HDC Dc = nullptr;
+    HBITMAP Bitmap = nullptr;
+    int W = 0, H = 0;
+    bool Busy = false;
+};
+
+TSharedPaintBuffer& SharedPaintBuffer() {
+    static TSharedPaintBuffer buffer;
+    return buffer;
+}
+
 } // namespace
+
+// ---- TPaintBuffer ---------------------------------------------------------------------------------
+
+TPaintBuffer::TPaintBuffer(HDC Like, int W, int H) {
+    TSharedPaintBuffer& s = SharedPaintBuffer();
+    if (!s.Busy) {
+        if (!s.Dc) s.Dc = ::CreateCompatibleDC(Like);
+        if (s.Dc && (W > s.W || H > s.H)) {
+            const int w = std::max(W, s.W), h = std::max(H, s.H);
+            if (HBITMAP bmp = ::CreateCompatibleBitmap(Like, w, h)) {
+                ::SelectObject(s.Dc, bmp);
+                if (s.Bitmap) ::DeleteObject(s.Bitmap);
+                s.Bitmap = bmp;
+                s.W = w;
+                s.H = h;
+            }
+        }
+        if (s.Dc && s.Bitmap && W <= s.W && H <= s.H) {
+            s.Busy = true;
+            FDc = s.Dc;
+            FSaved = ::SaveDC(FDc);
+            return;
+        }
+    }
+    FDc = ::CreateCompatibleDC(Like);
+    FOwnBitmap = ::CreateCompatibleBitmap(Like, std::max(W, 1), std::max(H, 1));
+    FOldBitmap = ::SelectObject(FDc, static_cast<HBITMAP>(FOwnBitmap));
+}
+
+TPaintBuffer::~TPaintBuffer() {
+    if (!FOwnBitmap && FDc) {
+        ::RestoreDC(FDc, FSaved);
+        SharedPaintBuffer().Busy = false;
+        return;
+    }
+    ::SelectObject(FDc, static_cast<HGDIOBJ>(FOldBitmap));
+    ::DeleteObject(static_cast<HBITMAP>(FOwnBitmap));
+    ::DeleteDC(FDc);
+}
 
 // ---- Theme ----------------------------------------------------------------------------------------
 
@@ -320,14 +371,9 @@ bool TControl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t 
         const int w = rc.right, h = rc.bottom;
         if (w > 0 && h > 0) {
             // Off-screen first, then one copy: no flicker during the frequent repaints of a search.
-            HDC mem = ::CreateCompatibleDC(dc);
-            HBITMAP bmp = ::CreateCompatibleBitmap(dc, w, h);
-            HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
-            Paint(mem, w, h);
-            ::BitBlt(dc, 0, 0, w, h, mem, 0, 0, SRCCOPY);
-            ::SelectObject(mem, oldBmp);
-            ::DeleteObject(bmp);
-            ::DeleteDC(mem);
+            TPaintBuffer mem(dc, w, h);
+            Paint(mem.Dc(), w, h);
+            ::BitBlt(dc, 0, 0, w, h, mem.Dc(), 0, 0, SRCCOPY);
         }
         ::EndPaint(FWnd, &ps);
         Result = 0;

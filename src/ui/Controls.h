@@ -464,6 +464,25 @@ private:
     int FScrollScheme = -1;
 };
 
+// The off-screen bitmap of one paint. Paints borrow one buffer that the UI thread's controls share
+// and that only grows: under Wine a memory DC and bitmap made for each paint cost several server
+// trips, more than drawing a button. A paint nested in another gets a buffer of its own. The DC's
+// state (objects, colours, modes, clipping) is put back afterwards, as a fresh DC would have it.
+class TPaintBuffer {
+public:
+    TPaintBuffer(HDcHandle Like, int W, int H);
+    ~TPaintBuffer();
+    TPaintBuffer(const TPaintBuffer&) = delete;
+    TPaintBuffer& operator=(const TPaintBuffer&) = delete;
+    HDcHandle Dc() const { return FDc; }
+
+private:
+    HDcHandle FDc = nullptr;
+    void* FOwnBitmap = nullptr; // set when the shared buffer was busy
+    void* FOldBitmap = nullptr;
+    int FSaved = 0;
+};
+
 // Starts GDI+ for the life of the object; one per process.
 class TGdiPlus {
 public:

@@ -500,14 +500,9 @@ std::intptr_t TResultsListControl::HandleMessage(unsigned Msg, std::uintptr_t WP
         const int bottom = std::min(static_cast<int>(rc.bottom), static_cast<int>(ps.rcPaint.bottom));
         if (rc.right > 0 && bottom > top) {
             // Off-screen first, then one copy: no flicker while rows stream in.
-            HDC mem = ::CreateCompatibleDC(dc);
-            HBITMAP bmp = ::CreateCompatibleBitmap(dc, rc.right, bottom - top);
-            HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
-            Paint(mem, rc.right, top, bottom);
-            ::BitBlt(dc, 0, top, rc.right, bottom - top, mem, 0, 0, SRCCOPY);
-            ::SelectObject(mem, oldBmp);
-            ::DeleteObject(bmp);
-            ::DeleteDC(mem);
+            TPaintBuffer mem(dc, rc.right, bottom - top);
+            Paint(mem.Dc(), rc.right, top, bottom);
+            ::BitBlt(dc, 0, top, rc.right, bottom - top, mem.Dc(), 0, 0, SRCCOPY);
         }
         ::EndPaint(FWnd, &ps);
         return 0;
