@@ -23,6 +23,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -64,6 +66,7 @@ public:
         const int maxPos = std::max(0, ScrollHeight() - Height());
         FPos = std::clamp(Pos, 0, maxPos);
         Content.SetTop(-FPos);
+        NeedWindowsDownTo(FPos + Height());
         UpdateBar();
         if (FWnd) ::InvalidateRect(FWnd, nullptr, TRUE);
     }
@@ -112,6 +115,17 @@ public:
     }
     bool Scrolls() const { return FScrolls; }
     int ScrollScheme = -1;
+    // At start-up only the controls in view get their windows before the first paint; MakeRest
+    // makes the others, and runs before anything below WindowsBelow can come into view.
+    int WindowsBelow = std::numeric_limits<int>::max();
+    std::function<void()> MakeRest;
+    void NeedWindowsDownTo(int Bottom) {
+        if (Bottom <= WindowsBelow || !MakeRest) return;
+        WindowsBelow = std::numeric_limits<int>::max();
+        const std::function<void()> make = std::move(MakeRest);
+        MakeRest = nullptr;
+        make();
+    }
 
 protected:
     void Paint(HDcHandle Dc, int W, int H) override {
@@ -227,11 +241,15 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     TEditBox& Edit(TLayoutBox& Parent, int Tag, int Width96);
     TEditBox& Memo(TLayoutBox& Parent, int Tag, bool ReadOnly = false);
     TGlyphButton& Button(TLayoutBox& Parent, int Tag, std::u16string_view Text, std::string_view Key);
-    void CreateHandles(TLayoutBox& Box);
+    // Below: controls whose top lies there or lower (in the host window's pixels, Offset being
+    // Box's own) are left without a window; returns whether any was.
+    bool CreateHandles(TLayoutBox& Box, int Below = std::numeric_limits<int>::max(), int Offset = 0);
+    void CreateLateHandles(TLayoutBox& Box, HWND& Previous);
     // A page's windows are made when it is first shown (or reached into), not at start-up: most
     // sessions never open most pages. Until then its controls keep their state without windows.
     std::array<bool, pgCount> FPageBuilt{};
-    void EnsurePage(int Page);
+    // InViewFirst: the controls out of view get their windows after the first paint.
+    void EnsurePage(int Page, bool InViewFirst = false);
 
     // Search session.
     TWin32EventLoop Loop;
@@ -549,16 +567,45 @@ TGlyphButton& TMainForm::TImpl::Button(TLayoutBox& Parent, int Tag, std::u16stri
     return b;
 }
 
-void TMainForm::TImpl::CreateHandles(TLayoutBox& Box) {
+bool TMainForm::TImpl::CreateHandles(TLayoutBox& Box, int Below, int Offset) {
+    bool left = false;
     for (TLayoutBox* c : Box.Children()) {
         // Pages come with EnsurePage.
         if (auto* page = dynamic_cast<TPage*>(c); page && !page->HasWindow()) continue;
-        if (auto* ctl = dynamic_cast<TControl*>(c)) ctl->CreateHandle();
-        CreateHandles(*c);
+        if (auto* ctl = dynamic_cast<TControl*>(c)) {
+            if (Offset + ctl->Top() >= Below) {
+                left = true;
+                continue;
+            }
+            ctl->CreateHandle();
+            CreateHandles(*c); // hosted by this control's window
+        } else {
+            left = CreateHandles(*c, Below, Offset + c->Top()) || left;
+        }
+    }
+    return left;
+}
+
+void TMainForm::TImpl::CreateLateHandles(TLayoutBox& Box, HWND& Previous) {
+    for (TLayoutBox* c : Box.Children()) {
+        auto* ctl = dynamic_cast<TControl*>(c);
+        if (!ctl) {
+            CreateLateHandles(*c, Previous);
+            continue;
+        }
+        if (!ctl->HasWindow()) {
+            ctl->CreateHandle();
+            if (!ctl->HasWindow()) continue;
+            // In the tab order where the control stands on the page, not at its end.
+            ::SetWindowPos(ctl->Handle(), Previous ? Previous : HWND_TOP, 0, 0, 0, 0,
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            CreateHandles(*ctl);
+        }
+        Previous = ctl->Handle();
     }
 }
 
-void TMainForm::TImpl::EnsurePage(int Page) {
+void TMainForm::TImpl::EnsurePage(int Page, bool InViewFirst) {
     // Before the frame has its windows (the first layout at start-up) there is nothing to do yet.
     if (Page < 0 || Page >= pgCount || FPageBuilt[static_cast<std::size_t>(Page)] || !pnlTabs ||
         !pnlTabs->HasWindow())
@@ -572,7 +619,13 @@ void TMainForm::TImpl::EnsurePage(int Page) {
     // Where it would have been made with the others: under the tabs in the tab order, and under the
     // progress bar that overlaps the page's foot.
     ::SetWindowPos(p.Handle(), pnlTabs->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    CreateHandles(p);
+    if (CreateHandles(p, InViewFirst ? p.Height() : std::numeric_limits<int>::max())) {
+        p.WindowsBelow = p.ScrollPos() + p.Height();
+        p.MakeRest = [this, &p] {
+            HWND previous = nullptr;
+            CreateLateHandles(p, previous);
+        };
+    }
     p.SetVisible(shown);
     ApplyScrollBarScheme(p.Handle(), Theme.Colors().Dark, p.ScrollScheme);
     p.Relayout();
@@ -1348,6 +1401,8 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
         VersionAnswerArrived();
         return true;
     case WM_KW_AFTER_PAINT:
+        for (TPage* p : FTabLists)
+            p->NeedWindowsDownTo(std::numeric_limits<int>::max());
         if (!Taskbar && !FClosing) {
             // The taskbar object, as the shell hands it out once the button exists.
             if (SUCCEEDED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
@@ -2154,7 +2209,7 @@ bool TMainForm::Create(bool Show) {
     // The windows are made once the first layout has settled, each where it belongs: only the
     // frame's and the Search page's.
     m.CreateHandles(m);
-    m.EnsurePage(pgSearch);
+    m.EnsurePage(pgSearch, true);
     defer.reset();
     if (Show) {
         const bool maximized = m.Settings().Load("SaveSettings", u"0") == u"1" &&

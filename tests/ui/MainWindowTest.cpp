@@ -247,6 +247,41 @@ TEST_F(MainWindow, APageFirstShownLateTakesTheLanguageSchemeAndLockOfTheWindow) 
     }
 }
 
+// Only the controls in view get their windows before the first paint; the rest of the page follows
+// right after it, and must then be there, in the tab order the page reads in, when it is scrolled to.
+TEST_F(MainWindow, ControlsBelowTheFoldGetWindowsInPageOrderAfterTheFirstPaint) {
+    HWND first = static_cast<HWND>(Form->ControlHandle("Kwensa.search-files"));
+    HWND last = static_cast<HWND>(Form->ControlHandle("Kwensa.entries-type"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(last, nullptr);
+    HWND page = ::GetParent(first);
+    ASSERT_EQ(::GetParent(last), page);
+
+    // Down the z-order (the tab order), no visible control lies wholly above the one before it.
+    RECT prev{};
+    bool any = false;
+    int count = 0;
+    for (HWND c = ::GetWindow(page, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        if (!(::GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE)) continue;
+        RECT r;
+        ::GetWindowRect(c, &r);
+        if (any) EXPECT_GE(r.bottom, prev.top + 1) << "window " << count << " stands above the one before it";
+        prev = r;
+        any = true;
+        ++count;
+    }
+
+    const short down = -120 * 100;
+    ::SendMessageW(Wnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(down)), 0);
+    Pump(20);
+    RECT pageRect, lastRect;
+    ::GetWindowRect(page, &pageRect);
+    ::GetWindowRect(last, &lastRect);
+    EXPECT_TRUE(::IsWindowVisible(last));
+    EXPECT_GE(lastRect.top, pageRect.top);
+    EXPECT_LE(lastRect.bottom, pageRect.bottom);
+}
+
 // GDI objects of this process. Wine's GetGuiResources always says 0, but its GDI handle table takes
 // a handle's bare index (without the generation in the high word), so probing every index counts
 // what is alive there; on Windows the system's own count is used.
