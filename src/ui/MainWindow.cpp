@@ -2198,8 +2198,7 @@ bool TMainForm::Create(bool Show) {
     TSearchForm& f = m.Session->Form;
     if (f.memSources.empty()) f.memSources = DefaultStartPaths();
     if (f.memExclude.empty()) f.memExclude = DefaultExcludePaths();
-    m.FormToControls(f);
-    m.Settings_Load();
+    m.Settings_Load(); // the settings over the defaults, into the controls
     m.InitPlacement();
     m.UI_SetColorMode();
     m.FSettingsLoaded = true;
