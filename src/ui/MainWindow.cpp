@@ -248,8 +248,13 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     // A page's windows are made when it is first shown (or reached into), not at start-up: most
     // sessions never open most pages. Until then its controls keep their state without windows.
     std::array<bool, pgCount> FPageBuilt{};
-    // InViewFirst: the controls out of view get their windows after the first paint.
-    void EnsurePage(int Page, bool InViewFirst = false);
+    // InViewFirst: the controls out of view get their windows after the first paint. LayOut: a
+    // full layout pass follows, unless the caller runs one itself.
+    void EnsurePage(int Page, bool InViewFirst = false, bool LayOut = true);
+    bool PageLaidOut(int Page) const {
+        return FPageBuilt[static_cast<std::size_t>(Page)] ||
+               FTabLists[static_cast<std::size_t>(Page)]->Visible();
+    }
 
     // Search session.
     TWin32EventLoop Loop;
@@ -605,7 +610,7 @@ void TMainForm::TImpl::CreateLateHandles(TLayoutBox& Box, HWND& Previous) {
     }
 }
 
-void TMainForm::TImpl::EnsurePage(int Page, bool InViewFirst) {
+void TMainForm::TImpl::EnsurePage(int Page, bool InViewFirst, bool LayOut) {
     // Before the frame has its windows (the first layout at start-up) there is nothing to do yet.
     if (Page < 0 || Page >= pgCount || FPageBuilt[static_cast<std::size_t>(Page)] || !pnlTabs ||
         !pnlTabs->HasWindow())
@@ -630,6 +635,9 @@ void TMainForm::TImpl::EnsurePage(int Page, bool InViewFirst) {
     ApplyScrollBarScheme(p.Handle(), Theme.Colors().Dark, p.ScrollScheme);
     p.Relayout();
     if (Page == pgResults) ResultsPg->Relayout();
+    // Sizes that depend on the other controls and on the language (button widths, label
+    // columns, the height left to a page's last control) come from the full pass.
+    if (LayOut && !FInResponsive) UI_Responsive();
 }
 
 void TMainForm::TImpl::BuildFrame() {
@@ -1440,7 +1448,7 @@ int TMainForm::TImpl::ActivePage() const {
 
 void TMainForm::TImpl::ShowPage(int Page) {
     if (Page < 0 || Page >= pgCount) return;
-    EnsurePage(Page);
+    EnsurePage(Page, false, false); // laid out below
     // Built on every visit: the language and the addresses may have changed since the last.
     if (Page == pgAbout) UI_Init_About();
     bool changed = false;
@@ -1618,11 +1626,12 @@ void TMainForm::TImpl::UI_Responsive() {
             FTabButtons[static_cast<std::size_t>(i)]->SetRawText(Theme.Tr(t.English, t.Key));
     }
     FormResize();
-    for (TPage* p : FTabLists)
-        p->Relayout();
+    // Pages without windows yet are laid out when they get them (EnsurePage).
+    for (int i = 0; i < pgCount; ++i)
+        if (PageLaidOut(i)) FTabLists[static_cast<std::size_t>(i)]->Relayout();
     AlignLabelColumns();
-    for (TPage* p : FTabLists)
-        p->Relayout();
+    for (int i = 0; i < pgCount; ++i)
+        if (PageLaidOut(i)) FTabLists[static_cast<std::size_t>(i)]->Relayout();
     FInResponsive = false;
 }
 
@@ -2208,7 +2217,7 @@ bool TMainForm::Create(bool Show) {
     // The windows are made once the first layout has settled, each where it belongs: only the
     // frame's and the Search page's.
     m.CreateHandles(m);
-    m.EnsurePage(pgSearch, true);
+    m.EnsurePage(pgSearch, true, false); // laid out by ShowPage above
     defer.reset();
     if (Show) {
         const bool maximized = m.Settings().Load("SaveSettings", u"0") == u"1" &&
@@ -2333,6 +2342,9 @@ void* TMainForm::ControlHandle(std::string_view Key) const {
         stack.pop_back();
         if (auto* c = dynamic_cast<TControl*>(b); c && c != FImpl.get() && c->Key() == Key) {
             FImpl->EnsurePage(page);
+            if (page >= 0)
+                FImpl->FTabLists[static_cast<std::size_t>(page)]->NeedWindowsDownTo(
+                    std::numeric_limits<int>::max());
             return c->Handle();
         }
         for (TLayoutBox* ch : b->Children()) {
