@@ -2216,7 +2216,17 @@ bool TMainForm::Create(bool Show) {
     m.ShowPage(pgSearch);
     // The windows are made once the first layout has settled, each where it belongs: only the
     // frame's and the Search page's.
+    // The frame's panels are made hidden and shown once their children are in: under Wine a child
+    // made visible costs several more server trips than one made inside a hidden parent.
+    std::vector<TLayoutBox*> shownLater;
+    for (TLayoutBox* c : m.Children())
+        if (c->Visible() && !dynamic_cast<TPage*>(c)) {
+            c->SetVisible(false);
+            shownLater.push_back(c);
+        }
     m.CreateHandles(m);
+    for (TLayoutBox* c : shownLater)
+        c->SetVisible(true);
     m.EnsurePage(pgSearch, true, false); // laid out by ShowPage above
     defer.reset();
     if (Show) {
