@@ -1679,7 +1679,10 @@ void TMainForm::TImpl::UI_SetColorMode() {
     FUI_DarkMode = DecideDarkMode(FUI_ColorMode, light);
     Theme.SetDark(FUI_DarkMode);
     const TPalette& p = Theme.Colors();
-    ::SendMessageW(FWnd, WM_SETREDRAW, FALSE, 0);
+    // Before the window is first shown there is nothing to hold back or redraw; WM_SETREDRAW would
+    // even mark the hidden window visible and have it painted for nothing.
+    const bool shown = ::IsWindowVisible(FWnd) != FALSE;
+    if (shown) ::SendMessageW(FWnd, WM_SETREDRAW, FALSE, 0);
     std::optional<TDeferWindows> defer(std::in_place, Theme);
     ApplyColors(*this);
     pnlTitle->SetBackColor(p.Dark ? p.PageBack : p.TitleBar);
@@ -1703,6 +1706,7 @@ void TMainForm::TImpl::UI_SetColorMode() {
     ::DwmSetWindowAttribute(FWnd, 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof(dark));
     ShowPage(ActivePage());
     defer.reset();
+    if (!shown) return;
     ::SendMessageW(FWnd, WM_SETREDRAW, TRUE, 0);
     ::RedrawWindow(FWnd, nullptr, nullptr,
                    RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -1712,7 +1716,8 @@ void TMainForm::TImpl::UI_SetColorMode() {
 // laid out for the new client area.
 void TMainForm::TImpl::UI_ApplyWindowFrame() {
     FUseStandardWindow = chkUseNormalWindow->Checked();
-    ::SendMessageW(FWnd, WM_SETREDRAW, FALSE, 0);
+    const bool shown = ::IsWindowVisible(FWnd) != FALSE; // see UI_SetColorMode
+    if (shown) ::SendMessageW(FWnd, WM_SETREDRAW, FALSE, 0);
     LONG_PTR style = ::GetWindowLongPtrW(FWnd, GWL_STYLE);
     style &= ~static_cast<LONG_PTR>(WS_POPUP | WS_CAPTION);
     style |= FUseStandardWindow ? WS_CAPTION : WS_POPUP;
@@ -1728,6 +1733,7 @@ void TMainForm::TImpl::UI_ApplyWindowFrame() {
     FormResize();
     for (TPage* p : FTabLists)
         p->Relayout();
+    if (!shown) return;
     ::SendMessageW(FWnd, WM_SETREDRAW, TRUE, 0);
     ::RedrawWindow(FWnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
