@@ -83,6 +83,7 @@ TPaintBuffer::TPaintBuffer(HDC Like, int W, int H) {
         }
         if (s.Dc && s.Bitmap && W <= s.W && H <= s.H) {
             s.Busy = true;
+            FShared = true;
             FDc = s.Dc;
             FSaved = ::SaveDC(FDc);
             return;
@@ -94,14 +95,14 @@ TPaintBuffer::TPaintBuffer(HDC Like, int W, int H) {
 }
 
 TPaintBuffer::~TPaintBuffer() {
-    if (!FOwnBitmap && FDc) {
+    if (FShared) {
         ::RestoreDC(FDc, FSaved);
         SharedPaintBuffer().Busy = false;
         return;
     }
-    ::SelectObject(FDc, static_cast<HGDIOBJ>(FOldBitmap));
-    ::DeleteObject(static_cast<HBITMAP>(FOwnBitmap));
-    ::DeleteDC(FDc);
+    if (FDc) ::SelectObject(FDc, static_cast<HGDIOBJ>(FOldBitmap));
+    if (FOwnBitmap) ::DeleteObject(static_cast<HBITMAP>(FOwnBitmap));
+    if (FDc) ::DeleteDC(FDc);
 }
 
 // ---- Theme ----------------------------------------------------------------------------------------
@@ -233,14 +234,9 @@ void TControl::CreateHandle() {
     HWND host = HostWindow(Parent());
     // Made where the layout has already put it, shown or hidden and enabled or not: under Wine each
     // later move or show would be another trip to the server.
-    int x = Left(), y = Top();
-    bool vis = Visible();
-    for (const TLayoutBox* p = Parent(); p; p = p->Parent()) {
-        if (auto* c = dynamic_cast<const TControl*>(p); c && c->FWnd) break;
-        x += p->Left();
-        y += p->Top();
-        vis = vis && p->Visible();
-    }
+    int x, y;
+    bool vis;
+    PlaceInHost(x, y, vis);
     DWORD style = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | ExtraStyle();
     if (WantsFocus()) style |= WS_TABSTOP;
     if (vis) style |= WS_VISIBLE;
@@ -268,14 +264,23 @@ void TControl::CatchUp() {
     ::InvalidateRect(FWnd, nullptr, FALSE);
 }
 
-void TControl::ApplyBounds() {
-    if (!FWnd || DeferWindowWork()) return;
-    int x = Left(), y = Top();
+void TControl::PlaceInHost(int& X, int& Y, bool& Shown) const {
+    X = Left();
+    Y = Top();
+    Shown = Visible();
     for (const TLayoutBox* p = Parent(); p; p = p->Parent()) {
         if (auto* c = dynamic_cast<const TControl*>(p); c && c->FWnd) break;
-        x += p->Left();
-        y += p->Top();
+        X += p->Left();
+        Y += p->Top();
+        Shown = Shown && p->Visible();
     }
+}
+
+void TControl::ApplyBounds() {
+    if (!FWnd || DeferWindowWork()) return;
+    int x, y;
+    bool vis;
+    PlaceInHost(x, y, vis);
     // Moving a window to where it is still costs a server trip under Wine.
     const int placed[4] = {x, y, Width(), Height()};
     if (std::equal(placed, placed + 4, FPlaced)) return;
@@ -285,11 +290,9 @@ void TControl::ApplyBounds() {
 
 void TControl::ApplyVisible() {
     if (!FWnd || DeferWindowWork()) return;
-    bool vis = Visible();
-    for (const TLayoutBox* p = Parent(); p && vis; p = p->Parent()) {
-        if (auto* c = dynamic_cast<const TControl*>(p); c && c->FWnd) break;
-        vis = p->Visible();
-    }
+    int x, y;
+    bool vis;
+    PlaceInHost(x, y, vis);
     if (vis != ((::GetWindowLongW(FWnd, GWL_STYLE) & WS_VISIBLE) != 0))
         ::ShowWindow(FWnd, vis ? SW_SHOWNA : SW_HIDE);
 }

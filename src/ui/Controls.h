@@ -169,6 +169,9 @@ private:
     void CatchUp();
     bool FDeferred = false;
     int FPlaced[4] = {-1, -1, -1, -1}; // where ApplyBounds last put the window
+    // Where the control stands in its host window (the nearest windowed ancestor's) and whether it
+    // and every box up to there are visible.
+    void PlaceInHost(int& X, int& Y, bool& Shown) const;
     friend class TTheme;
     friend std::intptr_t ControlWndProc(HWnd, unsigned, std::uintptr_t, std::intptr_t);
 };
@@ -478,7 +481,8 @@ public:
 
 private:
     HDcHandle FDc = nullptr;
-    void* FOwnBitmap = nullptr; // set when the shared buffer was busy
+    bool FShared = false;
+    void* FOwnBitmap = nullptr; // when the shared buffer was busy
     void* FOldBitmap = nullptr;
     int FSaved = 0;
 };

@@ -23,7 +23,6 @@
 
 #include <array>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -115,17 +114,10 @@ public:
     }
     bool Scrolls() const { return FScrolls; }
     int ScrollScheme = -1;
-    // At start-up only the controls in view get their windows before the first paint; MakeRest
-    // makes the others, and runs before anything below WindowsBelow can come into view.
+    // At start-up only the controls in view get their windows before the first paint: those
+    // from WindowsBelow down are made as soon as anything there can come into view.
     int WindowsBelow = std::numeric_limits<int>::max();
-    std::function<void()> MakeRest;
-    void NeedWindowsDownTo(int Bottom) {
-        if (Bottom <= WindowsBelow || !MakeRest) return;
-        WindowsBelow = std::numeric_limits<int>::max();
-        const std::function<void()> make = std::move(MakeRest);
-        MakeRest = nullptr;
-        make();
-    }
+    void NeedWindowsDownTo(int Bottom);
 
 protected:
     void Paint(HDcHandle Dc, int W, int H) override {
@@ -189,6 +181,54 @@ int CountLines(const std::vector<std::u16string>& Lines) {
     return n;
 }
 
+// Makes the windows of Box's controls. Below: those whose top lies there or lower (in the host
+// window's pixels, Offset being Box's own) are left without one; returns whether any was.
+bool CreateHandles(TLayoutBox& Box, int Below = std::numeric_limits<int>::max(), int Offset = 0) {
+    bool left = false;
+    for (TLayoutBox* c : Box.Children()) {
+        // Pages come with EnsurePage.
+        if (auto* page = dynamic_cast<TPage*>(c); page && !page->HasWindow()) continue;
+        if (auto* ctl = dynamic_cast<TControl*>(c)) {
+            if (Offset + ctl->Top() >= Below) {
+                left = true;
+                continue;
+            }
+            ctl->CreateHandle();
+            CreateHandles(*c); // hosted by this control's window
+        } else {
+            left = CreateHandles(*c, Below, Offset + c->Top()) || left;
+        }
+    }
+    return left;
+}
+
+// The windows CreateHandles left out, each slotted in after the one before it on the page.
+void CreateLateHandles(TLayoutBox& Box, HWND& Previous) {
+    for (TLayoutBox* c : Box.Children()) {
+        auto* ctl = dynamic_cast<TControl*>(c);
+        if (!ctl) {
+            CreateLateHandles(*c, Previous);
+            continue;
+        }
+        if (!ctl->HasWindow()) {
+            ctl->CreateHandle();
+            if (!ctl->HasWindow()) continue;
+            // In the tab order where the control stands on the page, not at its end.
+            ::SetWindowPos(ctl->Handle(), Previous ? Previous : HWND_TOP, 0, 0, 0, 0,
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            CreateHandles(*ctl);
+        }
+        Previous = ctl->Handle();
+    }
+}
+
+void TPage::NeedWindowsDownTo(int Bottom) {
+    if (Bottom <= WindowsBelow) return;
+    WindowsBelow = std::numeric_limits<int>::max();
+    HWND previous = nullptr;
+    CreateLateHandles(*this, previous);
+}
+
 } // namespace
 
 // ---- The window -----------------------------------------------------------------------------------
@@ -241,10 +281,6 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     TEditBox& Edit(TLayoutBox& Parent, int Tag, int Width96);
     TEditBox& Memo(TLayoutBox& Parent, int Tag, bool ReadOnly = false);
     TGlyphButton& Button(TLayoutBox& Parent, int Tag, std::u16string_view Text, std::string_view Key);
-    // Below: controls whose top lies there or lower (in the host window's pixels, Offset being
-    // Box's own) are left without a window; returns whether any was.
-    bool CreateHandles(TLayoutBox& Box, int Below = std::numeric_limits<int>::max(), int Offset = 0);
-    void CreateLateHandles(TLayoutBox& Box, HWND& Previous);
     // A page's windows are made when it is first shown (or reached into), not at start-up: most
     // sessions never open most pages. Until then its controls keep their state without windows.
     std::array<bool, pgCount> FPageBuilt{};
@@ -572,44 +608,6 @@ TGlyphButton& TMainForm::TImpl::Button(TLayoutBox& Parent, int Tag, std::u16stri
     return b;
 }
 
-bool TMainForm::TImpl::CreateHandles(TLayoutBox& Box, int Below, int Offset) {
-    bool left = false;
-    for (TLayoutBox* c : Box.Children()) {
-        // Pages come with EnsurePage.
-        if (auto* page = dynamic_cast<TPage*>(c); page && !page->HasWindow()) continue;
-        if (auto* ctl = dynamic_cast<TControl*>(c)) {
-            if (Offset + ctl->Top() >= Below) {
-                left = true;
-                continue;
-            }
-            ctl->CreateHandle();
-            CreateHandles(*c); // hosted by this control's window
-        } else {
-            left = CreateHandles(*c, Below, Offset + c->Top()) || left;
-        }
-    }
-    return left;
-}
-
-void TMainForm::TImpl::CreateLateHandles(TLayoutBox& Box, HWND& Previous) {
-    for (TLayoutBox* c : Box.Children()) {
-        auto* ctl = dynamic_cast<TControl*>(c);
-        if (!ctl) {
-            CreateLateHandles(*c, Previous);
-            continue;
-        }
-        if (!ctl->HasWindow()) {
-            ctl->CreateHandle();
-            if (!ctl->HasWindow()) continue;
-            // In the tab order where the control stands on the page, not at its end.
-            ::SetWindowPos(ctl->Handle(), Previous ? Previous : HWND_TOP, 0, 0, 0, 0,
-                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-            CreateHandles(*ctl);
-        }
-        Previous = ctl->Handle();
-    }
-}
-
 void TMainForm::TImpl::EnsurePage(int Page, bool InViewFirst, bool LayOut) {
     // Before the frame has its windows (the first layout at start-up) there is nothing to do yet.
     if (Page < 0 || Page >= pgCount || FPageBuilt[static_cast<std::size_t>(Page)] || !pnlTabs ||
@@ -624,13 +622,8 @@ void TMainForm::TImpl::EnsurePage(int Page, bool InViewFirst, bool LayOut) {
     // Where it would have been made with the others: under the tabs in the tab order, and under the
     // progress bar that overlaps the page's foot.
     ::SetWindowPos(p.Handle(), pnlTabs->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (CreateHandles(p, InViewFirst ? p.Height() : std::numeric_limits<int>::max())) {
+    if (CreateHandles(p, InViewFirst ? p.Height() : std::numeric_limits<int>::max()))
         p.WindowsBelow = p.ScrollPos() + p.Height();
-        p.MakeRest = [this, &p] {
-            HWND previous = nullptr;
-            CreateLateHandles(p, previous);
-        };
-    }
     p.SetVisible(shown);
     ApplyScrollBarScheme(p.Handle(), Theme.Colors().Dark, p.ScrollScheme);
     p.Relayout();
@@ -2230,7 +2223,7 @@ bool TMainForm::Create(bool Show) {
             c->SetVisible(false);
             shownLater.push_back(c);
         }
-    m.CreateHandles(m);
+    CreateHandles(m);
     for (TLayoutBox* c : shownLater)
         c->SetVisible(true);
     m.EnsurePage(pgSearch, true, false); // laid out by ShowPage above

@@ -265,7 +265,9 @@ TEST_F(MainWindow, ControlsBelowTheFoldGetWindowsInPageOrderAfterTheFirstPaint) 
         if (!(::GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE)) continue;
         RECT r;
         ::GetWindowRect(c, &r);
-        if (any) EXPECT_GE(r.bottom, prev.top + 1) << "window " << count << " stands above the one before it";
+        if (any) {
+            EXPECT_GE(r.bottom, prev.top + 1) << "window " << count << " stands above the one before it";
+        }
         prev = r;
         any = true;
         ++count;
