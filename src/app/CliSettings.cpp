@@ -48,7 +48,7 @@ constexpr std::u16string_view SwitchNames[] = {u"settings-info", u"list-saved", 
 
 TCliSettings::TCliSettings(const TCliSwitches& Switches)
     : FSink(std::make_unique<TCliWriteErrorSink>()), FFile(FFs, FSink.get(), [] { return IsUserAdmin(); }),
-      FPathCounts(FFile), FSwitches(Switches) {
+      FSwitches(Switches) {
     FFile.Init_AppDirs(Win32AppDirsInput());
     FFile.Init_AppMode();
 }

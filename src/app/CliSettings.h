@@ -1,14 +1,13 @@
 // kwensa-cli.exe and the settings: the same folders, mode and settings file as the window, the
-// window's start-up values as the defaults of the command line, the stored path counts, and the
-// switches that list, save, load and delete saved searches. Nothing is written unless a switch asks
-// for it (or a complete search stores its path counts, as the window does).
+// window's start-up values as the defaults of the command line, and the switches that list, save,
+// load and delete saved searches. Nothing is written unless a switch asks for it (or a complete
+// search stores its path counts, as the window does).
 #pragma once
 
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsFile.h"
 #include "platform/win32/AppEnvironment.h"
 #include "search/CommandLine.h"
-#include "search/SettingsPathCounts.h"
 
 #include <functional>
 #include <memory>
@@ -40,7 +39,6 @@ public:
     // Whether Name is one of the switches handled here.
     static bool IsSwitch(std::u16string_view Name);
 
-    IStoredPathCounts& PathCounts() { return FPathCounts; }
     TSettingsFile& File() { return FFile; }
 
     // The window's start-up values as the form's defaults (limits, paths, and the search options
@@ -71,7 +69,6 @@ private:
     TWin32SettingsFileSystem FFs;
     std::unique_ptr<ISettingsWriteErrorSink> FSink;
     TSettingsFile FFile;
-    TSettingsFilePathCounts FPathCounts;
     TCliSwitches FSwitches;
     TSearchForm* FForm = nullptr;
     TWindowSettings FWindow;

@@ -1,20 +1,17 @@
 // Console entry point: fills the search form from the command line, runs the search with the same
 // session, timers and limits as the window, prints the rows on standard output and the search log
 // on standard error.
-#include "extract/TempFiles.h"
 #include "app/CliSettings.h"
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
 #include "platform/win32/ConsoleLanguage.h"
-#include "platform/win32/TempFileSystemWin32.h"
-#include "extract/metadata/PropertyNames.h"
+#include "platform/win32/ProgramStart.h"
 #include "platform/win32/ServicesConsole.h"
-#include "platform/win32/Win32Search.h"
+#include "platform/win32/Win32SearchHost.h"
 #include "results/ConsoleResults.h"
 #include "search/CommandLine.h"
 #include "search/SearchSession.h"
 #include "search/SearchTexts.h"
-#include "walkers/ResponsivePump.h"
 
 #include <windows.h>
 
@@ -102,13 +99,8 @@ public:
         std::fflush(stderr);
     }
     void ClearLog() override {}
-    bool TempDirWritable(std::u16string& Dir) override {
-        Dir = TempDir();
-        return kw::TempDirWritable(Dir);
-    }
     bool ErrorShown = false;
 };
-
 
 std::atomic<TWin32EventLoop*> GLoop{nullptr};
 std::atomic<bool> GCtrlC{false};
@@ -250,22 +242,11 @@ int wmain(int, wchar_t**) {
     auto switches = TakeConsoleSwitches(rest);
     if (const auto end = TakeConsoleLanguage(switches)) return *end;
 
-    InstallWin32EnvironmentLookup();
-    BuildPropertyNames();
-    wchar_t tmp[MAX_PATH + 1];
-    const DWORD tl = ::GetTempPathW(MAX_PATH, tmp);
-    std::u16string tempDir = FromWide(std::wstring_view(tmp, tl < MAX_PATH ? tl : 0));
-    if (!tempDir.empty() && tempDir.back() != u'\\') tempDir += u'\\';
-    tempDir += u"Kwensa\\";
-    ::CreateDirectoryW(ToWide(tempDir).c_str(), nullptr);
-    SetTempDir(tempDir);
-    TWin32TempFileSystem tempFs;
-    CleanTempFolder(tempFs, tempDir);
-
-    TWin32EventLoop loop;
-    TWin32DirectoryLister lister;
-    TWin32WorkUnitLister unitLister(lister);
     TCliSettings settings(switches);
+    StartProgram(settings.File());
+    CleanTempFolderOfEarlierRuns();
+    TWin32SearchHost host(settings.File());
+    TWin32EventLoop& loop = host.Loop();
     // The vendor addresses are settings, so the version check and About read the same file.
     if (const int status = RunServicesConsoleSwitches(switches, &settings.File()); status >= 0) return status;
     TConsoleView view;
@@ -283,9 +264,7 @@ int wmain(int, wchar_t**) {
         resultOptions, [](std::u16string_view s) { WriteOut(stdout, std::u16string(s)); },
         [] { std::fflush(stdout); });
 
-    TSearchSession session(
-        {loop, view, list, unitLister, settings.PathCounts(), MakeWin32WorkerFactory(loop, lister),
-         [&lister](std::u16string_view p) { return lister.FileSize(p); }, &Win32AccessibleRegistryHit});
+    TSearchSession session(host.SessionDeps(view, list));
     TSearchForm& form = session.Form;
     settings.LoadDefaults(form);
     if (const auto exit = settings.RunCommands()) return *exit;
@@ -379,7 +358,6 @@ int wmain(int, wchar_t**) {
         return 2;
     }
 
-    SetResponsivePumpHost(&loop, loop.TickCount());
     bool userStop = false;
     loop.OnStopRequest = [&] {
         if (session.AppState() == asSearching) {
@@ -427,6 +405,5 @@ int wmain(int, wchar_t**) {
         loop.WaitAndProcess(50);
     ::SetConsoleCtrlHandler(&CtrlHandler, FALSE);
     GLoop = nullptr;
-    SetResponsivePumpHost(nullptr, 0);
     return status;
 }

@@ -3,7 +3,10 @@
 // exits (used by scripts/screenshots.sh); "--first-paint <file>" writes the milliseconds from
 // process creation to the end of the window's first paint into the file and exits (used by
 // scripts/bench-window.sh).
+#include "i18n/Translation.h"
 #include "platform/win32/AppEnvironment.h"
+#include "platform/win32/ProgramStart.h"
+#include "platform/win32/Win32SearchHost.h"
 #include "ui/AppServices.h"
 #include "ui/Controls.h"
 #include "ui/MainWindow.h"
@@ -102,22 +105,31 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::wstring language = TakeSwitch(cmd, L"--language");
     const std::wstring firstPaint = TakeSwitch(cmd, L"--first-paint");
 
-    // The picture run shares nothing with a running copy: it neither waits for one nor writes
-    // settings.
+    // The picture runs share nothing with a running copy: they neither wait for one nor write
+    // settings, and nobody is there to read a message box.
+    const bool pictureRun = !shots.empty() || !firstPaint.empty();
     kw::ui::TAppServices services;
-    if (shots.empty() && firstPaint.empty()) {
+    if (!pictureRun) {
         if (!kw::CheckSingleInstance(u"kwensa1.6", false)) return 0;
         if (!kw::CheckSingleInstance(u"kwensa_1.6", false)) return 0;
     } else {
         services.SetReadOnly(true);
     }
+    kw::StartProgram(services.File());
     services.InitTranslations();
+    kw::TWin32SearchHost host(services.File());
+    host.SetReadOnly(pictureRun);
 
     kw::ui::TGdiPlus gdiplus;
     int status = 0;
     {
-        kw::ui::TMainForm form(services.Services());
-        if (!form.Create(true)) return 1;
+        kw::ui::TMainForm form(services.Services(), host);
+        if (!form.Create(true)) {
+            if (!pictureRun)
+                kw::ShowStartError(kw::Translate(u"Error: The program's window could not be created.",
+                                                 "Kwensa.error-window-create"));
+            return 1;
+        }
         if (!firstPaint.empty()) {
             const double ms = MsSinceProcessStart();
             if (FILE* f = _wfopen(firstPaint.c_str(), L"w")) {

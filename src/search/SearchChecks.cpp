@@ -82,7 +82,7 @@ bool TSearchSession::Search_ValidateInput() {
     f.edtSourceDepth = TrimText(f.edtSourceDepth);
     if (auto v = ReadInt(f.edtSourceDepth); v && *v < 0) f.edtSourceDepth = u"99";
     std::u16string dir;
-    if (!D.View.TempDirWritable(dir))
+    if (D.TempDirWritable && !D.TempDirWritable(dir))
         ShowError(
             FormatText(Translate(u"Failed to write to the system temporary data directory: {1}<br><br>Please "
                                  u"ensure you are using the program with Right Click > Run As Administrator "

@@ -3,11 +3,11 @@
 // Everything here runs on the main thread; workers reach it only through the event loop.
 #pragma once
 
-#include "search/ResultQueue.h"
+#include "core/SearchContext.h"
 #include "core/SearchForm.h"
+#include "search/ResultQueue.h"
 #include "search/SearchPaths.h"
 #include "search/WorkUnits.h"
-#include "core/SearchContext.h"
 #include "walkers/SearchThread.h"
 #include "walkers/WorkerPool.h"
 
@@ -54,8 +54,6 @@ public:
     virtual void SetProgress(bool /*Visible*/, int /*Value*/) {}
     virtual void StateChanged(TAppState) {}
     virtual void SaveSettings() {}
-    // False when the program's temporary folder cannot be written; Dir names it.
-    virtual bool TempDirWritable(std::u16string& /*Dir*/) { return true; }
 };
 
 // Stored per-path counts of earlier complete searches; keys are paths, lower-case with "\".
@@ -65,18 +63,6 @@ public:
     virtual std::uint64_t Load(const std::u16string& Path) = 0; // 0: none
     virtual void Save(const std::u16string& Path, std::uint64_t Count) = 0;
     virtual bool MaySave() = 0;
-};
-
-class TMemoryStoredPathCounts final : public IStoredPathCounts {
-public:
-    std::uint64_t Load(const std::u16string& Path) override {
-        auto it = FCounts.find(Path);
-        return it == FCounts.end() ? 0 : it->second;
-    }
-    void Save(const std::u16string& Path, std::uint64_t Count) override { FCounts[Path] = Count; }
-    bool MaySave() override { return FMaySave; }
-    bool FMaySave = true;
-    std::map<std::u16string, std::uint64_t> FCounts;
 };
 
 // Constructs the worker of one unit, not yet running; throws EPatternError for an invalid term.
@@ -114,6 +100,9 @@ public:
         std::function<std::uint64_t(std::u16string_view)> FileSize;
         // The hide-write-protected filter; none: every result is kept.
         std::function<bool(const TFoundItem&)> AccessibleRegistryHit;
+        // False when the program's temporary folder cannot be written, Dir naming it; none: the
+        // folder is not checked.
+        std::function<bool(std::u16string& Dir)> TempDirWritable;
     };
 
     explicit TSearchSession(TDeps Deps);

@@ -4,7 +4,8 @@
 #include "core/TextCompare.h"
 #include "matching/TermMatchers.h"
 #include "platform/win32/AppEnvironment.h"
-#include "platform/win32/Win32Search.h"
+#include "platform/win32/ProgramStart.h"
+#include "platform/win32/Win32SearchHost.h"
 #include "search/CommandLine.h"
 #include "services/VersionCheck.h"
 #include "ui/Controls.h"
@@ -27,6 +28,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 
 namespace kw::ui {
 
@@ -234,18 +236,14 @@ void TPage::NeedWindowsDownTo(int Bottom) {
 // ---- The window -----------------------------------------------------------------------------------
 
 struct TMainForm::TImpl final : public TControl, public ISearchView {
-    explicit TImpl(TUiServices S);
+    TImpl(TUiServices S, TWin32SearchHost& H);
     ~TImpl() override;
 
     TUiServices Services;
-    TMemorySettings OwnSettings;
-    TEnglishOnly OwnLanguages;
-    TMemorySavedSearches OwnSaved;
-    TNoWebServices OwnWeb;
-    ISettingsSource& Settings() { return Services.Settings ? *Services.Settings : OwnSettings; }
-    ILanguageSource& Languages() { return Services.Languages ? *Services.Languages : OwnLanguages; }
-    ISavedSearches& Saved() { return Services.Saved ? *Services.Saved : OwnSaved; }
-    IWebServices& Web() { return Services.Web ? *Services.Web : OwnWeb; }
+    ISettingsSource& Settings() { return *Services.Settings; }
+    ILanguageSource& Languages() { return *Services.Languages; }
+    ISavedSearches& Saved() { return *Services.Saved; }
+    IWebServices& Web() { return *Services.Web; }
 
     // The footer's version check: the click's state, and the answer handed over from the check's
     // thread.
@@ -292,11 +290,9 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
                FTabLists[static_cast<std::size_t>(Page)]->Visible();
     }
 
-    // Search session.
-    TWin32EventLoop Loop;
-    TWin32DirectoryLister Lister;
-    TWin32WorkUnitLister UnitLister{Lister};
-    TMemoryStoredPathCounts Counts;
+    // Search session, over the program's host.
+    TWin32SearchHost& Host;
+    TWin32EventLoop& Loop;
     std::unique_ptr<TResultsPage> ResultsPg;
     TResultsPage& Results() { return *ResultsPg; }
     std::unique_ptr<TSearchSession> Session;
@@ -443,12 +439,14 @@ protected:
     void SizeChanged() override { FormResize(); }
 };
 
-TMainForm::TImpl::TImpl(TUiServices S) : TControl(Theme, bkPanel), Services(S) {
-    Theme.Translate = S.Translate ? S.Translate : &EnglishText;
+TMainForm::TImpl::TImpl(TUiServices S, TWin32SearchHost& H)
+    : TControl(Theme, bkPanel), Services(S), Host(H), Loop(H.Loop()) {
+    // A window without one of its services would quietly do less than asked: refuse it instead.
+    if (!S.Translate || !S.Settings || !S.Languages || !S.Saved || !S.About || !S.Web)
+        throw std::invalid_argument("TMainForm needs every service");
+    Theme.Translate = S.Translate;
     ResultsPg = std::make_unique<TResultsPage>(Theme, ResultsPageHooks());
-    Session = std::make_unique<TSearchSession>(TSearchSession::TDeps{
-        Loop, *this, *ResultsPg, UnitLister, Counts, MakeWin32WorkerFactory(Loop, Lister),
-        [this](std::u16string_view p) { return Lister.FileSize(p); }, &Win32AccessibleRegistryHit});
+    Session = std::make_unique<TSearchSession>(Host.SessionDeps(*this, *ResultsPg));
 }
 
 TResultsPageHooks TMainForm::TImpl::ResultsPageHooks() {
@@ -1348,6 +1346,8 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
         if (WParam == tmrAfterShow && !FLock_tmrAfterShow) {
             FLock_tmrAfterShow = true;
             ::KillTimer(FWnd, tmrAfterShow);
+            // Before the command line may start a search whose workers make temporary files.
+            CleanTempFolderOfEarlierRuns();
             if (!FCommandLine.empty()) {
                 const std::u16string cmd = FCommandLine;
                 FCommandLine.clear();
@@ -2180,7 +2180,8 @@ void TMainForm::TImpl::StateChanged(TAppState State) {
 
 // ---- TMainForm ------------------------------------------------------------------------------------
 
-TMainForm::TMainForm(TUiServices Services) : FImpl(std::make_unique<TImpl>(Services)) {}
+TMainForm::TMainForm(TUiServices Services, TWin32SearchHost& Host)
+    : FImpl(std::make_unique<TImpl>(Services, Host)) {}
 
 TMainForm::~TMainForm() {
     if (FImpl && FImpl->Handle()) {

@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+namespace kw {
+class TWin32SearchHost;
+}
+
 namespace kw::ui {
 
 class TResultsPage;
@@ -18,7 +22,8 @@ enum TPageIndex : int { pgResults, pgSearch, pgSaved, pgIgnore, pgLog, pgSetting
 
 class TMainForm {
 public:
-    explicit TMainForm(TUiServices Services = {});
+    // Every service must be given; the session is built over Host, which outlives the window.
+    TMainForm(TUiServices Services, TWin32SearchHost& Host);
     ~TMainForm();
     TMainForm(const TMainForm&) = delete;
     TMainForm& operator=(const TMainForm&) = delete;

@@ -1,7 +1,6 @@
 // What the window takes from the rest of the program: the text lookup, the settings file, the
-// language list, the saved searches, the About texts and the vendor's web services. Each has a
-// plain in-memory default, so the window runs (and its tests run) before the real ones are
-// plugged in.
+// language list, the saved searches, the About texts and the vendor's web services. The program
+// hands the window the real ones; tests hand it doubles of their own.
 #pragma once
 
 #include "config/SettingsCatalogue.h"
@@ -10,7 +9,6 @@
 #include "services/VersionCheck.h"
 
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,25 +33,12 @@ public:
 
     // The bulk moves of the whole catalogue. LoadAll fills the stored search options and the
     // window's values on top of what Form and Window hold; SaveAll stores them when Forced or when
-    // the file allows saving without being asked, true when it saved. The defaults move a few
-    // values one at a time, enough for the in-memory settings.
-    virtual void LoadAll(TSearchForm& Form, TWindowSettings& Window);
-    virtual bool SaveAll(const TSearchForm& Form, const TWindowSettings& Window, bool Forced, bool Reload);
+    // the file allows saving without being asked, true when it saved.
+    virtual void LoadAll(TSearchForm& Form, TWindowSettings& Window) = 0;
+    virtual bool SaveAll(const TSearchForm& Form, const TWindowSettings& Window, bool Forced,
+                         bool Reload) = 0;
     // The window that owns messages about the file (the write-error box); null while there is none.
     virtual void SetOwnerWindow(void* /*Hwnd*/) {}
-};
-
-class TMemorySettings final : public ISettingsSource {
-public:
-    std::u16string Load(std::string_view Name, std::u16string_view Default) override {
-        auto it = FValues.find(std::string(Name));
-        return it == FValues.end() ? std::u16string(Default) : it->second;
-    }
-    void Save(std::string_view Name, std::u16string_view Value) override {
-        FValues[std::string(Name)] = std::u16string(Value);
-    }
-    std::u16string Description() override { return u"Settings are kept in memory only."; }
-    std::map<std::string, std::u16string> FValues;
 };
 
 // The languages the Settings page lists; Select switches the lookup behind TTranslateFn.
@@ -66,15 +51,6 @@ public:
     virtual bool Select(const std::u16string& Id) = 0;
 };
 
-class TEnglishOnly final : public ILanguageSource {
-public:
-    std::vector<std::pair<std::u16string, std::u16string>> Languages() override {
-        return {{u"English", u"English"}};
-    }
-    std::u16string Current() override { return u"English"; }
-    bool Select(const std::u16string& Id) override { return Id == u"English"; }
-};
-
 // The saved searches, by name, as whole search forms.
 class ISavedSearches {
 public:
@@ -83,25 +59,6 @@ public:
     virtual bool Load(const std::u16string& Name, TSearchForm& Form) = 0;
     virtual void Save(const std::u16string& Name, const TSearchForm& Form) = 0;
     virtual void Delete(const std::u16string& Name) = 0;
-};
-
-class TMemorySavedSearches final : public ISavedSearches {
-public:
-    std::vector<std::u16string> Names() override {
-        std::vector<std::u16string> n;
-        for (const auto& [name, form] : FForms)
-            n.push_back(name);
-        return n;
-    }
-    bool Load(const std::u16string& Name, TSearchForm& Form) override {
-        auto it = FForms.find(Name);
-        if (it == FForms.end()) return false;
-        Form = it->second;
-        return true;
-    }
-    void Save(const std::u16string& Name, const TSearchForm& Form) override { FForms[Name] = Form; }
-    void Delete(const std::u16string& Name) override { FForms.erase(Name); }
-    std::map<std::u16string, TSearchForm> FForms;
 };
 
 // The About page's texts (version, system information, the vendor's addresses), built when the
@@ -127,17 +84,7 @@ public:
     virtual void OpenUrl(std::u16string_view Url) = 0;
 };
 
-// Without a real one the window has no internet: a check is never started, links open nothing.
-class TNoWebServices final : public IWebServices {
-public:
-    bool StartVersionCheck(TDoneFn) override { return false; }
-    bool VersionCheckRunning() override { return false; }
-    void StopVersionCheck() override {}
-    TVendorAddresses Addresses() override { return {}; }
-    void OpenUrl(std::u16string_view) override {}
-};
-
-// Borrowed; null members fall back to the in-memory defaults owned by the window.
+// Borrowed, and every one is needed: the window refuses to be made with one missing.
 struct TUiServices {
     TTranslateFn Translate = &EnglishText;
     ISettingsSource* Settings = nullptr;

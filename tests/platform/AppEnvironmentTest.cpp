@@ -218,7 +218,7 @@ TEST(AppEnvironment, FileLockedByAnotherProgramIsNotOverwritten) {
     EXPECT_EQ(root.Read(u"temp\\Kwensa\\Kwensa.dat"), "\xEF\xBB\xBF[Settings]\r\nA=new\r\n");
 }
 
-TEST(AppEnvironment, SingleInstancePerIdentifier) {
+TEST(AppEnvironment, SingleInstancePerIdentifierAndUserSession) {
     std::random_device rd;
     const std::u16string id = u"kwensa_test_" + Utf8ToUtf16(std::to_string(rd()));
     {
@@ -227,8 +227,13 @@ TEST(AppEnvironment, SingleInstancePerIdentifier) {
         EXPECT_FALSE(TSingleInstance(id).Acquired());
         EXPECT_FALSE(CheckSingleInstance(id, false));
         // Only this user and SYSTEM are admitted.
-        HANDLE h = ::OpenMutexW(SYNCHRONIZE, FALSE, (L"Global\\" + TWinFolder::Wide(id)).c_str());
+        HANDLE h = ::OpenMutexW(SYNCHRONIZE, FALSE, (L"Local\\" + TWinFolder::Wide(id)).c_str());
         EXPECT_NE(h, nullptr);
+        if (h) ::CloseHandle(h);
+        // Per user session, not per machine: the machine-wide name stays free for another
+        // session's user.
+        h = ::OpenMutexW(SYNCHRONIZE, FALSE, (L"Global\\" + TWinFolder::Wide(id)).c_str());
+        EXPECT_EQ(h, nullptr);
         if (h) ::CloseHandle(h);
     }
     EXPECT_TRUE(CheckSingleInstance(id, true));  // closed at once

@@ -1,5 +1,6 @@
 // The session's state machine on a manual clock: completion and summary, refusals, limits, Stop,
 // the queue and the stored path counts. Workers are scripted: each posts its messages at once.
+#include "../support/MemoryPathCounts.h"
 #include "ManualEventLoop.h"
 
 #include "search/SearchSession.h"
@@ -67,7 +68,11 @@ protected:
                        Launch(P);
                        return nullptr;
                    },
-                   nullptr, nullptr}) {
+                   nullptr, nullptr,
+                   [this](std::u16string& Dir) {
+                       Dir = TempFolder;
+                       return TempFolderWritable;
+                   }}) {
         TSearchForm& f = Session.Form;
         f.memSearch = {u"hit"};
         f.memSources = {u"c:\\data"};
@@ -125,6 +130,8 @@ protected:
     std::vector<std::u16string> Launched;
     std::vector<TSearchThreadParams> LaunchedParams;
     std::function<void(const TSearchThreadParams&)> OnLaunch;
+    std::u16string TempFolder = u"c:\\users\\me\\appdata\\local\\temp\\kwensa\\";
+    bool TempFolderWritable = true;
     TSearchSession Session;
 };
 
@@ -147,6 +154,26 @@ TEST_F(SearchSession, CompletedSearchWritesTheSummary) {
         EXPECT_TRUE(View.HasLog(line)) << std::string(line, line + std::char_traits<char16_t>::length(line));
     EXPECT_EQ(View.Footer, u"Searched 40 paths in 2 seconds and found 3 results");
     EXPECT_EQ(Counts.Load(u"c:\\data\\"), 40u) << "a complete search stores its count";
+}
+
+// Extraction will fail without its folder, yet names can still be searched: the user is told
+// which folder to fix, and the search runs.
+TEST_F(SearchSession, AnUnwritableTemporaryFolderIsNamedAndTheSearchStillRuns) {
+    Scripts[u"c:\\data\\"] = {2, 5, true};
+    ASSERT_TRUE(Session.btnStartXClick());
+    EXPECT_TRUE(View.Errors.empty()) << "a writable folder is not mentioned";
+    RunToEnd();
+
+    TempFolderWritable = false;
+    ASSERT_TRUE(Session.btnStartXClick());
+    ASSERT_EQ(View.Errors.size(), 1u);
+    EXPECT_EQ(
+        View.Errors[0].rfind(u"Failed to write to the system temporary data directory: " + TempFolder, 0), 0u)
+        << std::string(View.Errors[0].begin(), View.Errors[0].end());
+    EXPECT_EQ(View.Pages[0], spSearch);
+    RunToEnd();
+    EXPECT_EQ(Session.AppState(), asResults);
+    EXPECT_EQ(List.Items.size(), 2u);
 }
 
 TEST_F(SearchSession, RefusedRequestsLeaveThePreSearchState) {

@@ -4,7 +4,11 @@
 #ifdef _WIN32
 
 #include "ui/MainWindow.h"
+#include "../support/MemoryPathCounts.h"
+#include "../support/MemoryUiServices.h"
 #include "WindowOverFiles.h"
+#include "config/StoredPathCounts.h"
+#include "core/CaseFolding.h"
 #include "ui/AppServices.h"
 #include "ui/Controls.h"
 #include "ui/model/Keyboard.h"
@@ -47,10 +51,10 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         GGerman = false;
-        TUiServices s;
+        TUiServices s = Memory.Services();
         s.Translate = &TestTranslate;
         s.Languages = &Languages;
-        Form = std::make_unique<TMainForm>(s);
+        Form = std::make_unique<TMainForm>(s, Host);
         ASSERT_TRUE(Form->Create(true));
         Pump(100);
         Dir = std::filesystem::temp_directory_path() /
@@ -105,6 +109,9 @@ protected:
         return std::u16string(w.begin(), w.end());
     }
     TTestLanguages Languages;
+    TMemoryUiServices Memory;
+    TMemoryStoredPathCounts Counts;
+    TWin32SearchHost Host{Counts};
     std::unique_ptr<TMainForm> Form;
     std::filesystem::path Dir;
 };
@@ -432,7 +439,7 @@ TEST_F(WindowWithFiles, AWriteFailureIsReportedOncePerRun) {
     EXPECT_EQ(Services->WriteErrorsShown(), 1);
     {
         TBoxCloser closer;
-        Form = std::make_unique<TMainForm>(Services->Services());
+        Form = std::make_unique<TMainForm>(Services->Services(), *Host);
         ASSERT_TRUE(Form->Create(true));
         Form->Close();
         EXPECT_FALSE(closer.Join());
@@ -451,6 +458,46 @@ TEST_F(WindowWithFiles, ClosingDuringASearchStopsItAndSaves) {
     const std::string file = SettingsFile();
     EXPECT_NE(file.find("timeout_seconds="), std::string::npos) << file;
     EXPECT_NE(file.find("WindowMaximized="), std::string::npos) << file;
+}
+
+// The window's searches keep their path counts in the settings file, as the console's do: the
+// first search of the next run estimates its progress from them.
+TEST_F(WindowWithFiles, ASearchStoresItsPathCountAndTheNextRunShowsProgressFromIt) {
+    const std::filesystem::path data = Dir / "data";
+    std::filesystem::create_directories(data / "sub" / "deep");
+    std::ofstream(data / "sub" / "kwtest_counted.txt") << "x";
+    const std::u16string from = Text(data) + u"\\";
+    const auto search = [&] {
+        Form->SetSearchText(u"kwtest_counted");
+        Form->SetSourcesText(from);
+        Form->StartClick();
+        EXPECT_EQ(Form->Session().AppState(), asSearching);
+    };
+    const auto waitIdle = [&] {
+        const auto end = ::GetTickCount64() + 30000;
+        while (Form->Session().AppState() == asSearching && ::GetTickCount64() < end) {
+            Form->ProcessMessages();
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        return Form->Session().AppState() == asResults;
+    };
+
+    Open();
+    search();
+    EXPECT_FALSE(Form->Session().ShowProgress()) << "nothing is known of the folder yet";
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(Form->ResultCount(), 1);
+    Form->Close();
+    const std::string key = Utf16ToUtf8(StoredPathCountName(LowerCase(from))) + "=";
+    const std::string file = SettingsFile();
+    const auto at = file.find(key);
+    ASSERT_NE(at, std::string::npos) << "the complete search stores its path count:\n" << file;
+    EXPECT_EQ(std::atoi(file.c_str() + at + key.size()), 3) << "the folder and its two subfolders";
+
+    Open();
+    search();
+    EXPECT_TRUE(Form->Session().ShowProgress()) << "the stored count gives the first search its progress";
+    ASSERT_TRUE(waitIdle());
 }
 
 // Values that live on pages the session never opened go back to the file as they came.

@@ -5,6 +5,9 @@
 #ifdef _WIN32
 
 #include "ui/ResultsPage.h"
+#include "../support/MemoryPathCounts.h"
+#include "../support/MemoryUiServices.h"
+#include "platform/win32/Win32SearchHost.h"
 #include "ui/MainWindow.h"
 
 #include <gtest/gtest.h>
@@ -62,11 +65,15 @@ class ResultsPage : public ::testing::Test {
 protected:
     // One window for the suite: making it is most of a test's time under Wine.
     static void SetUpTestSuite() {
-        Form = std::make_unique<TMainForm>();
+        Doubles = std::make_unique<TDoubles>();
+        Form = std::make_unique<TMainForm>(Doubles->Memory.Services(), Doubles->Host);
         ASSERT_TRUE(Form->Create(true));
         ::SetWindowPos(static_cast<HWND>(Form->Handle()), nullptr, 0, 0, 1100, 700, SWP_NOZORDER);
     }
-    static void TearDownTestSuite() { Form.reset(); }
+    static void TearDownTestSuite() {
+        Form.reset();
+        Doubles.reset();
+    }
     void SetUp() override {
         ASSERT_TRUE(Form);
         TSearchForm& f = Form->Session().Form;
@@ -129,12 +136,19 @@ protected:
         Page().FilterTimerTick();
     }
 
+    struct TDoubles {
+        TMemoryUiServices Memory;
+        TMemoryStoredPathCounts Counts;
+        TWin32SearchHost Host{Counts};
+    };
+    static std::unique_ptr<TDoubles> Doubles;
     static std::unique_ptr<TMainForm> Form;
     TRecordingResultActions Actions;
     TScriptedDialogs Dialogs;
     std::uint64_t Tick = 10'000;
 };
 
+std::unique_ptr<ResultsPage::TDoubles> ResultsPage::Doubles;
 std::unique_ptr<TMainForm> ResultsPage::Form;
 
 TEST_F(ResultsPage, TextFiltersApplyToRowsAsTheyArriveAndWaitForQuietTyping) {

@@ -4,6 +4,7 @@
 #ifdef _WIN32
 
 #include "i18n/Translation.h"
+#include "platform/win32/Win32SearchHost.h"
 #include "ui/AppServices.h"
 #include "ui/MainWindow.h"
 
@@ -32,6 +33,7 @@ protected:
     }
     void TearDown() override {
         Form.reset();
+        Host.reset();
         Services.reset();
         Translations().LoadBuiltInTranslation(u"English");
         std::error_code ec;
@@ -41,11 +43,14 @@ protected:
         const std::wstring w = P.wstring();
         return std::u16string(w.begin(), w.end());
     }
+    // A window as the program makes one: its session's path counts in the same settings file.
     void Open() {
         Form.reset();
+        Host.reset();
         Services = std::make_unique<TAppServices>(nullptr, &Dirs);
         Services->InitTranslations();
-        Form = std::make_unique<TMainForm>(Services->Services());
+        Host = std::make_unique<TWin32SearchHost>(Services->File());
+        Form = std::make_unique<TMainForm>(Services->Services(), *Host);
         ASSERT_TRUE(Form->Create(true));
         Form->ProcessMessages();
         Opened();
@@ -69,6 +74,7 @@ protected:
     std::filesystem::path Dir;
     TAppDirsInput Dirs;
     std::unique_ptr<TAppServices> Services;
+    std::unique_ptr<TWin32SearchHost> Host;
     std::unique_ptr<TMainForm> Form;
 
 private:

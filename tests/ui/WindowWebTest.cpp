@@ -3,6 +3,9 @@
 // nothing) and the About page's links, against a recording stand-in for the network.
 #ifdef _WIN32
 
+#include "../support/MemoryPathCounts.h"
+#include "../support/MemoryUiServices.h"
+#include "platform/win32/Win32SearchHost.h"
 #include "ui/MainWindow.h"
 
 #include <gtest/gtest.h>
@@ -69,10 +72,10 @@ public:
 class WindowWeb : public ::testing::Test {
 protected:
     void SetUp() override {
-        TUiServices s;
+        TUiServices s = Memory.Services();
         s.Web = &Web;
         s.About = &About;
-        Form = std::make_unique<TMainForm>(s);
+        Form = std::make_unique<TMainForm>(s, Host);
         ASSERT_TRUE(Form->Create(true));
         Pump(50);
     }
@@ -95,6 +98,9 @@ protected:
     }
     TRecordingWeb Web;
     TFixedAbout About;
+    TMemoryUiServices Memory;
+    TMemoryStoredPathCounts Counts;
+    TWin32SearchHost Host{Counts};
     std::unique_ptr<TMainForm> Form;
 };
 

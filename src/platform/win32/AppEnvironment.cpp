@@ -175,7 +175,9 @@ std::wstring OwnerOnlyDescriptor() {
 } // namespace
 
 TSingleInstance::TSingleInstance(std::u16string_view Identifier) {
-    const std::wstring name = L"Global\\" + std::wstring(Identifier.begin(), Identifier.end());
+    // In the session's own namespace: one instance per user session, so that another user signed
+    // in on the same machine runs a copy of their own.
+    const std::wstring name = L"Local\\" + std::wstring(Identifier.begin(), Identifier.end());
     PSECURITY_DESCRIPTOR sd = nullptr;
     const std::wstring sddl = OwnerOnlyDescriptor();
     if (!sddl.empty())
@@ -186,7 +188,7 @@ TSingleInstance::TSingleInstance(std::u16string_view Identifier) {
     if (sd) ::LocalFree(sd);
     if (!h) {
         // Access denied: the name exists and belongs to someone else, so an instance runs. Any other
-        // failure (no global namespace) must not keep the program from starting.
+        // failure must not keep the program from starting.
         FAcquired = err != ERROR_ACCESS_DENIED;
         return;
     }

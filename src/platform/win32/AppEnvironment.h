@@ -34,8 +34,9 @@ TAppDirsInput Win32AppDirsInput();
 // Membership of the local Administrators group; false when the test fails.
 bool IsUserAdmin();
 
-// A named mutex "Global\" + Identifier that only the current user and SYSTEM may open. Acquired()
-// is false when it already exists or when another user's instance holds it (access denied).
+// A named mutex "Local\" + Identifier (the user session's namespace) that only the current user
+// and SYSTEM may open. Acquired() is false when it already exists or when another user's instance
+// in this session holds it (access denied).
 class TSingleInstance {
 public:
     explicit TSingleInstance(std::u16string_view Identifier);
