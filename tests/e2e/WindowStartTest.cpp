@@ -95,6 +95,7 @@ protected:
         WriteAll(Data + L"sub\\deep\\kwtest_counted.txt", "x");
         WriteAll(Data + L"other.txt", "y");
         std::filesystem::create_directories(std::filesystem::path(Temp));
+        std::filesystem::create_directories(std::filesystem::path(Root + L"app"));
         ASSERT_TRUE(::CopyFileW(BuiltWindowExe().c_str(), Exe.c_str(), FALSE));
         // The child inherits the environment: its temporary folder is the test's own.
         for (const wchar_t* name : {L"TMP", L"TEMP"}) {
