@@ -3,11 +3,11 @@
 // Everything here runs on the main thread; workers reach it only through the event loop.
 #pragma once
 
-#include "search/ResultQueue.h"
+#include "core/SearchContext.h"
 #include "core/SearchForm.h"
+#include "search/ResultQueue.h"
 #include "search/SearchPaths.h"
 #include "search/WorkUnits.h"
-#include "core/SearchContext.h"
 #include "walkers/SearchThread.h"
 #include "walkers/WorkerPool.h"
 
@@ -40,6 +40,8 @@ public:
     virtual void BeginUpdate(const char*) {}
     virtual void EndUpdate(const char*) {}
     virtual void Add(const TSearchResult& Item, bool ShowValue, bool ShowSize) = 0;
+    // Results that Add could not keep because the list was full, since the last Clear.
+    virtual int Refused() const { return 0; }
 };
 
 // What the window (or the console) shows of a search.
