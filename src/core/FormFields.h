@@ -47,8 +47,8 @@ enum TFormFieldRule : std::uint16_t {
 };
 
 struct TFormField {
-    std::string_view Member; // the name of the window's control and of the form's member
-    TFormFieldKind Kind;
+    std::string_view Member{}; // the name of the window's control and of the form's member
+    TFormFieldKind Kind = ffFlag;
     // The form's member, as Kind says: Flag for ffFlag, Text for ffText and ffNumber, Lines for
     // ffLines, Choice for ffSizeMode (whose switch is OnlyWhen).
     bool TSearchForm::*Flag = nullptr;
@@ -57,17 +57,17 @@ struct TFormField {
     TSizeChoice TSearchForm::*Choice = nullptr;
 
     TSettingsGroup Settings = sgNone;
-    std::u16string_view SettingsKey;
-    std::uint8_t SettingsOrder = 0; // the order in which its group is written to the settings file
-    std::u16string_view RecordKey;  // after "SavedSearch_Data_<slot>"; empty: not in saved searches
-    std::uint8_t RecordOrder = 0;   // the order in which a saved search is written
-    std::string_view CommandName;   // the /NOSTART name; empty: not described
+    std::u16string_view SettingsKey{};
+    std::uint8_t SettingsOrder = 0;  // the order in which its group is written to the settings file
+    std::u16string_view RecordKey{}; // after "SavedSearch_Data_<slot>"; empty: not in saved searches
+    std::uint8_t RecordOrder = 0;    // the order in which a saved search is written
+    std::string_view CommandName{};  // the /NOSTART name; empty: not described
     bool TSearchForm::*OnlyWhen = nullptr;
     std::uint16_t Rules = 0;
     // A flag's /NOSTART words when they are not "1" and "0".
-    std::u16string_view DescribeOn, DescribeOff;
+    std::u16string_view DescribeOn{}, DescribeOff{};
     // A saved search's default when it is not the form's initial value.
-    std::u16string_view RecordDefault;
+    std::u16string_view RecordDefault{};
     std::int64_t NumberMax = 0; // ffNumber: the largest value the settings file gives; 0: none
 
     bool Has(TFormFieldRule R) const { return (Rules & R) != 0; }
