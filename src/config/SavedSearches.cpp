@@ -2,6 +2,7 @@
 #include "config/SavedSearches.h"
 
 #include "config/SettingsText.h"
+#include "core/FormFields.h"
 #include "core/TextCompare.h"
 
 #include <algorithm>
@@ -94,53 +95,29 @@ TSavedSearchSaveResult TSavedSearches::SavedSearch_Save(std::u16string_view Desc
     // whole never lists.
     TSettingsBatch b;
     auto key = [slot](std::u16string_view Suffix) { return SavedSearchKey(slot, Suffix); };
-    b.Add(key(u"_Search"), Setting_EncodeText(JoinMemoLines(F.memSearch)));
-    b.Add(key(u"_Ignore"), Setting_EncodeText(JoinMemoLines(F.memIgnore)));
-    b.Add(key(u"_Sources"), Setting_EncodeText(JoinMemoLines(F.memSources)));
-    b.Add(key(u"_Exclude"), Setting_EncodeText(JoinMemoLines(F.memExclude)));
-    b.Add(key(u"_TypeD"), F.chkFolders);
-    b.Add(key(u"_TypeF"), F.chkFiles);
-    b.Add(key(u"_TypeK"), F.chkKeys);
-    b.Add(key(u"_TypeE"), F.chkEntries);
-    b.Add(key(u"_OrLogic"), F.rdLogicOr);
-    const int sizeMode = !F.chkFileSearchBySize             ? 0
-                         : F.rdFileSearchBySize == scLarger ? 2
-                         : F.rdFileSearchBySize == scEqual  ? 3
-                                                            : 1;
-    b.Add(key(u"_SizeData"), sizeMode ? std::u16string_view(F.edtFileSize) : std::u16string_view());
-    b.Add(key(u"_SizeMode"), sizeMode);
-    b.Add(key(u"_FilesByName"), F.chkSearchByFilename);
-    b.Add(key(u"_InFiles"), F.chkSearchByContent);
-    const bool in = F.chkSearchByContent;
-    b.Add(key(u"_InZip"), in && F.chkContentZip);
-    b.Add(key(u"_InRar"), in && F.chkContentRar);
-    b.Add(key(u"_InDoc"), in && F.chkContentDoc);
-    b.Add(key(u"_InOdt"), in && F.chkContentOdt);
-    b.Add(key(u"_InPdf"), in && F.chkContentPdf);
-    b.Add(key(u"_InEpub"), in && F.chkContentEpub);
-    b.Add(key(u"_InTxt"), in && F.chkContentTxt);
-    b.Add(key(u"_InTxtExts"), in && F.chkContentTxt ? std::u16string_view(F.edtTextFileExts)
-                                                    : std::u16string_view(DefaultTextFileExts));
-    b.Add(key(u"_InMetaData"), F.chkMetaData);
-    b.Add(key(u"_Proximity"), F.chkProximity);
-    b.Add(key(u"_ProximityVal"), F.chkProximity ? TrimSetting(F.edtProximity) : std::u16string(u"3"));
-    b.Add(key(u"_MaxDepthVal"), TrimSetting(F.edtSourceDepth));
-    b.Add(key(u"_NaturalChr"), F.chkIgnoreSpecialChars);
-    b.Add(key(u"_NaturalAcc"), F.chkIgnoreAccents);
-    b.Add(key(u"_NaturalLem"), F.chkLemmatize);
-    b.Add(key(u"_ExtMode"), F.chkFileExt);
-    b.Add(key(u"_ExtData"), F.chkFileExt ? std::u16string_view(F.edtFileExt) : std::u16string_view(u"*"));
-    b.Add(key(u"_EntryName"), F.chkEntryName);
-    b.Add(key(u"_EntryValue"), F.chkEntryValue);
-    b.Add(key(u"_EntryTypeEx"), F.chkEntryType);
-    b.Add(key(u"_EntryTypeBin"), F.chkEntryTypeRegBin);
-    b.Add(key(u"_EntryTypeDwr"), F.chkEntryTypeRegDwr);
-    b.Add(key(u"_EntryTypeQwr"), F.chkEntryTypeRegQwr);
-    b.Add(key(u"_EntryTypeSez"), F.chkEntryTypeRegSez);
-    b.Add(key(u"_EntryTypeSmz"), F.chkEntryTypeRegSmz);
-    b.Add(key(u"_EntryTypeStr"), F.chkEntryTypeRegStr);
-    b.Add(key(u"_EntryTypeLnk"), F.chkEntryTypeRegLnk);
-    b.Add(key(u"_EntryTypeNon"), F.chkEntryTypeRegNon);
+    const TSearchForm& initial = InitialForm();
+    for (const TFormField* f : RecordFields()) {
+        const bool active = !f->Has(frRecordSaveGated) || FormFieldActive(F, *f);
+        switch (f->Kind) {
+        case ffFlag:
+            b.Add(key(f->RecordKey), active ? F.*(f->Flag) : initial.*(f->Flag));
+            break;
+        case ffText:
+        case ffNumber:
+            if (!active)
+                b.Add(key(f->RecordKey),
+                      f->RecordDefault.empty() ? std::u16string_view(initial.*(f->Text)) : f->RecordDefault);
+            else
+                b.Add(key(f->RecordKey), f->Has(frTrimmed) ? TrimSetting(F.*(f->Text)) : F.*(f->Text));
+            break;
+        case ffLines:
+            b.Add(key(f->RecordKey), Setting_EncodeText(JoinMemoLines(F.*(f->Lines))));
+            break;
+        case ffSizeMode:
+            b.Add(key(f->RecordKey), SizeModeCode(F, *f));
+            break;
+        }
+    }
     b.Add(u"SavedSearch_Count", std::max<std::int64_t>(stored, slot + 1));
     b.Add(key(u"_Desc"), Setting_EncodeText(Desc));
     return FFile.Settings_Write(b) ? ssrSaved : ssrWriteFailed;
@@ -154,60 +131,36 @@ bool TSavedSearches::SavedSearch_LoadInto(std::u16string_view Desc, TSettingsCat
     auto text = [&](std::u16string_view Suffix, std::u16string_view Default) {
         return r.Setting_Load(SavedSearchKey(slot, Suffix), Default);
     };
-    auto flag = [&](std::u16string_view Suffix, bool Default) {
-        return r.LoadBool(SavedSearchKey(slot, Suffix), Default);
+    const TSearchForm& initial = InitialForm();
+    auto load = [&](const TFormField& f) {
+        switch (f.Kind) {
+        case ffFlag:
+            F.*(f.Flag) = r.LoadBool(SavedSearchKey(slot, f.RecordKey), initial.*(f.Flag));
+            break;
+        case ffText:
+        case ffNumber: {
+            const std::u16string v =
+                text(f.RecordKey,
+                     f.RecordDefault.empty() ? std::u16string_view(initial.*(f.Text)) : f.RecordDefault);
+            F.*(f.Text) = f.Has(frTrimmed) ? TrimSetting(v) : v;
+            break;
+        }
+        case ffLines: {
+            const std::u16string v = Setting_DecodeText(text(f.RecordKey, u""));
+            F.*(f.Lines) = SplitLines(f.Has(frRecordReadTrimmed) ? TrimSetting(v) : v);
+            break;
+        }
+        case ffSizeMode:
+            SetSizeMode(F, f, r.Setting_Load(SavedSearchKey(slot, f.RecordKey), 0));
+            break;
+        }
     };
-    auto lines = [&](std::u16string_view Suffix) {
-        return SplitLines(TrimSetting(Setting_DecodeText(text(Suffix, u""))));
-    };
-
-    F.memSources = lines(u"_Sources");
-    F.memExclude = lines(u"_Exclude");
-    F.memSearch = SplitLines(Setting_DecodeText(text(u"_Search", u"")));
-    F.memIgnore = SplitLines(Setting_DecodeText(text(u"_Ignore", u"")));
-    F.chkFolders = flag(u"_TypeD", true);
-    F.chkFiles = flag(u"_TypeF", true);
-    F.chkKeys = flag(u"_TypeK", true);
-    F.chkEntries = flag(u"_TypeE", true);
-    F.rdLogicOr = flag(u"_OrLogic", true);
-    const std::int64_t sizeMode = r.Setting_Load(SavedSearchKey(slot, u"_SizeMode"), 0);
-    F.chkFileSearchBySize = sizeMode > 0;
-    if (sizeMode == 1) F.rdFileSearchBySize = scSmaller;
-    if (sizeMode == 2) F.rdFileSearchBySize = scLarger;
-    if (sizeMode == 3) F.rdFileSearchBySize = scEqual;
-    if (sizeMode > 0) F.edtFileSize = text(u"_SizeData", u"");
-    F.chkFileExt = flag(u"_ExtMode", false);
-    if (F.chkFileExt) F.edtFileExt = text(u"_ExtData", u"*");
-    F.chkProximity = flag(u"_Proximity", false);
-    F.edtProximity = TrimSetting(text(u"_ProximityVal", u"3"));
-    F.edtSourceDepth = TrimSetting(text(u"_MaxDepthVal", u"99"));
-    F.chkIgnoreSpecialChars = flag(u"_NaturalChr", false);
-    F.chkIgnoreAccents = flag(u"_NaturalAcc", false);
-    F.chkLemmatize = flag(u"_NaturalLem", false);
-    F.chkEntryName = flag(u"_EntryName", true);
-    F.chkEntryValue = flag(u"_EntryValue", true);
-    F.chkEntryType = flag(u"_EntryTypeEx", false);
-    F.chkEntryTypeRegBin = flag(u"_EntryTypeBin", true);
-    F.chkEntryTypeRegDwr = flag(u"_EntryTypeDwr", true);
-    F.chkEntryTypeRegQwr = flag(u"_EntryTypeQwr", true);
-    F.chkEntryTypeRegSez = flag(u"_EntryTypeSez", true);
-    F.chkEntryTypeRegSmz = flag(u"_EntryTypeSmz", true);
-    F.chkEntryTypeRegStr = flag(u"_EntryTypeStr", true);
-    F.chkEntryTypeRegLnk = flag(u"_EntryTypeLnk", true);
-    F.chkEntryTypeRegNon = flag(u"_EntryTypeNon", true);
-    F.chkSearchByFilename = flag(u"_FilesByName", true);
-    F.chkSearchByContent = flag(u"_InFiles", false);
-    if (F.chkSearchByContent) {
-        F.chkContentZip = flag(u"_InZip", false);
-        F.chkContentRar = flag(u"_InRar", false);
-        F.chkContentDoc = flag(u"_InDoc", false);
-        F.chkContentOdt = flag(u"_InOdt", false);
-        F.chkContentPdf = flag(u"_InPdf", false);
-        F.chkContentEpub = flag(u"_InEpub", false);
-        F.chkContentTxt = flag(u"_InTxt", false);
-        if (F.chkContentTxt) F.edtTextFileExts = text(u"_InTxtExts", DefaultTextFileExts);
-    }
-    F.chkMetaData = flag(u"_InMetaData", false);
+    // The boxes first, then the values that depend on them, taken only while their box, as just
+    // loaded, is on; a box that is off leaves the form's value as it was.
+    const std::vector<const TFormField*> fields = RecordFields();
+    for (const bool gated : {false, true})
+        for (const TFormField* f : fields)
+            if (f->Has(frRecordLoadGated) == gated && (!gated || FormFieldActive(F, *f))) load(*f);
 
     // The path defaults follow the kinds just loaded, not the ones the form had before.
     if (F.memSources.empty()) Catalogue.UI_Init_Sources(true, false);

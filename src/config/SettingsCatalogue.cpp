@@ -3,6 +3,7 @@
 
 #include "config/SettingsText.h"
 #include "core/CaseFolding.h"
+#include "core/FormFields.h"
 #include "core/TextCompare.h"
 
 #include <algorithm>
@@ -46,6 +47,73 @@ bool HasEntry(const std::vector<std::u16string>& Entries, std::u16string_view Ex
     for (const auto& e : Entries)
         if (SameText(e, Ext)) return true;
     return false;
+}
+
+// The settings key of a memo.
+std::u16string_view MemoKey(std::vector<std::u16string> TSearchForm::*Memo) {
+    return FormFieldOf(Memo)->SettingsKey;
+}
+
+// One field from the settings file; what the file lacks or cannot read gives the initial value.
+void LoadSetting(ISettingsReader& R, TSearchForm& F, const TFormField& Field) {
+    const TSearchForm& initial = InitialForm();
+    const std::u16string_view key = Field.SettingsKey;
+    switch (Field.Kind) {
+    case ffFlag:
+        F.*(Field.Flag) = Field.Has(frSettingsNonZeroOn)
+                              ? R.Setting_Load(key, initial.*(Field.Flag) ? 1 : 0) > 0
+                              : R.LoadBool(key, initial.*(Field.Flag));
+        break;
+    case ffText: {
+        const std::u16string v = R.Setting_Load(key, std::u16string_view(initial.*(Field.Text)));
+        F.*(Field.Text) = Field.Has(frTrimmed) ? TrimSetting(v) : v;
+        break;
+    }
+    case ffNumber: {
+        std::int64_t v = R.Setting_Load(key, ParseSettingInteger(initial.*(Field.Text)).value_or(0));
+        if (Field.NumberMax > 0) v = std::min(v, Field.NumberMax);
+        F.*(Field.Text) = Decimal(v);
+        break;
+    }
+    case ffSizeMode:
+        SetSizeMode(F, Field, R.Setting_Load(key, 0));
+        break;
+    case ffLines: // a memo follows an option of its own
+        break;
+    }
+}
+
+// A group's fields from the settings file: the boxes first, then the values that depend on them,
+// taken only while their box, as just loaded, is on.
+void LoadSettings(ISettingsReader& R, TSearchForm& F, TSettingsGroup Group) {
+    const std::vector<const TFormField*> fields = SettingsFields(Group);
+    for (const bool gated : {false, true})
+        for (const TFormField* f : fields)
+            if (f->Has(frSettingsLoadGated) == gated && (!gated || FormFieldActive(F, *f)))
+                LoadSetting(R, F, *f);
+}
+
+void SaveSettings(TSettingsBatch& B, const TSearchForm& F, TSettingsGroup Group) {
+    for (const TFormField* f : SettingsFields(Group)) {
+        if (f->Has(frSettingsSaveGated) && !FormFieldActive(F, *f)) continue;
+        switch (f->Kind) {
+        case ffFlag:
+            B.Add(f->SettingsKey, F.*(f->Flag));
+            break;
+        case ffText:
+        case ffNumber: {
+            const std::u16string& v = F.*(f->Text);
+            if (f->Has(frSettingsNotBlank) && TrimSetting(v).empty()) break;
+            B.Add(f->SettingsKey, f->Has(frTrimmed) ? TrimSetting(v) : v);
+            break;
+        }
+        case ffSizeMode:
+            B.Add(f->SettingsKey, SizeModeCode(F, *f));
+            break;
+        case ffLines:
+            break;
+        }
+    }
 }
 
 } // namespace
@@ -94,33 +162,28 @@ std::vector<std::u16string> ComputeExcludedFolders(
 }
 
 void InitSearchOptions(TSearchForm& F, TWindowSettings& W) {
-    F.chkFolders = F.chkFiles = F.chkKeys = F.chkEntries = true;
-    F.rdLogicOr = true;
-    F.edtTextFileExts = DefaultTextFileExts;
-    F.chkProximity = false;
-    F.edtProximity = u"3";
-    F.edtSourceDepth = u"99";
-    F.chkIgnoreSpecialChars = F.chkIgnoreAccents = F.chkLemmatize = false;
-    F.memSearch.clear();
-    F.memIgnore.clear();
-    F.memSources.clear();
-    F.memExclude.clear();
-    F.chkFileSearchBySize = false;
-    F.rdFileSearchBySize = scSmaller;
-    F.edtFileSize.clear();
-    F.chkFileExt = false;
-    F.edtFileExt.clear();
-    F.chkEntryName = F.chkEntryValue = true;
-    F.chkEntryType = false;
-    F.chkEntryTypeRegBin = F.chkEntryTypeRegDwr = F.chkEntryTypeRegQwr = F.chkEntryTypeRegSez = true;
-    F.chkEntryTypeRegSmz = F.chkEntryTypeRegStr = F.chkEntryTypeRegLnk = F.chkEntryTypeRegNon = true;
+    // Every search option goes back; the limits and the Settings page's option stay.
+    const TSearchForm& initial = InitialForm();
+    for (const TFormField& f : FormFields()) {
+        if (f.Settings == sgLimits || f.Settings == sgOptionsPage) continue;
+        switch (f.Kind) {
+        case ffFlag:
+            F.*(f.Flag) = initial.*(f.Flag);
+            break;
+        case ffText:
+        case ffNumber:
+            F.*(f.Text) = initial.*(f.Text);
+            break;
+        case ffLines:
+            F.*(f.Lines) = initial.*(f.Lines);
+            break;
+        case ffSizeMode:
+            F.*(f.Choice) = initial.*(f.Choice);
+            break;
+        }
+    }
     W.edtFilterInclude.clear();
     W.edtFilterExclude.clear();
-    F.chkSearchByFilename = true;
-    F.chkSearchByContent = false;
-    F.chkMetaData = false;
-    F.chkContentZip = F.chkContentRar = F.chkContentDoc = F.chkContentOdt = false;
-    F.chkContentPdf = F.chkContentEpub = F.chkContentTxt = false;
     W.chkShowFolders = W.chkShowFiles = W.chkShowKeys = W.chkShowEntries = true;
     W.rdSortName1 = true;
 }
@@ -238,7 +301,7 @@ void TSettingsCatalogue::InitSources(ISettingsReader& R, bool ForceDefaults, boo
     if (!ForceDefaults && R.LoadBool(u"SearchSource_Saved", false)) {
         if (KeepSaved) return;
         const std::u16string saved =
-            TrimSetting(Setting_DecodeText(R.Setting_Load(u"SearchSource_Data", u"")));
+            TrimSetting(Setting_DecodeText(R.Setting_Load(MemoKey(&TSearchForm::memSources), u"")));
         if (!saved.empty()) {
             SetMemoText(FForm.memSources, saved);
             return;
@@ -257,7 +320,7 @@ void TSettingsCatalogue::InitExcludes(ISettingsReader& R, bool ForceDefaults, bo
     } else if (!KeepSaved) {
         // A saved empty list stays empty: the user removed every exclude path.
         SetMemoText(FForm.memExclude,
-                    TrimSetting(Setting_DecodeText(R.Setting_Load(u"SearchExclude_Data", u""))));
+                    TrimSetting(Setting_DecodeText(R.Setting_Load(MemoKey(&TSearchForm::memExclude), u""))));
     }
 }
 
@@ -278,57 +341,10 @@ void TSettingsCatalogue::FollowKinds() {
 }
 
 void TSettingsCatalogue::LoadSearchOptions(ISettingsReader& R) {
-    TSearchForm& F = FForm;
-    const std::int64_t bySize = R.Setting_Load(u"Search_BySize", 0);
-    F.chkFileSearchBySize = bySize > 0;
-    if (bySize == 1) F.rdFileSearchBySize = scSmaller;
-    if (bySize == 2) F.rdFileSearchBySize = scLarger;
-    if (bySize == 3) F.rdFileSearchBySize = scEqual;
-    if (bySize > 0) F.edtFileSize = R.Setting_Load(u"Search_BySize_Txt", u"");
-
-    F.chkProximity = R.LoadBool(u"Search_Proximity", false);
-    if (F.chkProximity) F.edtProximity = TrimSetting(R.Setting_Load(u"Search_Proximity_Txt", u"3"));
-    F.edtSourceDepth = TrimSetting(R.Setting_Load(u"Search_MaxDepth", u"99"));
-    F.chkIgnoreSpecialChars = R.LoadBool(u"Search_NaturalChars", false);
-    F.chkIgnoreAccents = R.LoadBool(u"Search_NaturalAccents", false);
-    F.chkLemmatize = R.LoadBool(u"Search_NaturalDerived", false);
-
+    // The path boxes follow the kinds the form has before these options are loaded.
     InitSources(R, false, false);
     InitExcludes(R, false, false);
-
-    F.chkFileExt = R.Setting_Load(u"Search_ByExt", 0) > 0;
-    if (F.chkFileExt) F.edtFileExt = R.Setting_Load(u"Search_ByExt_Txt", u"");
-    F.chkFolders = R.LoadBool(u"Search_Dirs", true);
-    F.chkFiles = R.LoadBool(u"Search_Files", true);
-    F.chkKeys = R.LoadBool(u"Search_Keys", true);
-    F.chkEntries = R.LoadBool(u"Search_Entries", true);
-    F.rdLogicOr = R.LoadBool(u"LogicModeOR", true);
-    F.chkSearchByFilename = R.LoadBool(u"SearchEx_FilesByName", true);
-    F.chkSearchByContent = R.LoadBool(u"SearchEx_In", false);
-    if (F.chkSearchByContent) {
-        F.chkContentZip = R.LoadBool(u"SearchEx_Zip", false);
-        F.chkContentRar = R.LoadBool(u"SearchEx_Rar", false);
-        F.chkContentDoc = R.LoadBool(u"SearchEx_Doc", false);
-        F.chkContentOdt = R.LoadBool(u"SearchEx_Odt", false);
-        F.chkContentPdf = R.LoadBool(u"SearchEx_Pdf", false);
-        F.chkContentTxt = R.LoadBool(u"SearchEx_Txt", false);
-        F.chkContentEpub = R.LoadBool(u"SearchEx_Epub", false);
-    }
-    F.chkMetaData = R.LoadBool(u"Search_MetaData", false);
-    F.chkEntryName = R.LoadBool(u"SearchEx_EntryName", true);
-    F.chkEntryValue = R.LoadBool(u"SearchEx_EntryValue", true);
-    F.chkEntryType = R.LoadBool(u"SearchEx_EntryTypeEx", false);
-    if (F.chkEntryType) {
-        F.chkEntryTypeRegBin = R.LoadBool(u"SearchEx_EntryTypeBin", true);
-        F.chkEntryTypeRegDwr = R.LoadBool(u"SearchEx_EntryTypeDwr", true);
-        F.chkEntryTypeRegQwr = R.LoadBool(u"SearchEx_EntryTypeQwr", true);
-        F.chkEntryTypeRegSez = R.LoadBool(u"SearchEx_EntryTypeSez", true);
-        F.chkEntryTypeRegSmz = R.LoadBool(u"SearchEx_EntryTypeSmz", true);
-        F.chkEntryTypeRegStr = R.LoadBool(u"SearchEx_EntryTypeStr", true);
-        F.chkEntryTypeRegLnk = R.LoadBool(u"SearchEx_EntryTypeLnk", true);
-        F.chkEntryTypeRegNon = R.LoadBool(u"SearchEx_EntryTypeNon", true);
-    }
-    F.edtTextFileExts = R.Setting_Load(u"SearchEx_TxtExts", DefaultTextFileExts);
+    LoadSettings(R, FForm, sgSearchOptions);
 }
 
 void TSettingsCatalogue::Settings_Load(bool CanLoadFromFile) {
@@ -345,7 +361,7 @@ void TSettingsCatalogue::Settings_Load(bool CanLoadFromFile) {
         W.edtFilterExclude.clear();
     }
 
-    F.chkHideBadRegHits = r.LoadBool(u"HideBadReg", true);
+    LoadSettings(r, F, sgOptionsPage);
     W.chkSaveWindowPos = r.LoadBool(u"SaveWinPos", false);
     W.FHideTipsDefVal = FWorkAreaHeight < 900;
     W.chkHideTips = r.LoadBool(u"HideTips", W.FHideTipsDefVal);
@@ -358,11 +374,7 @@ void TSettingsCatalogue::Settings_Load(bool CanLoadFromFile) {
     W.trackFontSize = int(std::clamp<std::int64_t>(r.Setting_Load(u"CustomFontSizeEx", 9), 7, 14));
     W.chkUseNormalWindow = r.LoadBool(u"NormalFrame", false);
     W.FUseStandardWindow = W.chkUseNormalWindow;
-    F.edtMaxSeconds = Decimal(r.Setting_Load(u"timeout_seconds", 120));
-    F.edtMaxResults = Decimal(std::min<std::int64_t>(r.Setting_Load(u"timeout_results", 999), 4999));
-    F.edtMaxTimePerFile = Decimal(r.Setting_Load(u"timeout_perfile", 9));
-    F.edtMaxSizeDoc = r.Setting_Load(u"timeout_maxdoc", u"30 MB");
-    F.edtMaxSizeZip = r.Setting_Load(u"timeout_maxzip", u"600 MB");
+    LoadSettings(r, F, sgLimits);
     const std::int64_t dbl = r.Setting_Load(u"DblClickMode", 2);
     if (dbl <= 1) W.DblClickMode = dcOpenPath;
     if (dbl == 2) W.DblClickMode = dcOpenFile;
@@ -376,59 +388,14 @@ void TSettingsCatalogue::Settings_Load(bool CanLoadFromFile) {
     W.FLoadData = r.Setting_Load(u"SaveSettings", FFile.FAppMode == amPortable ? 0 : 1) == 1;
     if (!W.FLoadData) return;
     if (W.chkSaveSearch)
-        SetMemoText(F.memSearch, Setting_DecodeText(r.Setting_Load(u"SaveSearch_Data", u"")));
+        SetMemoText(F.memSearch, Setting_DecodeText(r.Setting_Load(MemoKey(&TSearchForm::memSearch), u"")));
     if (W.chkSaveSearchEx) LoadSearchOptions(r);
     if (W.chkSaveIgnore)
-        SetMemoText(F.memIgnore, Setting_DecodeText(r.Setting_Load(u"SaveIgnore_Data", u"")));
+        SetMemoText(F.memIgnore, Setting_DecodeText(r.Setting_Load(MemoKey(&TSearchForm::memIgnore), u"")));
 }
 
 void TSettingsCatalogue::SaveSearchOptions(TSettingsBatch& B) {
-    const TSearchForm& F = FForm;
-    B.Add(u"Search_Dirs", F.chkFolders);
-    B.Add(u"Search_Files", F.chkFiles);
-    B.Add(u"Search_Keys", F.chkKeys);
-    B.Add(u"Search_Entries", F.chkEntries);
-    B.Add(u"LogicModeOR", F.rdLogicOr);
-    if (F.chkFileSearchBySize) B.Add(u"Search_BySize_Txt", F.edtFileSize);
-    B.Add(u"Search_BySize", !F.chkFileSearchBySize             ? 0
-                            : F.rdFileSearchBySize == scLarger ? 2
-                            : F.rdFileSearchBySize == scEqual  ? 3
-                                                               : 1);
-    B.Add(u"Search_Proximity", F.chkProximity);
-    if (F.chkProximity) B.Add(u"Search_Proximity_Txt", TrimSetting(F.edtProximity));
-    B.Add(u"Search_MaxDepth", TrimSetting(F.edtSourceDepth));
-    B.Add(u"Search_NaturalChars", F.chkIgnoreSpecialChars);
-    B.Add(u"Search_NaturalAccents", F.chkIgnoreAccents);
-    B.Add(u"Search_NaturalDerived", F.chkLemmatize);
-    B.Add(u"Search_ByExt", F.chkFileExt ? 1 : 0);
-    B.Add(u"Search_ByExt_Txt", F.edtFileExt);
-    B.Add(u"SearchEx_EntryName", F.chkEntryName);
-    B.Add(u"SearchEx_EntryValue", F.chkEntryValue);
-    B.Add(u"SearchEx_EntryTypeEx", F.chkEntryType);
-    if (F.chkEntryType) {
-        B.Add(u"SearchEx_EntryTypeBin", F.chkEntryTypeRegBin);
-        B.Add(u"SearchEx_EntryTypeDwr", F.chkEntryTypeRegDwr);
-        B.Add(u"SearchEx_EntryTypeQwr", F.chkEntryTypeRegQwr);
-        B.Add(u"SearchEx_EntryTypeSez", F.chkEntryTypeRegSez);
-        B.Add(u"SearchEx_EntryTypeSmz", F.chkEntryTypeRegSmz);
-        B.Add(u"SearchEx_EntryTypeStr", F.chkEntryTypeRegStr);
-        B.Add(u"SearchEx_EntryTypeLnk", F.chkEntryTypeRegLnk);
-        B.Add(u"SearchEx_EntryTypeNon", F.chkEntryTypeRegNon);
-    }
-    B.Add(u"SearchEx_FilesByName", F.chkSearchByFilename);
-    B.Add(u"Search_MetaData", F.chkMetaData);
-    B.Add(u"SearchEx_In", F.chkSearchByContent);
-    if (F.chkSearchByContent) {
-        B.Add(u"SearchEx_Zip", F.chkContentZip);
-        B.Add(u"SearchEx_Rar", F.chkContentRar);
-        B.Add(u"SearchEx_Doc", F.chkContentDoc);
-        B.Add(u"SearchEx_Odt", F.chkContentOdt);
-        B.Add(u"SearchEx_Pdf", F.chkContentPdf);
-        B.Add(u"SearchEx_Txt", F.chkContentTxt);
-        B.Add(u"SearchEx_Epub", F.chkContentEpub);
-        if (F.chkContentTxt && !TrimSetting(F.edtTextFileExts).empty())
-            B.Add(u"SearchEx_TxtExts", F.edtTextFileExts);
-    }
+    SaveSettings(B, FForm, sgSearchOptions);
 }
 
 void TSettingsCatalogue::Settings_Save_Sources(TSettingsBatch& B) {
@@ -437,9 +404,9 @@ void TSettingsCatalogue::Settings_Save_Sources(TSettingsBatch& B) {
     // again once the exclude paths were saved, since those are then not computed.)
     if (!FWindow.FSettingsLoaded || !FWindow.chkSaveSearchEx) return;
     B.Add(u"SearchSource_Saved", true);
-    B.Add(u"SearchSource_Data", Setting_EncodeText(JoinTrimmed(FForm.memSources)));
+    B.Add(MemoKey(&TSearchForm::memSources), Setting_EncodeText(JoinTrimmed(FForm.memSources)));
     B.Add(u"SearchExclude_Saved", true);
-    B.Add(u"SearchExclude_Data", Setting_EncodeText(JoinTrimmed(FForm.memExclude)));
+    B.Add(MemoKey(&TSearchForm::memExclude), Setting_EncodeText(JoinTrimmed(FForm.memExclude)));
 }
 
 bool TSettingsCatalogue::Settings_Save(bool ForcedSave, bool ReloadSettings) {
@@ -450,7 +417,7 @@ bool TSettingsCatalogue::Settings_Save(bool ForcedSave, bool ReloadSettings) {
     const TWindowSettings& W = FWindow;
     TSettingsBatch b;
     b.Add(u"SaveSettings", true);
-    b.Add(u"HideBadReg", F.chkHideBadRegHits);
+    SaveSettings(b, F, sgOptionsPage);
     b.Add(u"SaveWinPos", W.chkSaveWindowPos);
     b.Add(u"HideTips", W.chkHideTips);
     b.Add(u"HideCounts", W.chkHideCounts);
@@ -461,14 +428,12 @@ bool TSettingsCatalogue::Settings_Save(bool ForcedSave, bool ReloadSettings) {
     b.Add(u"CustomFontSize", W.chkUseCustomFontSize);
     b.Add(u"CustomFontSizeEx", W.trackFontSize);
     b.Add(u"NormalFrame", W.chkUseNormalWindow);
-    if (W.chkSaveSearch) b.Add(u"SaveSearch_Data", Setting_EncodeText(JoinTrimmed(F.memSearch)));
-    if (W.chkSaveIgnore) b.Add(u"SaveIgnore_Data", Setting_EncodeText(JoinTrimmed(F.memIgnore)));
+    if (W.chkSaveSearch)
+        b.Add(MemoKey(&TSearchForm::memSearch), Setting_EncodeText(JoinTrimmed(F.memSearch)));
+    if (W.chkSaveIgnore)
+        b.Add(MemoKey(&TSearchForm::memIgnore), Setting_EncodeText(JoinTrimmed(F.memIgnore)));
     if (W.chkSaveSearchEx) SaveSearchOptions(b);
-    b.Add(u"timeout_seconds", F.edtMaxSeconds);
-    b.Add(u"timeout_results", F.edtMaxResults);
-    b.Add(u"timeout_perfile", F.edtMaxTimePerFile);
-    b.Add(u"timeout_maxdoc", F.edtMaxSizeDoc);
-    b.Add(u"timeout_maxzip", F.edtMaxSizeZip);
+    SaveSettings(b, F, sgLimits);
     Settings_Save_Sources(b);
     if (W.WindowMaximized) {
         b.Add(u"WindowMaximized", 1);

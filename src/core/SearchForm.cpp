@@ -1,6 +1,8 @@
 // Text form of the search form, for the console program's /NOSTART.
 #include "core/SearchForm.h"
 
+#include "core/FormFields.h"
+
 namespace kw {
 
 namespace {
@@ -18,51 +20,33 @@ std::u16string Bool(bool b) {
 } // namespace
 
 std::vector<std::pair<std::string, std::u16string>> DescribeForm(const TSearchForm& f) {
-    const char16_t* size = f.rdFileSearchBySize == scLarger  ? u"larger"
-                           : f.rdFileSearchBySize == scEqual ? u"equal"
-                                                             : u"smaller";
-    return {
-        {"search", Join(f.memSearch)},
-        {"ignore", Join(f.memIgnore)},
-        {"from", Join(f.memSources)},
-        {"not", Join(f.memExclude)},
-        {"files", Bool(f.chkFiles)},
-        {"folders", Bool(f.chkFolders)},
-        {"keys", Bool(f.chkKeys)},
-        {"entries", Bool(f.chkEntries)},
-        {"entry_name", Bool(f.chkEntryName)},
-        {"entry_value", Bool(f.chkEntryValue)},
-        {"entry_type", Bool(f.chkEntryType)},
-        {"logic", f.rdLogicOr ? u"or" : u"and"},
-        {"proximity", Bool(f.chkProximity)},
-        {"proximity_words", f.edtProximity},
-        {"ignore_special_chars", Bool(f.chkIgnoreSpecialChars)},
-        {"ignore_accents", Bool(f.chkIgnoreAccents)},
-        {"lemmatize", Bool(f.chkLemmatize)},
-        {"metadata", Bool(f.chkMetaData)},
-        {"by_name", Bool(f.chkSearchByFilename)},
-        {"depth", f.edtSourceDepth},
-        {"size_filter", Bool(f.chkFileSearchBySize)},
-        {"size_mode", size},
-        {"size", f.edtFileSize},
-        {"ext_filter", Bool(f.chkFileExt)},
-        {"ext", f.edtFileExt},
-        {"by_content", Bool(f.chkSearchByContent)},
-        {"in_zip", Bool(f.chkContentZip)},
-        {"in_rar", Bool(f.chkContentRar)},
-        {"in_doc", Bool(f.chkContentDoc)},
-        {"in_odt", Bool(f.chkContentOdt)},
-        {"in_pdf", Bool(f.chkContentPdf)},
-        {"in_epub", Bool(f.chkContentEpub)},
-        {"in_txt", Bool(f.chkContentTxt)},
-        {"text_exts", f.edtTextFileExts},
-        {"timeout", f.edtMaxSeconds},
-        {"max", f.edtMaxResults},
-        {"per_file_seconds", f.edtMaxTimePerFile},
-        {"max_doc_size", f.edtMaxSizeDoc},
-        {"max_zip_size", f.edtMaxSizeZip},
-        {"hide_write_protected", Bool(f.chkHideBadRegHits)},
-    };
+    std::vector<std::pair<std::string, std::u16string>> out;
+    for (const TFormField& field : FormFields()) {
+        if (field.CommandName.empty()) continue;
+        std::u16string value;
+        switch (field.Kind) {
+        case ffFlag:
+            if (field.DescribeOn.empty())
+                value = Bool(f.*(field.Flag));
+            else
+                value = f.*(field.Flag) ? field.DescribeOn : field.DescribeOff;
+            break;
+        case ffText:
+        case ffNumber:
+            value = f.*(field.Text);
+            break;
+        case ffLines:
+            value = Join(f.*(field.Lines));
+            break;
+        case ffSizeMode:
+            value = f.*(field.Choice) == scLarger  ? u"larger"
+                    : f.*(field.Choice) == scEqual ? u"equal"
+                                                   : u"smaller";
+            break;
+        }
+        out.emplace_back(field.CommandName, std::move(value));
+    }
+    return out;
 }
 
 } // namespace kw

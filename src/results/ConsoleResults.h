@@ -57,6 +57,7 @@ public:
     void BeginUpdate(const char* CallerID) override { FModel.BeginUpdate(CallerID); }
     void EndUpdate(const char* CallerID) override;
     void Add(const TSearchResult& Item, bool ShowValue, bool ShowSize) override;
+    int Refused() const override { return FModel.Refused(); }
 
     // After the search: the filter pass and sort, the rows (unless streamed or quiet) and the
     // export. Info supplies the HTML page's search and ignore lines and date. False with Error

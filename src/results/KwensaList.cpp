@@ -69,6 +69,7 @@ void TKwensaList::Log(const std::u16string& Line) const {
 
 bool TKwensaList::Add(const TKwensaListItem& NewItem, bool ShowValue, bool ShowSize) {
     if (static_cast<int>(FRows.size()) >= FCapacity) {
+        ++FCountRefused;
         Log(u"TKwensaList.Add: the list is full (" + Utf8ToUtf16(std::to_string(FCapacity)) +
             u" rows); row refused: " + NewItem.Path + NewItem.Name);
         return false;
@@ -123,6 +124,7 @@ bool TKwensaList::Add(const TKwensaListItem& NewItem, bool ShowValue, bool ShowS
 }
 
 void TKwensaList::Clear() {
+    FCountRefused = 0;
     if (FRows.empty()) return;
     BeginUpdate("TKwensaList.Clear");
     FRows.clear();

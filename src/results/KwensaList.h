@@ -78,6 +78,9 @@ public:
     std::u16string FilterPos, FilterNeg;
 
     int CountAll() const { return static_cast<int>(FRows.size()); }
+    // Rows refused because the list was full, since it was last cleared: the host tells the user
+    // once, not row by row.
+    int CountRefused() const { return FCountRefused; }
     int CountVisible() const { return FCountVisible; }
     // Rows of one type, hidden ones included.
     int CountOfType(TListItemType Type) const { return FCountOfType[Type]; }
@@ -176,6 +179,7 @@ private:
     std::uint64_t FGeneration = 0;
 
     int FCapacity = Capacity;
+    int FCountRefused = 0;
     int FLock_Update = 0;
     bool FLock_Rebuild = false;
 };

@@ -32,6 +32,7 @@ public:
     void BeginUpdate(const char* CallerID) override;
     void EndUpdate(const char* CallerID) override;
     void Add(const TSearchResult& Item, bool ShowValue, bool ShowSize) override;
+    int Refused() const override { return FList.CountRefused(); }
 
     // The row a result becomes: a key unique in this run, the size text of a file, the icon name.
     TKwensaListItem MakeListItem(const TSearchResult& Item);

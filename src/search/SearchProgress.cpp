@@ -80,6 +80,12 @@ void TSearchSession::Search_Finish() {
     FRuntime = (D.Loop.TickCount() - FStartTime) / 1000;
     FLock_tmrQueueProcess = true;
     StoredPathCounts_Save();
+    // Told even when a limit ended the summary early: these results would otherwise vanish unseen.
+    if (const int refused = D.List.Refused(); refused > 0)
+        Log_Add(u"\r\n" + Translate(u"{1} results were not shown: the results list holds at most {2} rows.",
+                                    "Kwensa.log-rows-refused",
+                                    {IntToText(refused), IntToText(static_cast<long long>(D.List.Count()))}),
+                true);
     if (!FLogging) {
         SetAppState(asResults);
         UI_UpdateSearchProgress(true);

@@ -40,6 +40,8 @@ public:
     virtual void BeginUpdate(const char*) {}
     virtual void EndUpdate(const char*) {}
     virtual void Add(const TSearchResult& Item, bool ShowValue, bool ShowSize) = 0;
+    // Results that Add could not keep because the list was full, since the last Clear.
+    virtual int Refused() const { return 0; }
 };
 
 // What the window (or the console) shows of a search.

@@ -1093,15 +1093,10 @@ void TMainForm::TImpl::InitPlacement() {
     };
     const TMonitor m96{down(mb), down(wa)};
     std::optional<TStoredBounds> stored;
-    if (Settings().Load("SaveSettings", u"0") == u"1" && Settings().Load("SaveWinPos", u"0") == u"1") {
-        auto num = [this](const char* Name) {
-            const std::u16string v = Settings().Load(Name, u"");
-            return std::atoi(std::string(v.begin(), v.end()).c_str());
-        };
-        stored = TStoredBounds{
-            static_cast<int>(num("WindowWidth") / rate), static_cast<int>(num("WindowHeight") / rate),
-            static_cast<int>(num("WindowLeft") / rate), static_cast<int>(num("WindowTop") / rate)};
-    }
+    if (Settings().Load("SaveSettings", u"0") == u"1" && Settings().Load("SaveWinPos", u"0") == u"1")
+        stored = StoredBoundsFromTexts(
+            Settings().Load("WindowWidth", u""), Settings().Load("WindowHeight", u""),
+            Settings().Load("WindowLeft", u""), Settings().Load("WindowTop", u""), rate);
     const TRect r96 = InitialWindowBounds(m96, stored);
     const TSize min96 = MinimumWindowSize(m96.WorkArea.Width, m96.WorkArea.Height);
     FMinSize = {static_cast<int>(min96.Width * rate), static_cast<int>(min96.Height * rate)};
@@ -1784,6 +1779,10 @@ void TMainForm::TImpl::KeyUp(int Key, bool Ctrl, bool Shift, bool Alt) {
     s.Searching = Session->AppState() == asSearching;
     // The results list with its filter bar is the next issue's; until then no type-to-filter.
     s.TypeToFilterPossible = false;
+    if (HWND focus = ::GetFocus(); focus && ::IsWindowVisible(focus)) {
+        wchar_t cls[8] = {};
+        s.EditFocused = ::GetClassNameW(focus, cls, 8) > 0 && ::lstrcmpiW(cls, L"Edit") == 0;
+    }
     std::vector<bool> visible;
     for (auto* t : FTabButtons)
         visible.push_back(t->Visible());
@@ -1799,7 +1798,7 @@ void TMainForm::TImpl::KeyUp(int Key, bool Ctrl, bool Shift, bool Alt) {
         StopClick();
         break;
     case kaShowSearch:
-        if (Session->AppState() != asPreSearch) Session->SetAppState(asPreSearch);
+        // The state stays: the Results and Log tabs of the last search must stay reachable.
         ShowPage(pgSearch);
         UI_Responsive();
         break;

@@ -2,6 +2,7 @@
 
 #include "core/TextCompare.h"
 #include "search/SearchPaths.h"
+#include "ui/model/KeyTyping.h"
 
 #include <windows.h>
 
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 namespace kw::ui {
 namespace {
@@ -19,44 +19,41 @@ std::wstring W(std::u16string_view s) {
     return std::wstring(s.begin(), s.end());
 }
 
-// The editor's tree selects a key by type-ahead: collapse to the root, open "Computer", then type
-// each key name and open it with Right. The keys go to the tree window itself (found by its class
-// under the editor's main window), never to whatever window has the focus, and from a thread of
-// their own, since the tree needs a pause after each key it opens and the window must not freeze.
-void TypeKeyPath(HWND Main, const std::u16string& KeyPath) {
+// The keys go to the editor's tree window itself (found by its class under the editor's main
+// window), never to whatever window has the focus, and from the typing worker, since the tree needs
+// a pause after each key it opens and the window must not freeze meanwhile.
+void TypeKeyPath(TOneJobWorker& Typing, HWND Main, const std::u16string& KeyPath) {
     if (::IsIconic(Main)) ::ShowWindow(Main, SW_RESTORE);
     ::ShowWindow(Main, SW_SHOWNORMAL);
     ::SetForegroundWindow(Main);
     HWND tree = ::FindWindowExW(Main, nullptr, L"SysTreeView32", nullptr);
-    if (!tree) return;
+    if (!tree) {
+        Typing.Cancel();
+        return;
+    }
     std::u16string path = RegEditLastKeyOf(KeyPath);
     path.erase(0, std::u16string_view(u"Computer\\").size());
-    std::thread([tree, path] {
-        try {
-            auto key = [tree](WPARAM Vk) {
-                DWORD_PTR r = 0;
-                ::SendMessageTimeoutW(tree, WM_KEYDOWN, Vk, 1, SMTO_ABORTIFHUNG, 1000, &r);
-                ::SendMessageTimeoutW(tree, WM_KEYUP, Vk, 0xC0000001, SMTO_ABORTIFHUNG, 1000, &r);
-            };
-            for (int i = 0; i < 30; ++i)
-                key(VK_LEFT);
-            ::Sleep(500);
-            key(VK_RIGHT);
-            ::Sleep(500);
-            // Key names are at most 255 characters; a path beyond a few of them is not typed.
-            const std::size_t n = std::min<std::size_t>(path.size(), 1024);
-            for (std::size_t i = 0; i < n && ::IsWindow(tree); ++i) {
-                if (path[i] == u'\\') {
-                    key(VK_RIGHT);
-                    ::Sleep(500);
-                } else {
-                    DWORD_PTR r = 0;
-                    ::SendMessageTimeoutW(tree, WM_CHAR, path[i], 1, SMTO_ABORTIFHUNG, 1000, &r);
-                }
+    Typing.Start([tree, steps = RegEditKeySteps(path)](const TOneJobWorker::TToken& Token) {
+        for (const TKeyStep& step : steps) {
+            if (Token.Cancelled() || !::IsWindow(tree)) return;
+            DWORD_PTR r = 0;
+            switch (step.Kind) {
+            case ksKey:
+                ::SendMessageTimeoutW(tree, WM_KEYDOWN, static_cast<WPARAM>(step.Value), 1, SMTO_ABORTIFHUNG,
+                                      1000, &r);
+                ::SendMessageTimeoutW(tree, WM_KEYUP, static_cast<WPARAM>(step.Value), 0xC0000001,
+                                      SMTO_ABORTIFHUNG, 1000, &r);
+                break;
+            case ksChar:
+                ::SendMessageTimeoutW(tree, WM_CHAR, static_cast<WPARAM>(step.Value), 1, SMTO_ABORTIFHUNG,
+                                      1000, &r);
+                break;
+            case ksPause:
+                if (!Token.Pause(step.Value)) return;
+                break;
             }
-        } catch (...) {
         }
-    }).detach();
+    });
 }
 
 class TShellResultActions final : public IResultActions {
@@ -81,9 +78,11 @@ public:
         // A running editor ignores its last viewed key and is only brought forward by a second
         // start, so it is walked to the key by keystrokes instead.
         if (HWND main = ::FindWindowW(L"RegEdit_RegEdit", nullptr)) {
-            TypeKeyPath(main, KeyPath);
+            TypeKeyPath(FTyping, main, KeyPath);
             return;
         }
+        // A walk still typing into an editor that has closed since has nothing left to do.
+        FTyping.Cancel();
         // The editor opens at the key it showed last; writing that value before starting it needs
         // no simulated keystrokes.
         const std::wstring last = W(RegEditLastKeyOf(KeyPath));
@@ -117,6 +116,8 @@ public:
 
 private:
     HWND FOwner;
+    // Declared last, so that it is joined first: a walk in progress ends with the actions.
+    TOneJobWorker FTyping;
 };
 
 } // namespace

@@ -100,6 +100,7 @@ public:
     void BeginUpdate(const char* CallerID) override;
     void EndUpdate(const char* CallerID) override;
     void Add(const TSearchResult& Item, bool ShowValue, bool ShowSize) override;
+    int Refused() const override { return FModel.Refused(); }
 
     TResultsModel& Model() { return FModel; }
     // The window's hooks; a test may replace one (the window width, for a narrow window on a

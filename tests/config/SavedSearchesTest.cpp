@@ -79,6 +79,109 @@ TEST_F(SavedSearches, SaveListAndLoadGiveTheSameForm) {
     EXPECT_FALSE(Saved->SavedSearch_LoadInto(u"Unknown", *Cat));
 }
 
+// A record is written with the same keys, values and order as earlier versions wrote and later ones
+// read: with the sample's options on, and with the boxes that gate others off (their dependent keys
+// then hold the defaults).
+TEST_F(SavedSearches, RecordKeepsItsKeysValuesAndOrder) {
+    TSearchForm off;
+    off.edtProximity = u"9";
+    off.edtFileSize = u"1 KB";
+    off.edtFileExt = u"txt";
+    off.chkContentZip = off.chkContentTxt = true;
+    off.edtTextFileExts = u"md";
+    off.chkEntryTypeRegDwr = false;
+    ASSERT_EQ(Saved->SavedSearch_Save(u"Sample", Sample()), ssrSaved);
+    ASSERT_EQ(Saved->SavedSearch_Save(u"Gates off", off), ssrSaved);
+    EXPECT_EQ(Root.Read("Programs\\Kwensa.dat"),
+              "\xEF\xBB\xBF[Settings]\r\n"
+              "SavedSearch_Data_0_Search=aW52b2ljZQ0KUmVjaG51bmcgw6Q=\r\n"
+              "SavedSearch_Data_0_Ignore=\r\n"
+              "SavedSearch_Data_0_Sources=QzpcRG9jc1wNCkhLRVlfQ1VSUkVOVF9VU0VSXFNvZnR3YXJlXA==\r\n"
+              "SavedSearch_Data_0_Exclude=QzpcRG9jc1xvbGRc\r\n"
+              "SavedSearch_Data_0_TypeD=1\r\n"
+              "SavedSearch_Data_0_TypeF=1\r\n"
+              "SavedSearch_Data_0_TypeK=1\r\n"
+              "SavedSearch_Data_0_TypeE=0\r\n"
+              "SavedSearch_Data_0_OrLogic=0\r\n"
+              "SavedSearch_Data_0_SizeData=1 KB\r\n"
+              "SavedSearch_Data_0_SizeMode=3\r\n"
+              "SavedSearch_Data_0_FilesByName=1\r\n"
+              "SavedSearch_Data_0_InFiles=1\r\n"
+              "SavedSearch_Data_0_InZip=0\r\n"
+              "SavedSearch_Data_0_InRar=0\r\n"
+              "SavedSearch_Data_0_InDoc=0\r\n"
+              "SavedSearch_Data_0_InOdt=0\r\n"
+              "SavedSearch_Data_0_InPdf=1\r\n"
+              "SavedSearch_Data_0_InEpub=0\r\n"
+              "SavedSearch_Data_0_InTxt=1\r\n"
+              "SavedSearch_Data_0_InTxtExts=txt, md\r\n"
+              "SavedSearch_Data_0_InMetaData=0\r\n"
+              "SavedSearch_Data_0_Proximity=1\r\n"
+              "SavedSearch_Data_0_ProximityVal=2\r\n"
+              "SavedSearch_Data_0_MaxDepthVal=4\r\n"
+              "SavedSearch_Data_0_NaturalChr=0\r\n"
+              "SavedSearch_Data_0_NaturalAcc=1\r\n"
+              "SavedSearch_Data_0_NaturalLem=0\r\n"
+              "SavedSearch_Data_0_ExtMode=1\r\n"
+              "SavedSearch_Data_0_ExtData=pdf\r\n"
+              "SavedSearch_Data_0_EntryName=1\r\n"
+              "SavedSearch_Data_0_EntryValue=1\r\n"
+              "SavedSearch_Data_0_EntryTypeEx=1\r\n"
+              "SavedSearch_Data_0_EntryTypeBin=1\r\n"
+              "SavedSearch_Data_0_EntryTypeDwr=1\r\n"
+              "SavedSearch_Data_0_EntryTypeQwr=0\r\n"
+              "SavedSearch_Data_0_EntryTypeSez=1\r\n"
+              "SavedSearch_Data_0_EntryTypeSmz=1\r\n"
+              "SavedSearch_Data_0_EntryTypeStr=1\r\n"
+              "SavedSearch_Data_0_EntryTypeLnk=1\r\n"
+              "SavedSearch_Data_0_EntryTypeNon=1\r\n"
+              "SavedSearch_Count=2\r\n"
+              "SavedSearch_Data_0_Desc=U2FtcGxl\r\n"
+              "SavedSearch_Data_1_Search=\r\n"
+              "SavedSearch_Data_1_Ignore=\r\n"
+              "SavedSearch_Data_1_Sources=\r\n"
+              "SavedSearch_Data_1_Exclude=\r\n"
+              "SavedSearch_Data_1_TypeD=1\r\n"
+              "SavedSearch_Data_1_TypeF=1\r\n"
+              "SavedSearch_Data_1_TypeK=1\r\n"
+              "SavedSearch_Data_1_TypeE=1\r\n"
+              "SavedSearch_Data_1_OrLogic=1\r\n"
+              "SavedSearch_Data_1_SizeData=\r\n"
+              "SavedSearch_Data_1_SizeMode=0\r\n"
+              "SavedSearch_Data_1_FilesByName=1\r\n"
+              "SavedSearch_Data_1_InFiles=0\r\n"
+              "SavedSearch_Data_1_InZip=0\r\n"
+              "SavedSearch_Data_1_InRar=0\r\n"
+              "SavedSearch_Data_1_InDoc=0\r\n"
+              "SavedSearch_Data_1_InOdt=0\r\n"
+              "SavedSearch_Data_1_InPdf=0\r\n"
+              "SavedSearch_Data_1_InEpub=0\r\n"
+              "SavedSearch_Data_1_InTxt=0\r\n"
+              "SavedSearch_Data_1_InTxtExts=txt, text, log, nfo, csv, bat, sub, srt, c, h, cpp, sql, js, "
+              "java, css, htm, html, xml, php, pas\r\n"
+              "SavedSearch_Data_1_InMetaData=0\r\n"
+              "SavedSearch_Data_1_Proximity=0\r\n"
+              "SavedSearch_Data_1_ProximityVal=3\r\n"
+              "SavedSearch_Data_1_MaxDepthVal=99\r\n"
+              "SavedSearch_Data_1_NaturalChr=0\r\n"
+              "SavedSearch_Data_1_NaturalAcc=0\r\n"
+              "SavedSearch_Data_1_NaturalLem=0\r\n"
+              "SavedSearch_Data_1_ExtMode=0\r\n"
+              "SavedSearch_Data_1_ExtData=*\r\n"
+              "SavedSearch_Data_1_EntryName=1\r\n"
+              "SavedSearch_Data_1_EntryValue=1\r\n"
+              "SavedSearch_Data_1_EntryTypeEx=0\r\n"
+              "SavedSearch_Data_1_EntryTypeBin=1\r\n"
+              "SavedSearch_Data_1_EntryTypeDwr=0\r\n"
+              "SavedSearch_Data_1_EntryTypeQwr=1\r\n"
+              "SavedSearch_Data_1_EntryTypeSez=1\r\n"
+              "SavedSearch_Data_1_EntryTypeSmz=1\r\n"
+              "SavedSearch_Data_1_EntryTypeStr=1\r\n"
+              "SavedSearch_Data_1_EntryTypeLnk=1\r\n"
+              "SavedSearch_Data_1_EntryTypeNon=1\r\n"
+              "SavedSearch_Data_1_Desc=R2F0ZXMgb2Zm\r\n");
+}
+
 TEST_F(SavedSearches, NamesAreUniqueIgnoringCaseAndFourTo99Long) {
     EXPECT_EQ(Saved->SavedSearch_Save(u"Project", Sample()), ssrSaved);
     const std::string before = Root.Read("Programs\\Kwensa.dat");

@@ -167,6 +167,171 @@ TEST_F(Catalogue, SaveAndLoadRoundTripTheWholeForm) {
     EXPECT_EQ(U8(Window.Translation), "Deutsch");
 }
 
+// What a save writes is what earlier versions wrote and later ones read: the same keys, values and
+// order, with every option on and with the boxes that gate others off.
+TEST_F(Catalogue, SavedFileKeepsItsKeysValuesAndOrder) {
+    struct {
+        const char* Label;
+        std::function<void(TSearchForm&)> Fill;
+        const char* Want;
+    } cases[] = {
+        {"everything on",
+         [](TSearchForm& F) {
+             F.memSearch = {u"a", u"b "};
+             F.memIgnore = {u"tmp"};
+             F.memSources = {u"C:\\X\\"};
+             F.memExclude = {u"C:\\X\\old\\"};
+             F.chkFolders = false;
+             F.rdLogicOr = false;
+             F.chkProximity = true;
+             F.edtProximity = u" 5 ";
+             F.chkFileSearchBySize = true;
+             F.rdFileSearchBySize = scEqual;
+             F.edtFileSize = u"1 KB";
+             F.chkFileExt = true;
+             F.edtFileExt = u"txt";
+             F.chkSearchByContent = F.chkContentZip = F.chkContentEpub = F.chkContentTxt = true;
+             F.edtTextFileExts = u"md";
+             F.chkEntryType = true;
+             F.chkEntryTypeRegDwr = false;
+             F.chkIgnoreAccents = F.chkMetaData = true;
+             F.edtSourceDepth = u" 7";
+             F.edtMaxResults = u"250";
+             F.chkHideBadRegHits = false;
+         },
+         "\xEF\xBB\xBF[Settings]\r\n"
+         "SaveSettings=1\r\n"
+         "HideBadReg=0\r\n"
+         "SaveWinPos=0\r\n"
+         "HideTips=0\r\n"
+         "HideCounts=0\r\n"
+         "SaveSearch=1\r\n"
+         "SaveSearchEx=1\r\n"
+         "SaveIgnore=1\r\n"
+         "BigSearch=0\r\n"
+         "CustomFontSize=0\r\n"
+         "CustomFontSizeEx=9\r\n"
+         "NormalFrame=0\r\n"
+         "SaveSearch_Data=YQ0KYg==\r\n"
+         "SaveIgnore_Data=dG1w\r\n"
+         "Search_Dirs=0\r\n"
+         "Search_Files=1\r\n"
+         "Search_Keys=1\r\n"
+         "Search_Entries=1\r\n"
+         "LogicModeOR=0\r\n"
+         "Search_BySize_Txt=1 KB\r\n"
+         "Search_BySize=3\r\n"
+         "Search_Proximity=1\r\n"
+         "Search_Proximity_Txt=5\r\n"
+         "Search_MaxDepth=7\r\n"
+         "Search_NaturalChars=0\r\n"
+         "Search_NaturalAccents=1\r\n"
+         "Search_NaturalDerived=0\r\n"
+         "Search_ByExt=1\r\n"
+         "Search_ByExt_Txt=txt\r\n"
+         "SearchEx_EntryName=1\r\n"
+         "SearchEx_EntryValue=1\r\n"
+         "SearchEx_EntryTypeEx=1\r\n"
+         "SearchEx_EntryTypeBin=1\r\n"
+         "SearchEx_EntryTypeDwr=0\r\n"
+         "SearchEx_EntryTypeQwr=1\r\n"
+         "SearchEx_EntryTypeSez=1\r\n"
+         "SearchEx_EntryTypeSmz=1\r\n"
+         "SearchEx_EntryTypeStr=1\r\n"
+         "SearchEx_EntryTypeLnk=1\r\n"
+         "SearchEx_EntryTypeNon=1\r\n"
+         "SearchEx_FilesByName=1\r\n"
+         "Search_MetaData=1\r\n"
+         "SearchEx_In=1\r\n"
+         "SearchEx_Zip=1\r\n"
+         "SearchEx_Rar=0\r\n"
+         "SearchEx_Doc=0\r\n"
+         "SearchEx_Odt=0\r\n"
+         "SearchEx_Pdf=0\r\n"
+         "SearchEx_Txt=1\r\n"
+         "SearchEx_Epub=1\r\n"
+         "SearchEx_TxtExts=md\r\n"
+         "timeout_seconds=120\r\n"
+         "timeout_results=250\r\n"
+         "timeout_perfile=9\r\n"
+         "timeout_maxdoc=30 MB\r\n"
+         "timeout_maxzip=600 MB\r\n"
+         "SearchSource_Saved=1\r\n"
+         "SearchSource_Data=QzpcWFw=\r\n"
+         "SearchExclude_Saved=1\r\n"
+         "SearchExclude_Data=QzpcWFxvbGRc\r\n"
+         "DarkMode=1\r\n"
+         "DblClickMode=2\r\n"},
+        {"gates off",
+         [](TSearchForm& F) {
+             F.edtProximity = u"9";
+             F.edtFileSize = u"1 KB";
+             F.edtFileExt = u"txt";
+             F.chkContentZip = F.chkContentTxt = true;
+             F.edtTextFileExts = u"md";
+             F.chkEntryTypeRegDwr = false;
+         },
+         "\xEF\xBB\xBF[Settings]\r\n"
+         "SaveSettings=1\r\n"
+         "HideBadReg=1\r\n"
+         "SaveWinPos=0\r\n"
+         "HideTips=0\r\n"
+         "HideCounts=0\r\n"
+         "SaveSearch=1\r\n"
+         "SaveSearchEx=1\r\n"
+         "SaveIgnore=1\r\n"
+         "BigSearch=0\r\n"
+         "CustomFontSize=0\r\n"
+         "CustomFontSizeEx=9\r\n"
+         "NormalFrame=0\r\n"
+         "SaveSearch_Data=\r\n"
+         "SaveIgnore_Data=\r\n"
+         "Search_Dirs=1\r\n"
+         "Search_Files=1\r\n"
+         "Search_Keys=1\r\n"
+         "Search_Entries=1\r\n"
+         "LogicModeOR=1\r\n"
+         "Search_BySize=0\r\n"
+         "Search_Proximity=0\r\n"
+         "Search_MaxDepth=99\r\n"
+         "Search_NaturalChars=0\r\n"
+         "Search_NaturalAccents=0\r\n"
+         "Search_NaturalDerived=0\r\n"
+         "Search_ByExt=0\r\n"
+         "Search_ByExt_Txt=txt\r\n"
+         "SearchEx_EntryName=1\r\n"
+         "SearchEx_EntryValue=1\r\n"
+         "SearchEx_EntryTypeEx=0\r\n"
+         "SearchEx_FilesByName=1\r\n"
+         "Search_MetaData=0\r\n"
+         "SearchEx_In=0\r\n"
+         "timeout_seconds=120\r\n"
+         "timeout_results=999\r\n"
+         "timeout_perfile=9\r\n"
+         "timeout_maxdoc=30 MB\r\n"
+         "timeout_maxzip=600 MB\r\n"
+         "SearchSource_Saved=1\r\n"
+         "SearchSource_Data="
+         "QzpcDQpEOlwNCkhLRVlfQ0xBU1NFU19ST09UXA0KSEtFWV9MT0NBTF9NQUNISU5FXA0KSEtFWV9DVVJSRU5UX1VTRVJc\r\n"
+         "SearchExclude_Saved=1\r\n"
+         "SearchExclude_Data="
+         "QzpcJFJlY3ljbGUuQmluXA0KRDpcU2FuZGJveFwNCkhLRVlfTE9DQUxfTUFDSElORVxTb2Z0d2FyZVxDbGFzc2VzXA0KSEtFWV9"
+         "MT0NBTF9NQUNISU5FXFNvZnR3YXJlXFdvdzY0MzJOb2RlXENsYXNzZXNcDQpIS0VZX0NVUlJFTlRfVVNFUlxTb2Z0d2FyZVxDbG"
+         "Fzc2VzXA0KSEtFWV9DVVJSRU5UX1VTRVJcU29mdHdhcmVcV293NjQzMk5vZGVcQ2xhc3Nlc1w=\r\n"
+         "DarkMode=1\r\n"
+         "DblClickMode=2\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(Root.Native("Programs\\Kwensa.dat"));
+        Start();
+        Cat->Settings_Load(true);
+        Window.chkSaveSearch = Window.chkSaveSearchEx = Window.chkSaveIgnore = true;
+        c.Fill(Form);
+        ASSERT_TRUE(Cat->Settings_Save(true, false));
+        EXPECT_EQ(FileText(), c.Want) << c.Label;
+    }
+}
+
 TEST_F(Catalogue, SearchSettingsOptionGatesTableCBothWays) {
     Root.Write("Programs\\Kwensa.dat", "[Settings]\r\nSaveSettings=1\r\nSearch_Files=0\r\nLogicModeOR=0\r\n");
     Start();

@@ -197,6 +197,14 @@ TEST(KwensaList, AddRefusesRowsPastCapacityWithALogLine) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_NE(log[0].find(u"last.txt"), std::u16string::npos);
     EXPECT_EQ(list.Row(TKwensaList::Capacity - 1).ListPanelIdx, 98);
+    // Both were refused for want of room: they count towards the search's one log line. A clear
+    // starts the count afresh, and a repeated key in a list with room is not a want of room.
+    EXPECT_EQ(list.CountRefused(), 2);
+    list.Clear();
+    EXPECT_EQ(list.CountRefused(), 0);
+    ASSERT_TRUE(list.Add(test::Item(u"k1", u"n", u"p\\", itFile), false, false));
+    EXPECT_FALSE(list.Add(test::Item(u"k1", u"n", u"p\\", itFile), false, false));
+    EXPECT_EQ(list.CountRefused(), 0);
 }
 
 TEST(KwensaList, FocusAndKeyboardStepsOverVisibleRows) {

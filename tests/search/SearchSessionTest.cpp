@@ -3,6 +3,7 @@
 #include "../support/MemoryPathCounts.h"
 #include "ManualEventLoop.h"
 
+#include "core/CaseFolding.h"
 #include "search/SearchSession.h"
 
 #include <gtest/gtest.h>
@@ -43,9 +44,20 @@ public:
 class TFakeList final : public ISearchResultsList {
 public:
     int Count() const override { return static_cast<int>(Items.size()); }
-    void Clear() override { Items.clear(); }
-    void Add(const TSearchResult& Item, bool, bool) override { Items.push_back(Item); }
+    void Clear() override {
+        Items.clear();
+        RefusedRows = 0;
+    }
+    void Add(const TSearchResult& Item, bool, bool) override {
+        if (Count() < Capacity)
+            Items.push_back(Item);
+        else
+            ++RefusedRows;
+    }
+    int Refused() const override { return RefusedRows; }
     std::vector<TSearchResult> Items;
+    int Capacity = 1 << 30;
+    int RefusedRows = 0;
 };
 
 class TNoSplitLister final : public IWorkUnitLister {
@@ -272,6 +284,27 @@ TEST_F(SearchSession, ResultLimitCapsTheListAndDrainsTheQueue) {
     Loop.PostSearchMessage(Hit(Session.Generation(), u"c:\\data\\late hit.txt"));
     Loop.RunFor(1000);
     EXPECT_EQ(List.Items.size(), 10u);
+}
+
+// A list that holds fewer rows than the result limit lets the user know, once per search, how many
+// results it could not take; the next search starts counting afresh.
+TEST_F(SearchSession, RowsTheListRefusesAreCountedInOneLogLine) {
+    Scripts[u"c:\\data\\"] = {7, 1, true};
+    List.Capacity = 4;
+    const std::u16string line = u"\r\n3 results were not shown: the results list holds at most 4 rows.";
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(Session.btnStartXClick());
+        RunToEnd();
+        EXPECT_EQ(List.Items.size(), 4u);
+        EXPECT_EQ(std::count(View.Log.begin(), View.Log.end(), line), 1) << "run " << run;
+    }
+    // A list with room says nothing.
+    List.Capacity = 100;
+    ASSERT_TRUE(Session.btnStartXClick());
+    RunToEnd();
+    EXPECT_EQ(List.Items.size(), 7u);
+    for (const std::u16string& l : View.Log)
+        EXPECT_EQ(l.find(u"were not shown"), std::u16string::npos) << Utf16ToUtf8(l);
 }
 
 TEST_F(SearchSession, LimitAboveTheCapIsCapped) {

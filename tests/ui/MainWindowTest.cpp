@@ -183,6 +183,46 @@ TEST_F(MainWindow, CtrlEnterRunsARealSearchIntoTheResults) {
     EXPECT_EQ(Form->Session().Form.memSearch[0], u"kwtest_alpha");
 }
 
+// In a text box Ctrl+Left and Ctrl+Right are the box's own (word by word); they switch pages only
+// from elsewhere. Ctrl+Page Down switches from anywhere.
+TEST_F(MainWindow, CtrlLeftRightInATextBoxStayOnThePage) {
+    Form->ShowPage(pgIgnore); // puts the caret into the ignore box
+    wchar_t cls[8] = {};
+    ASSERT_GT(::GetClassNameW(::GetFocus(), cls, 8), 0);
+    ASSERT_EQ(::lstrcmpiW(cls, L"Edit"), 0);
+    PostKey(vkRight, true);
+    EXPECT_EQ(Form->ActivePage(), pgIgnore);
+    PostKey(vkLeft, true);
+    EXPECT_EQ(Form->ActivePage(), pgIgnore);
+    PostKey(vkNext, true); // Log is hidden before the first search: Settings follows
+    EXPECT_EQ(Form->ActivePage(), pgSettings);
+    Form->ShowPage(pgIgnore);
+    ::SetFocus(static_cast<HWND>(Form->TabHandle(pgIgnore)));
+    PostKey(vkRight, true);
+    EXPECT_EQ(Form->ActivePage(), pgSettings);
+}
+
+// Esc in a box after a search goes back to the Search page, and the rows and log of that search
+// stay one tab away until the next search replaces them.
+TEST_F(MainWindow, EscAfterASearchKeepsResultsAndLogReachable) {
+    Form->SetSearchText(u"kwtest_alpha");
+    Form->SetSourcesText(DirText());
+    PostKey(vkReturn, true);
+    ASSERT_TRUE(WaitIdle(30000));
+    ASSERT_EQ(Form->ResultCount(), 2);
+    Form->ShowPage(pgSearch); // the caret goes into the search box
+    PostKey(vkEscape, false);
+    EXPECT_EQ(Form->ActivePage(), pgSearch);
+    EXPECT_TRUE(Form->TabVisible(pgResults));
+    EXPECT_TRUE(Form->TabVisible(pgLog));
+    ClickTab(pgResults);
+    EXPECT_EQ(Form->ActivePage(), pgResults);
+    EXPECT_EQ(Form->TabCaption(pgResults), u"Results (2)");
+    ClickTab(pgLog);
+    EXPECT_EQ(Form->ActivePage(), pgLog);
+    EXPECT_FALSE(Form->LogText().empty());
+}
+
 TEST_F(MainWindow, EscStopsARunningSearch) {
     Form->SetSearchText(u"kwtest_never_found_anywhere");
     Form->SetSourcesText(u"C:\\");

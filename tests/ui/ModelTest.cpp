@@ -61,6 +61,44 @@ TEST(Placement, FirstStartOnFullHd) {
     EXPECT_EQ(InitialWindowBounds(m, TStoredBounds{1000, 900, 1500, 20}), (TRect{384, 120, 1152, 800}));
 }
 
+// A window closed maximised stores no bounds; a missing or broken key must not read as 0 and put the
+// window at its least size into the corner of the screen.
+TEST(Placement, StoredBoundsOnlyWhenAllFourAreSane) {
+    const TMonitor m{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
+    const TRect centred{384, 120, 1152, 800};
+    struct {
+        const char* Label;
+        std::u16string_view W, H, L, T;
+        double Rate;
+        bool Parses;
+        TRect Want; // what InitialWindowBounds then gives
+    } cases[] = {
+        {"all four", u"1000", u"900", u"10", u"20", 1.0, true, {10, 20, 1000, 900}},
+        {"blanks and a sign", u" 1000 ", u"+900", u"10", u"20", 1.0, true, {10, 20, 1000, 900}},
+        {"scaled to 96 DPI", u"2000", u"1800", u"20", u"40", 2.0, true, {10, 20, 1000, 900}},
+        // A position on a monitor left of this one is a number, only not in this work area.
+        {"negative left", u"1000", u"900", u"-10", u"20", 1.0, true, centred},
+        {"width missing", u"", u"900", u"10", u"20", 1.0, false, centred},
+        {"height missing", u"1000", u"", u"10", u"20", 1.0, false, centred},
+        {"left missing", u"1000", u"900", u"", u"20", 1.0, false, centred},
+        {"top missing", u"1000", u"900", u"10", u"", 1.0, false, centred},
+        {"not a number", u"1000", u"900", u"ten", u"20", 1.0, false, centred},
+        {"trailing letters", u"1000px", u"900", u"10", u"20", 1.0, false, centred},
+        {"only a sign", u"1000", u"-", u"10", u"20", 1.0, false, centred},
+        {"zero width", u"0", u"900", u"10", u"20", 1.0, false, centred},
+        {"negative height", u"1000", u"-900", u"10", u"20", 1.0, false, centred},
+        {"beyond int", u"99999999999", u"900", u"10", u"20", 1.0, false, centred},
+        {"no scale", u"1000", u"900", u"10", u"20", 0.0, false, centred},
+    };
+    for (const auto& c : cases) {
+        const auto stored = StoredBoundsFromTexts(c.W, c.H, c.L, c.T, c.Rate);
+        EXPECT_EQ(stored.has_value(), c.Parses) << c.Label;
+        EXPECT_EQ(InitialWindowBounds(m, stored), c.Want) << c.Label;
+    }
+    // Stored bounds of no size are never taken, even when handed in directly.
+    EXPECT_EQ(InitialWindowBounds(m, TStoredBounds{0, 0, 0, 0}), centred);
+}
+
 TEST(Placement, MinimumSizeSteps) {
     EXPECT_EQ(MinimumWindowSize(800, 800), (TSize{600, 600}));
     EXPECT_EQ(MinimumWindowSize(801, 801), (TSize{700, 700}));
@@ -130,6 +168,13 @@ TEST(Keyboard, Table) {
         {"ctrl+pgdn", {vkNext, true}, kaNextTab},
         {"ctrl+right", {vkRight, true}, kaNextTab},
         {"ctrl+tab", {vkTab, true}, kaNextTabWrap},
+        // In a text box Ctrl+Left and Ctrl+Right move by word; the page keys still switch.
+        {"ctrl+left in a box", {.Key = vkLeft, .Ctrl = true, .EditFocused = true}, kaNone},
+        {"ctrl+right in a box", {.Key = vkRight, .Ctrl = true, .EditFocused = true}, kaNone},
+        {"ctrl+pgup in a box", {.Key = vkPrior, .Ctrl = true, .EditFocused = true}, kaPrevTab},
+        {"ctrl+pgdn in a box", {.Key = vkNext, .Ctrl = true, .EditFocused = true}, kaNextTab},
+        {"ctrl+tab in a box", {.Key = vkTab, .Ctrl = true, .EditFocused = true}, kaNextTabWrap},
+        {"esc in a box", {.Key = vkEscape, .EditFocused = true}, kaShowSearch},
         {"ctrl+alt+right is not ctrl", {vkRight, true, false, true}, kaNone},
         {"letter types to filter", {'A', false, false, false, false, false, true}, kaTypeToFilter},
         {"letter elsewhere", {'A'}, kaNone},

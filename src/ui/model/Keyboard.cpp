@@ -13,12 +13,16 @@ TKeyAction KeyAction(const TKeyState& S) {
     case vkEscape:
         if (!none) return kaClose;
         return S.Searching ? kaStopSearch : kaShowSearch;
+    // Inside a text box Ctrl+Left and Ctrl+Right belong to the box (word by word); Ctrl+Page Up and
+    // Ctrl+Page Down mean nothing there, so they switch pages from anywhere.
     case vkPrior:
-    case vkLeft:
         return ctrlOnly ? kaPrevTab : kaNone;
+    case vkLeft:
+        return ctrlOnly && !S.EditFocused ? kaPrevTab : kaNone;
     case vkNext:
-    case vkRight:
         return ctrlOnly ? kaNextTab : kaNone;
+    case vkRight:
+        return ctrlOnly && !S.EditFocused ? kaNextTab : kaNone;
     case vkTab:
         return ctrlOnly ? kaNextTabWrap : kaNone;
     default:

@@ -25,8 +25,8 @@ enum TKeyAction : unsigned char {
     kaClose,        // Esc with a modifier
     kaStopSearch,   // Esc while searching
     kaShowSearch,   // Esc otherwise
-    kaPrevTab,      // Ctrl+PgUp, Ctrl+Left
-    kaNextTab,      // Ctrl+PgDn, Ctrl+Right
+    kaPrevTab,      // Ctrl+PgUp, Ctrl+Left outside a text box
+    kaNextTab,      // Ctrl+PgDn, Ctrl+Right outside a text box
     kaNextTabWrap,  // Ctrl+Tab
     kaTypeToFilter, // a character key on the results page
 };
@@ -38,6 +38,8 @@ struct TKeyState {
     bool Searching = false;
     // Results page with its list and filter bar shown, include filter visible, no filter focused.
     bool TypeToFilterPossible = false;
+    // The focus is in a text box, where Ctrl+Left and Ctrl+Right move the caret by word.
+    bool EditFocused = false;
 };
 
 TKeyAction KeyAction(const TKeyState& S);

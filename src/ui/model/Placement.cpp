@@ -34,6 +34,27 @@ long long Overlap(const TRect& A, const TRect& B) {
     return w > 0 && h > 0 ? w * h : 0;
 }
 
+// A decimal whole number with an optional sign and blanks around it, within int.
+std::optional<int> WholeNumber(std::u16string_view Text) {
+    while (!Text.empty() && (Text.front() == u' ' || Text.front() == u'\t'))
+        Text.remove_prefix(1);
+    while (!Text.empty() && (Text.back() == u' ' || Text.back() == u'\t'))
+        Text.remove_suffix(1);
+    bool negative = false;
+    if (!Text.empty() && (Text.front() == u'-' || Text.front() == u'+')) {
+        negative = Text.front() == u'-';
+        Text.remove_prefix(1);
+    }
+    if (Text.empty()) return std::nullopt;
+    long long v = 0;
+    for (const char16_t c : Text) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        v = v * 10 + (c - u'0');
+        if (v > std::numeric_limits<int>::max()) return std::nullopt;
+    }
+    return static_cast<int>(negative ? -v : v);
+}
+
 long long Distance(const TRect& A, const TRect& B) {
     const long long dx = std::max({0, B.Left - A.Right(), A.Left - B.Right()});
     const long long dy = std::max({0, B.Top - A.Bottom(), A.Top - B.Bottom()});
@@ -41,6 +62,15 @@ long long Distance(const TRect& A, const TRect& B) {
 }
 
 } // namespace
+
+std::optional<TStoredBounds> StoredBoundsFromTexts(std::u16string_view Width, std::u16string_view Height,
+                                                   std::u16string_view Left, std::u16string_view Top,
+                                                   double Rate) {
+    const auto w = WholeNumber(Width), h = WholeNumber(Height), l = WholeNumber(Left), t = WholeNumber(Top);
+    if (!w || !h || !l || !t || *w <= 0 || *h <= 0 || !(Rate > 0)) return std::nullopt;
+    auto scaled = [Rate](int V) { return static_cast<int>(V / Rate); };
+    return TStoredBounds{scaled(*w), scaled(*h), scaled(*l), scaled(*t)};
+}
 
 TRect InitialWindowBounds(const TMonitor& Monitor, const std::optional<TStoredBounds>& Stored) {
     const TRect& wa = Monitor.WorkArea;
@@ -53,7 +83,7 @@ TRect InitialWindowBounds(const TMonitor& Monitor, const std::optional<TStoredBo
     r.Height = std::min(r.Height, wa.Height);
     r.Left = wa.Left + (wa.Width - r.Width) / 2;
     r.Top = wa.Top + (wa.Height - r.Height) / 2;
-    if (Stored) {
+    if (Stored && Stored->Width > 0 && Stored->Height > 0) {
         const TRect s{Stored->Left, Stored->Top, std::max(Stored->Width, min.Width),
                       std::max(Stored->Height, min.Height)};
         if (Inside(s, wa)) r = s;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kw::ui {
@@ -32,8 +33,16 @@ struct TStoredBounds {
     int Width = 0, Height = 0, Left = 0, Top = 0;
 };
 
+// The bounds stored as the texts of "WindowWidth", "WindowHeight", "WindowLeft" and "WindowTop",
+// divided by Rate (the display scale, so that they count 96-DPI pixels). Nothing unless all four
+// are whole numbers and the size is positive: a window closed maximised stores no bounds, and a
+// missing key read as 0 would put the window at its least size into the corner.
+std::optional<TStoredBounds> StoredBoundsFromTexts(std::u16string_view Width, std::u16string_view Height,
+                                                   std::u16string_view Left, std::u16string_view Top,
+                                                   double Rate = 1.0);
+
 // The first bounds: 60 % of the work area (at most 1200 x 800, at least the minimum), centred,
-// unless stored bounds are given and lie inside the work area.
+// unless stored bounds of a positive size are given and lie inside the work area.
 TRect InitialWindowBounds(const TMonitor& Monitor, const std::optional<TStoredBounds>& Stored);
 
 struct TPlacement {
