@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Sets up and builds (see setup.sh), then opens kwensa.exe under Wine with the arguments given, for
-# example  readme /F /From:Z:\\usr\\share\\doc\\  to fill the form and start that search a second
-# after the window appears. On the user's display the window stays until it is closed. Where there is
-# no display it runs under Xvfb for KW_WINDOW_SECONDS (default 8) seconds, and what the screen shows
-# then is saved as build/window.png.
+# Sets up and builds (see setup.sh), then opens kwensa.exe under Wine; the arguments given are its
+# command line. On the user's display the window stays until it is closed. Where there is no display
+# it runs under Xvfb for KW_WINDOW_SECONDS (default 8) seconds, and what the screen shows then is
+# saved as build/window.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
