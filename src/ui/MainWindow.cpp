@@ -4,6 +4,7 @@
 #include "core/TextCompare.h"
 #include "matching/TermMatchers.h"
 #include "platform/win32/AppEnvironment.h"
+#include "platform/win32/WideText.h"
 #include "platform/win32/Win32Search.h"
 #include "search/CommandLine.h"
 #include "search/SearchTexts.h"
@@ -17,6 +18,7 @@
 #include "ui/SavedPage.h"
 #include "ui/SearchPages.h"
 #include "ui/SettingsPage.h"
+#include "ui/WindowFrame.h"
 #include "ui/model/Keyboard.h"
 #include "ui/model/Metrics.h"
 #include "ui/model/Placement.h"
@@ -25,7 +27,6 @@
 #include "ui/GdiPlusHeaders.h"
 
 #include <algorithm>
-#include <dwmapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
@@ -48,10 +49,6 @@ constexpr UINT WM_KW_VERSION_ANSWER = WM_APP + 40;
 constexpr UINT WM_KW_AFTER_PAINT = WM_APP + 41;
 // How long closing waits for the search workers to finish.
 constexpr ULONGLONG CloseWaitMs = 3000;
-
-std::wstring Wide(std::u16string_view s) {
-    return std::wstring(s.begin(), s.end());
-}
 
 struct TTabInfo {
     const char16_t* English;
@@ -126,10 +123,9 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     int FTaskbarState = -1;
     void TaskbarProgress(bool Visible, int Value);
 
-    // Frame.
-    TColorPanel* pnlTitle = nullptr;
-    TMenuButton* btnMainMenu = nullptr;
-    TCaptionButton *btnWinMin = nullptr, *btnWinMax = nullptr, *btnWinClose = nullptr;
+    // The title bar or the system's frame, placement and scheme; the tabs and the bottom bar.
+    TWindowFrame Frame{*this, Theme, FrameHooks()};
+    TWindowFrameHooks FrameHooks();
     TColorPanel* pnlTabs = nullptr;
     THList* hlistTabs = nullptr;
     std::array<TLineButton*, pgCount> FTabButtons{};
@@ -154,20 +150,12 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
 
     // The catalogue's window values; the controls are copied in before every save.
     TWindowSettings FWin;
-    bool FUI_DarkMode = false;
-    int FUI_ColorMode = 1;
-    // The frame in effect: the system's sizeable frame, or our own title bar without one.
-    bool FUseStandardWindow = false;
-    void UI_ApplyWindowFrame();
     bool FSettingsLoaded = false;
     bool FClosing = false;
     bool FClosed = false;
     bool FLock_tmrAfterShow = false, FLock_tmrEnvChange = false, FLock_tmrResponsive = false;
     bool FInResponsive = false;
     std::u16string FCommandLine;
-    std::u16string FLastEnvChngCheck;
-    TSize FMinSize{600, 600};
-    bool FMaximized = false;
 
     void BuildFrame();
     TResultsPageHooks ResultsPageHooks();
@@ -192,11 +180,7 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     void Settings_Save(bool Forced, bool Reload);
     void UI_Init_SettingsFileInfo();
     void ControlsToWindow(TWindowSettings& W);
-    std::vector<TMonitor> Monitors() const;
-    void ValidatePlacement();
-    void InitPlacement();
     bool PreTranslate(MSG& Msg);
-    void ShowSysMenu();
 
     // ISearchView
     void ShowError(const std::u16string& Message, TSearchPage Page) override;
@@ -306,6 +290,21 @@ TSettingsPageHooks TMainForm::TImpl::SettingsPageHooks() {
     return h;
 }
 
+TWindowFrameHooks TMainForm::TImpl::FrameHooks() {
+    TWindowFrameHooks h;
+    h.Close = [this] { CloseWindow(); };
+    h.Reset = [this] { ResetClick(); };
+    h.Relayout = [this] {
+        RECT rc;
+        ::GetClientRect(FWnd, &rc);
+        SetBounds(0, 0, rc.right, rc.bottom);
+        FormResize();
+        for (TPage* p : FTabLists)
+            p->Relayout();
+    };
+    return h;
+}
+
 TMainForm::TImpl::~TImpl() {
     // The check's thread reports to this object: it ends first.
     Web().StopVersionCheck();
@@ -345,17 +344,7 @@ void TMainForm::TImpl::EnsurePage(int Page, bool InViewFirst, bool LayOut) {
 
 void TMainForm::TImpl::BuildFrame() {
     Builder.Changed = [this] { UI_Responsive(); };
-    pnlTitle = &Builder.Ctl<TColorPanel>(*this, 0);
-    btnMainMenu = &Builder.Ctl<TMenuButton>(*pnlTitle, 0);
-    btnMainMenu->OnClick = [this] { ShowSysMenu(); };
-    btnWinMin = &Builder.Make<TCaptionButton>(*pnlTitle, 0, Theme, btMinimize);
-    btnWinMax = &Builder.Make<TCaptionButton>(*pnlTitle, 0, Theme, btMaximize);
-    btnWinClose = &Builder.Make<TCaptionButton>(*pnlTitle, 0, Theme, btClose);
-    btnWinMin->OnClick = [this] { ::ShowWindow(FWnd, SW_MINIMIZE); };
-    btnWinMax->OnClick = [this] { ::ShowWindow(FWnd, ::IsZoomed(FWnd) ? SW_RESTORE : SW_MAXIMIZE); };
-    btnWinClose->OnClick = [this] { CloseWindow(); };
-    pnlTitle->SetText(u"Kwensa", "");
-    pnlTitle->TextAlignment = taLeft;
+    Frame.Build(Builder);
 
     pnlTabs = &Builder.Ctl<TColorPanel>(*this, 0);
     hlistTabs = &Builder.Make<THList>(*pnlTabs, 0);
@@ -435,96 +424,20 @@ void TMainForm::TImpl::CreateHandle() {
                              ::GetModuleHandleW(nullptr), static_cast<TControl*>(this));
 }
 
-std::vector<TMonitor> TMainForm::TImpl::Monitors() const {
-    std::vector<TMonitor> mons;
-    ::EnumDisplayMonitors(
-        nullptr, nullptr,
-        [](HMONITOR M, HDC, LPRECT, LPARAM P) -> BOOL {
-            MONITORINFO mi{};
-            mi.cbSize = sizeof(mi);
-            if (::GetMonitorInfoW(M, &mi)) {
-                auto& v = *reinterpret_cast<std::vector<TMonitor>*>(P);
-                const RECT& b = mi.rcMonitor;
-                const RECT& w = mi.rcWork;
-                v.push_back({{b.left, b.top, b.right - b.left, b.bottom - b.top},
-                             {w.left, w.top, w.right - w.left, w.bottom - w.top}});
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&mons));
-    return mons;
-}
-
-void TMainForm::TImpl::InitPlacement() {
-    std::vector<TMonitor> mons = Monitors();
-    if (mons.empty()) return;
-    // The size rules count 96-DPI pixels: at 200 % the same window holds twice the pixels.
-    const double rate = PPIRate(Theme.Dpi());
-    HMONITOR hm = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    MONITORINFO mi{};
-    mi.cbSize = sizeof(mi);
-    ::GetMonitorInfoW(hm, &mi);
-    const TRect wa{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right - mi.rcWork.left,
-                   mi.rcWork.bottom - mi.rcWork.top};
-    const TRect mb{mi.rcMonitor.left, mi.rcMonitor.top, mi.rcMonitor.right - mi.rcMonitor.left,
-                   mi.rcMonitor.bottom - mi.rcMonitor.top};
-    auto down = [rate](TRect r) {
-        return TRect{static_cast<int>(r.Left / rate), static_cast<int>(r.Top / rate),
-                     static_cast<int>(r.Width / rate), static_cast<int>(r.Height / rate)};
-    };
-    const TMonitor m96{down(mb), down(wa)};
-    std::optional<TStoredBounds> stored;
-    if (Settings().Load("SaveSettings", u"0") == u"1" && Settings().Load("SaveWinPos", u"0") == u"1") {
-        auto num = [this](const char* Name) {
-            const std::u16string v = Settings().Load(Name, u"");
-            return std::atoi(std::string(v.begin(), v.end()).c_str());
-        };
-        stored = TStoredBounds{
-            static_cast<int>(num("WindowWidth") / rate), static_cast<int>(num("WindowHeight") / rate),
-            static_cast<int>(num("WindowLeft") / rate), static_cast<int>(num("WindowTop") / rate)};
-    }
-    const TRect r96 = InitialWindowBounds(m96, stored);
-    const TSize min96 = MinimumWindowSize(m96.WorkArea.Width, m96.WorkArea.Height);
-    FMinSize = {static_cast<int>(min96.Width * rate), static_cast<int>(min96.Height * rate)};
-    ::SetWindowPos(FWnd, nullptr, static_cast<int>(r96.Left * rate), static_cast<int>(r96.Top * rate),
-                   static_cast<int>(r96.Width * rate), static_cast<int>(r96.Height * rate),
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-    ValidatePlacement();
-}
-
-void TMainForm::TImpl::ValidatePlacement() {
-    if (!FWnd || ::IsZoomed(FWnd) || ::IsIconic(FWnd)) return;
-    RECT wr;
-    ::GetWindowRect(FWnd, &wr);
-    TPlacement p{{wr.left, wr.top, wr.right - wr.left, wr.bottom - wr.top}, FMinSize, false};
-    const TPlacement v = kw::ui::ValidatePlacement(p, Monitors());
-    FMinSize = v.MinSize;
-    if (!(v.Bounds == p.Bounds))
-        ::SetWindowPos(FWnd, nullptr, v.Bounds.Left, v.Bounds.Top, v.Bounds.Width, v.Bounds.Height,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void TMainForm::TImpl::FormResize() {
-    if (!FWnd || !pnlTitle) return;
+    if (!FWnd || !pnlTabs) return;
     RECT rc;
     ::GetClientRect(FWnd, &rc);
     const int W = rc.right, H = rc.bottom;
     const int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
-    const int b = ::IsZoomed(FWnd) || FUseStandardWindow ? 0 : AppBorderWidth(screenW);
-    const int titleH = FUseStandardWindow ? 0 : Theme.S(34);
-    pnlTitle->SetVisible(!FUseStandardWindow);
+    const int b = Frame.Border();
+    const int titleH = Frame.TitleHeight();
     const int tabsH = Theme.S(44);
     const int bottomH = ButtonHeight(screenW, PPIRate(Theme.Dpi())) + Theme.S(18);
     const int progH = std::max(ProgressHeight(screenH), Theme.S(3));
     const int inner = W - 2 * b;
 
-    pnlTitle->SetBounds(b, b, inner, titleH);
-    btnMainMenu->SetBounds(0, 0, titleH, titleH);
-    const int cw = Theme.S(46);
-    btnWinClose->SetBounds(inner - cw, 0, cw, titleH);
-    btnWinMax->SetBounds(inner - 2 * cw, 0, cw, titleH);
-    btnWinMin->SetBounds(inner - 3 * cw, 0, cw, titleH);
-    pnlTitle->TextLeftPadding = titleH / Theme.S(1) + 4;
+    Frame.Layout();
 
     pnlTabs->SetBounds(b, b + titleH, inner, tabsH);
     hlistTabs->SetBounds(0, 0, inner, tabsH);
@@ -566,115 +479,30 @@ void TMainForm::TImpl::Paint(HDcHandle Dc, int W, int H) {
     ::FillRect(Dc, &r, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
 }
 
-void TMainForm::TImpl::ShowSysMenu() {
-    HMENU m = ::CreatePopupMenu();
-    ::AppendMenuW(m, MF_STRING, 1, Wide(Theme.Tr(u"Reset search", "Kwensa.menu-reset")).c_str());
-    ::AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(m, MF_STRING, 2, Wide(Theme.Tr(u"Exit", "Kwensa.menu-exit")).c_str());
-    RECT wr;
-    ::GetWindowRect(btnMainMenu->Handle(), &wr);
-    const int cmd =
-        ::TrackPopupMenu(m, TPM_RETURNCMD | TPM_LEFTALIGN, wr.left + 3, wr.bottom, 0, FWnd, nullptr);
-    ::DestroyMenu(m);
-    if (cmd == 1) ResetClick();
-    if (cmd == 2) CloseWindow();
-}
-
 bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam,
                                      std::intptr_t& Result) {
     switch (Msg) {
     case WM_NCCALCSIZE:
-        if (WParam && !FUseStandardWindow) {
-            // The whole window is client area: the frame is drawn by the window itself. A
-            // maximised window would overhang the monitor by the sizing border, so it is cut to
-            // the work area.
-            auto* p = reinterpret_cast<NCCALCSIZE_PARAMS*>(LParam);
-            if (::IsZoomed(FWnd)) {
-                MONITORINFO mi{};
-                mi.cbSize = sizeof(mi);
-                if (::GetMonitorInfoW(::MonitorFromWindow(FWnd, MONITOR_DEFAULTTONEAREST), &mi))
-                    p->rgrc[0] = mi.rcWork;
-            }
-            Result = 0;
-            return true;
-        }
-        return false;
     case WM_NCACTIVATE:
-        if (FUseStandardWindow) return false;
-        Result = TRUE;
-        return true;
-    case WM_NCHITTEST: {
-        if (FUseStandardWindow) return false;
-        Result = ::DefWindowProcW(FWnd, Msg, WParam, LParam);
-        if (Result == HTCLIENT) Result = HTCAPTION;
-        if (::IsZoomed(FWnd)) return true;
-        RECT wr;
-        ::GetWindowRect(FWnd, &wr);
-        const int x = static_cast<short>(LOWORD(LParam)), y = static_cast<short>(HIWORD(LParam));
-        const int e = Theme.S(6);
-        const bool l = x - wr.left <= e, r = wr.right - x <= e, t = y - wr.top <= e, bt = wr.bottom - y <= e;
-        if (t && l)
-            Result = HTTOPLEFT;
-        else if (t && r)
-            Result = HTTOPRIGHT;
-        else if (bt && l)
-            Result = HTBOTTOMLEFT;
-        else if (bt && r)
-            Result = HTBOTTOMRIGHT;
-        else if (t)
-            Result = HTTOP;
-        else if (l)
-            Result = HTLEFT;
-        else if (bt)
-            Result = HTBOTTOM;
-        else if (r)
-            Result = HTRIGHT;
-        return true;
-    }
+    case WM_NCHITTEST:
     case WM_NCLBUTTONDBLCLK:
-        if (WParam == HTCAPTION) {
-            ::ShowWindow(FWnd, ::IsZoomed(FWnd) ? SW_RESTORE : SW_MAXIMIZE);
-            return true;
-        }
-        return false;
-    case WM_GETMINMAXINFO: {
-        auto* mm = reinterpret_cast<MINMAXINFO*>(LParam);
-        mm->ptMinTrackSize.x = FMinSize.Width;
-        mm->ptMinTrackSize.y = FMinSize.Height;
-        return true;
-    }
+    case WM_GETMINMAXINFO:
+        // What the frame leaves to the system goes there directly.
+        return Frame.HandleMessage(Msg, WParam, LParam, Result);
     case WM_SIZE: {
         TDeferWindows defer(Theme);
         RECT rc;
         ::GetClientRect(FWnd, &rc);
         SetBounds(0, 0, rc.right, rc.bottom);
         FormResize();
-        if (btnWinMax) {
-            btnWinMax->ButtonType = ::IsZoomed(FWnd) ? btRestore : btMaximize;
-            btnWinMax->Invalidate();
-        }
+        Frame.SizeChanged();
         UI_Responsive();
         return true;
     }
     case WM_DPICHANGED: {
         const int oldDpi = Theme.Dpi(), newDpi = HIWORD(WParam);
         Theme.SetDpi(newDpi);
-        if (oldDpi != newDpi) {
-            // Sizes given at creation in 96-DPI units follow the new scale.
-            std::vector<TLayoutBox*> stack{this};
-            while (!stack.empty()) {
-                TLayoutBox* b = stack.back();
-                stack.pop_back();
-                if (auto* l = dynamic_cast<TCustomGUIPanelList*>(b))
-                    l->ScaleMargins(newDpi, oldDpi);
-                else if (b != this && b->Parent() != this)
-                    b->SetBounds(b->Left(), b->Top(), MulDiv(b->Width(), newDpi, oldDpi),
-                                 MulDiv(b->Height(), newDpi, oldDpi));
-                if (b->Kind() == bkLabel) b->Margins.Top = MulDiv(b->Margins.Top, newDpi, oldDpi);
-                for (TLayoutBox* c : b->Children())
-                    stack.push_back(c);
-            }
-        }
+        if (oldDpi != newDpi) TWindowFrame::Rescale(*this, oldDpi, newDpi);
         const RECT* r = reinterpret_cast<const RECT*>(LParam);
         ApplyColors();
         ::SetWindowPos(FWnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
@@ -724,20 +552,7 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
         }
         if (WParam == tmrEnvChange && !FLock_tmrEnvChange && !FClosing) {
             FLock_tmrEnvChange = true;
-            HMONITOR m = ::MonitorFromWindow(FWnd, MONITOR_DEFAULTTONEAREST);
-            MONITORINFO mi{};
-            mi.cbSize = sizeof(mi);
-            ::GetMonitorInfoW(m, &mi);
-            const std::u16string sig = IntToText(::GetDpiForWindow(FWnd)) + u":" +
-                                       IntToText(::GetSystemMetrics(SM_CXSCREEN)) + u":" +
-                                       IntToText(::GetSystemMetrics(SM_CYSCREEN)) + u":" +
-                                       IntToText(reinterpret_cast<std::intptr_t>(m)) + u":" +
-                                       IntToText(mi.rcMonitor.right - mi.rcMonitor.left) + u":" +
-                                       IntToText(mi.rcMonitor.bottom - mi.rcMonitor.top);
-            if (sig != FLastEnvChngCheck) {
-                FLastEnvChngCheck = sig;
-                ValidatePlacement();
-            }
+            Frame.CheckEnvironment();
             FLock_tmrEnvChange = false;
             return true;
         }
@@ -750,7 +565,7 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
         }
         return false;
     case WM_SETTINGCHANGE:
-        if (FUI_ColorMode == cmSystem && LParam &&
+        if (Frame.ColorMode() == cmSystem && LParam &&
             std::wstring_view(reinterpret_cast<const wchar_t*>(LParam)) == L"ImmersiveColorSet")
             UI_SetColorMode();
         return false;
@@ -864,7 +679,7 @@ void TMainForm::TImpl::UI_Responsive() {
     SearchPg.ApplyShown(shown);
     SavedPg.ShowTip(shown.Tips);
     SettingsPg.ShowFontSize(shown.FontSizeBox);
-    if (shown.StandardFrame != FUseStandardWindow) UI_ApplyWindowFrame();
+    if (shown.StandardFrame != Frame.Standard()) Frame.Apply(shown.StandardFrame);
 
     // Tabs.
     for (int i = 0; i < pgCount; ++i)
@@ -958,15 +773,7 @@ void TMainForm::TImpl::ApplyColors() {
 }
 
 void TMainForm::TImpl::UI_SetColorMode() {
-    FUI_ColorMode = SettingsPg.ColorModeChoice();
-    std::optional<std::uint32_t> light;
-    DWORD value = 0, size = sizeof(value);
-    if (::RegGetValueW(HKEY_CURRENT_USER,
-                       L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                       L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS)
-        light = value;
-    FUI_DarkMode = DecideDarkMode(FUI_ColorMode, light);
-    Theme.SetDark(FUI_DarkMode);
+    Frame.SetColorMode(SettingsPg.ColorModeChoice());
     const TPalette& p = Theme.Colors();
     // Before the window is first shown there is nothing to hold back or redraw; WM_SETREDRAW would
     // even mark the hidden window visible and have it painted for nothing.
@@ -974,15 +781,7 @@ void TMainForm::TImpl::UI_SetColorMode() {
     if (shown) ::SendMessageW(FWnd, WM_SETREDRAW, FALSE, 0);
     std::optional<TDeferWindows> defer(std::in_place, Theme);
     ApplyColors();
-    pnlTitle->SetBackColor(p.Dark ? p.PageBack : p.TitleBar);
-    pnlTitle->TextColor = p.TitleSymbol;
-    for (TCaptionButton* b : {btnWinMin, btnWinMax, btnWinClose}) {
-        b->SetBackColor(pnlTitle->BackColor());
-        b->SymbolColor = p.TitleSymbol;
-        b->SymbolFocusColor = p.TitleSymbolFocus;
-    }
-    btnMainMenu->SetBackColor(pnlTitle->BackColor());
-    btnMainMenu->SymbolColor = p.TitleSymbol;
+    Frame.ApplyColors();
     pnlTabs->SetBackColor(p.PageBack);
     pnlBottom->SetBackColor(p.PageBack);
     pbSearch->SetBackColor(p.PageBack);
@@ -990,41 +789,12 @@ void TMainForm::TImpl::UI_SetColorMode() {
         pg->SetBackColor(p.PageBack);
         ApplyScrollBarScheme(pg->Handle(), p.Dark, pg->ScrollScheme);
     }
-    // Dark scroll bars and frames where the system offers them.
-    const BOOL dark = p.Dark;
-    ::DwmSetWindowAttribute(FWnd, 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof(dark));
     ShowPage(ActivePage());
     defer.reset();
     if (!shown) return;
     ::SendMessageW(FWnd, WM_SETREDRAW, TRUE, 0);
     ::RedrawWindow(FWnd, nullptr, nullptr,
                    RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-}
-
-// Only the frame changes: the window keeps its place, and painting waits until the pages have been
-// laid out for the new client area.
-void TMainForm::TImpl::UI_ApplyWindowFrame() {
-    FUseStandardWindow = SettingsPg.StandardFrameChosen();
-    const bool shown = ::IsWindowVisible(FWnd) != FALSE; // see UI_SetColorMode
-    if (shown) ::SendMessageW(FWnd, WM_SETREDRAW, FALSE, 0);
-    LONG_PTR style = ::GetWindowLongPtrW(FWnd, GWL_STYLE);
-    style &= ~static_cast<LONG_PTR>(WS_POPUP | WS_CAPTION);
-    style |= FUseStandardWindow ? WS_CAPTION : WS_POPUP;
-    ::SetWindowLongPtrW(FWnd, GWL_STYLE, style);
-    // Rounded corners where the desktop window manager draws them; elsewhere this does nothing.
-    const DWORD corner = FUseStandardWindow ? 2 /* DWMWCP_ROUND */ : 0 /* DWMWCP_DEFAULT */;
-    ::DwmSetWindowAttribute(FWnd, 33 /* DWMWA_WINDOW_CORNER_PREFERENCE */, &corner, sizeof(corner));
-    ::SetWindowPos(FWnd, nullptr, 0, 0, 0, 0,
-                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    RECT rc;
-    ::GetClientRect(FWnd, &rc);
-    SetBounds(0, 0, rc.right, rc.bottom);
-    FormResize();
-    for (TPage* p : FTabLists)
-        p->Relayout();
-    if (!shown) return;
-    ::SendMessageW(FWnd, WM_SETREDRAW, TRUE, 0);
-    ::RedrawWindow(FWnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void TMainForm::TImpl::UI_Translate() {
@@ -1166,7 +936,8 @@ void TMainForm::TImpl::FormToControls(const TSearchForm& F) {
 
 void TMainForm::TImpl::ControlsToWindow(TWindowSettings& W) {
     SettingsPg.ControlsToWindow(W);
-    W.DarkMode = FUI_ColorMode == cmAlwaysDark ? dmAlways : FUI_ColorMode == cmNeverDark ? dmNever : dmSystem;
+    const TColorMode mode = Frame.ColorMode();
+    W.DarkMode = mode == cmAlwaysDark ? dmAlways : mode == cmNeverDark ? dmNever : dmSystem;
     if (FWnd) {
         W.WindowMaximized = ::IsZoomed(FWnd);
         RECT r;
@@ -1216,7 +987,7 @@ void TMainForm::TImpl::ShowError(const std::u16string& Message, TSearchPage Page
     std::u16string text = Message;
     for (std::size_t p; (p = text.find(u"<br>")) != std::u16string::npos;)
         text.replace(p, 4, u"\r\n");
-    ::MessageBoxW(FWnd, Wide(text).c_str(), L"Kwensa", MB_OK | MB_ICONERROR);
+    ::MessageBoxW(FWnd, ToWide(text).c_str(), L"Kwensa", MB_OK | MB_ICONERROR);
 }
 
 void TMainForm::TImpl::LogLine(const std::u16string& Line) {
@@ -1270,7 +1041,7 @@ void TMainForm::TImpl::VersionAnswerArrived() {
         if (lblFooter->HandCursor) lblFooter->SetRawText(out.Text);
         return;
     }
-    ::MessageBoxW(FWnd, Wide(out.Text).c_str(), L"Kwensa", MB_OK | MB_ICONERROR);
+    ::MessageBoxW(FWnd, ToWide(out.Text).c_str(), L"Kwensa", MB_OK | MB_ICONERROR);
 }
 
 void TMainForm::TImpl::SetFooter(const std::u16string& Text) {
@@ -1328,7 +1099,7 @@ bool TMainForm::Create(bool Show) {
     if (f.memSources.empty()) f.memSources = DefaultStartPaths();
     if (f.memExclude.empty()) f.memExclude = DefaultExcludePaths();
     m.Settings_Load(); // the settings over the defaults, into the controls
-    m.InitPlacement();
+    m.Frame.InitPlacement(m.Settings());
     m.UI_SetColorMode();
     m.FSettingsLoaded = true;
     m.ShowFooterCheck();
@@ -1452,7 +1223,7 @@ void TMainForm::SetColorMode(int Mode) {
     m.UI_SetColorMode();
 }
 bool TMainForm::DarkMode() const {
-    return FImpl->FUI_DarkMode;
+    return FImpl->Frame.Dark();
 }
 
 TDblClickChoice TMainForm::DoubleClickMode() const {
@@ -1460,7 +1231,7 @@ TDblClickChoice TMainForm::DoubleClickMode() const {
 }
 
 bool TMainForm::StandardFrame() const {
-    return FImpl->FUseStandardWindow;
+    return FImpl->Frame.Standard();
 }
 
 void* TMainForm::ControlHandle(std::string_view Key) const {
