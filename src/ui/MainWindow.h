@@ -5,6 +5,7 @@
 
 #include "search/SearchSession.h"
 #include "ui/UiServices.h"
+#include "ui/model/Visibility.h"
 
 #include <memory>
 #include <string>
@@ -17,8 +18,6 @@ class TWin32SearchHost;
 namespace kw::ui {
 
 class TResultsPage;
-
-enum TPageIndex : int { pgResults, pgSearch, pgSaved, pgIgnore, pgLog, pgSettings, pgAbout, pgCount };
 
 class TMainForm {
 public:

@@ -1,6 +1,7 @@
 #include "ui/ResultActions.h"
 
 #include "core/TextCompare.h"
+#include "platform/win32/WideText.h"
 #include "search/SearchPaths.h"
 #include "ui/model/KeyTyping.h"
 
@@ -14,10 +15,6 @@
 
 namespace kw::ui {
 namespace {
-
-std::wstring W(std::u16string_view s) {
-    return std::wstring(s.begin(), s.end());
-}
 
 // The keys go to the editor's tree window itself (found by its class under the editor's main
 // window), never to whatever window has the focus, and from the typing worker, since the tree needs
@@ -62,11 +59,11 @@ public:
 
     void OpenWithShell(const std::u16string& Path) override {
         // A failing shell call only means nothing visible happens.
-        ::ShellExecuteW(FOwner, L"open", W(Path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        ::ShellExecuteW(FOwner, L"open", ToWide(Path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     }
 
     void ShowInFolder(const std::u16string& FilePath) override {
-        PIDLIST_ABSOLUTE pidl = ::ILCreateFromPathW(W(FilePath).c_str());
+        PIDLIST_ABSOLUTE pidl = ::ILCreateFromPathW(ToWide(FilePath).c_str());
         if (!pidl) return;
         const HRESULT init = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         ::SHOpenFolderAndSelectItems(pidl, 0, nullptr, 0);
@@ -85,7 +82,7 @@ public:
         FTyping.Cancel();
         // The editor opens at the key it showed last; writing that value before starting it needs
         // no simulated keystrokes.
-        const std::wstring last = W(RegEditLastKeyOf(KeyPath));
+        const std::wstring last = ToWide(RegEditLastKeyOf(KeyPath));
         HKEY k = nullptr;
         if (::RegCreateKeyExW(HKEY_CURRENT_USER,
                               L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit", 0, nullptr,

@@ -1,5 +1,6 @@
 #include "ui/ResultsListControl.h"
 
+#include "platform/win32/WideText.h"
 #include "ui/Controls.h"
 #include "ui/GdiPlusHeaders.h"
 #include "ui/model/Metrics.h"
@@ -19,10 +20,6 @@ constexpr wchar_t ClassName[] = L"KwensaResultsList";
 // Two mouse-downs on the same row within this many milliseconds are a double click; the list keeps
 // its own window instead of the system setting.
 constexpr std::uint64_t DoubleClickMs = 500;
-
-std::wstring W(std::u16string_view s) {
-    return std::wstring(s.begin(), s.end());
-}
 
 Gdiplus::Color Gp(TColor C) {
     return Gdiplus::Color(255, static_cast<BYTE>(RedOf(C)), static_cast<BYTE>(GreenOf(C)),
@@ -842,7 +839,7 @@ void TResultsListControl::Paint(HDC__* Dc, int Wd, int Top, int Bottom) {
     const int textLeft = 2 * FM.PadIcon + FM.IconSize + 10 * FDpi / 96;
     auto draw = [&](const std::u16string& s, int L, int T, int R, int H, UINT Flags) {
         RECT rc{L, T, R, T + H};
-        const std::wstring w = W(s);
+        const std::wstring w = ToWide(s);
         ::DrawTextW(Dc, w.c_str(), static_cast<int>(w.size()), &rc,
                     Flags | DT_SINGLELINE | DT_NOPREFIX | DT_TOP);
     };
@@ -850,7 +847,7 @@ void TResultsListControl::Paint(HDC__* Dc, int Wd, int Top, int Bottom) {
         if (s.empty()) return 0;
         ::SelectObject(Dc, Font);
         SIZE sz{};
-        const std::wstring w = W(s);
+        const std::wstring w = ToWide(s);
         ::GetTextExtentPoint32W(Dc, w.c_str(), static_cast<int>(w.size()), &sz);
         return static_cast<int>(sz.cx);
     };

@@ -1,7 +1,9 @@
 #include "ui/ResultsPage.h"
 
 #include "core/TextCompare.h"
+#include "platform/win32/WideText.h"
 #include "search/SearchPaths.h"
+#include "search/SearchTexts.h"
 
 #include <windows.h>
 
@@ -19,24 +21,6 @@ constexpr UINT_PTR tmrAutoSearch = 1, tmrIgnoreChange = 2, tmrMenuShown = 3;
 constexpr std::uint64_t FilterQuietMs = 700;
 // Narrower windows filter with the positive box only.
 constexpr int NegativeFilterMinWidth96 = 900;
-
-std::wstring W(std::u16string_view s) {
-    return std::wstring(s.begin(), s.end());
-}
-std::u16string U(std::wstring_view s) {
-    return std::u16string(s.begin(), s.end());
-}
-
-std::u16string Replace1(std::u16string Text, std::u16string_view Value) {
-    const auto p = Text.find(u"{1}");
-    if (p != std::u16string::npos) Text.replace(p, 3, Value);
-    return Text;
-}
-
-std::u16string Num(long long V) {
-    const std::string s = std::to_string(V);
-    return std::u16string(s.begin(), s.end());
-}
 
 std::u16string TrimmedSpace(std::u16string_view s) {
     std::size_t a = 0, b = s.size();
@@ -96,8 +80,8 @@ public:
                         ~static_cast<DWORD>(FOS_OVERWRITEPROMPT));
         if (!InitialDir.empty()) {
             IShellItem* folder = nullptr;
-            if (SUCCEEDED(
-                    ::SHCreateItemFromParsingName(W(InitialDir).c_str(), nullptr, IID_PPV_ARGS(&folder)))) {
+            if (SUCCEEDED(::SHCreateItemFromParsingName(ToWide(InitialDir).c_str(), nullptr,
+                                                        IID_PPV_ARGS(&folder)))) {
                 dlg->SetFolder(folder);
                 folder->Release();
             }
@@ -110,7 +94,7 @@ public:
                 if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
                     UINT index = 1;
                     dlg->GetFileTypeIndex(&index);
-                    choice = TSaveChoice{U(path), static_cast<int>(index)};
+                    choice = TSaveChoice{FromWide(path), static_cast<int>(index)};
                     ::CoTaskMemFree(path);
                 }
                 item->Release();
@@ -120,14 +104,14 @@ public:
         return choice;
     }
     bool ConfirmOverwrite(const std::u16string& Text) override {
-        return ::MessageBoxW(FOwner, W(Text).c_str(), L"Kwensa",
+        return ::MessageBoxW(FOwner, ToWide(Text).c_str(), L"Kwensa",
                              MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3) == IDYES;
     }
     void ShowInfo(const std::u16string& Text) override {
-        ::MessageBoxW(FOwner, W(Text).c_str(), L"Kwensa", MB_OK | MB_ICONINFORMATION);
+        ::MessageBoxW(FOwner, ToWide(Text).c_str(), L"Kwensa", MB_OK | MB_ICONINFORMATION);
     }
     void ShowError(const std::u16string& Text) override {
-        ::MessageBoxW(FOwner, W(Text).c_str(), L"Kwensa", MB_OK | MB_ICONERROR);
+        ::MessageBoxW(FOwner, ToWide(Text).c_str(), L"Kwensa", MB_OK | MB_ICONERROR);
     }
 
 private:
@@ -494,7 +478,7 @@ void TResultsPage::UpdateTypeCaptions() {
     const TKwensaList& list = FModel.List();
     for (std::size_t i = 0; i < TypeBoxes.size(); ++i) {
         const std::u16string caption = TrimmedSpace(Tr(TypeBoxes[i].English, TypeBoxes[i].Key)) + u" (" +
-                                       Num(list.CountOfType(TypeBoxes[i].Type)) + u")";
+                                       IntToText(list.CountOfType(TypeBoxes[i].Type)) + u")";
         if (FTypeBoxes[i]->Text() != caption) FTypeBoxes[i]->SetRawText(caption);
     }
 }
@@ -521,7 +505,7 @@ void TResultsPage::UpdateFilterBar() {
             if (!FTypeBoxes[i]->Checked()) ++unchecked;
         }
     const std::u16string filters = TrimmedSpace(Tr(u"Filters:", "Kwensa.topfilters-filters-lbl")) + u" ";
-    btnTopFilters->SetRawText(filters + (unchecked ? u"(" + Num(unchecked) + u")" : none));
+    btnTopFilters->SetRawText(filters + (unchecked ? u"(" + IntToText(unchecked) + u")" : none));
     btnTopFilters->SetVisible(shown > 1);
     std::u16string sortCaption;
     for (std::size_t i = 0; i < FSortBoxes.size(); ++i)
@@ -665,7 +649,7 @@ std::vector<TResultsMenuEntry> TResultsPage::ContextMenuEntries() const {
         if (!ext.empty())
             m.push_back(
                 {mcIgnoreType,
-                 Replace1(Tr(u"Ignore this item's type: {1}", "Kwensa.menu-ignore-item-type-x"), ext)});
+                 FormatText(Tr(u"Ignore this item's type: {1}", "Kwensa.menu-ignore-item-type-x"), {ext})});
         separator();
     }
     if (!searching && FHooks.StartVisible && FHooks.StartVisible())
@@ -737,7 +721,7 @@ void TResultsPage::ShowContextMenu(int ScreenX, int ScreenY) {
         if (e.Command == mcNone)
             ::AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
         else
-            ::AppendMenuW(m, MF_STRING, static_cast<UINT_PTR>(e.Command), W(e.Caption).c_str());
+            ::AppendMenuW(m, MF_STRING, static_cast<UINT_PTR>(e.Command), ToWide(e.Caption).c_str());
     }
     if (OnMenuShown) ::SetTimer(FHost->Handle(), tmrMenuShown, 300, nullptr);
     const int cmd =
@@ -773,13 +757,13 @@ bool TResultsPage::ExportResults() {
     if (slash != std::u16string::npos) FLastSaveDir = choice->FileName.substr(0, slash + 1);
     const TExportFormat format = FLastFilterIndex == 3 ? efHtml : FLastFilterIndex == 2 ? efCsv : efText;
     const std::u16string name = ExportFileNameFor(choice->FileName, format);
-    if (::GetFileAttributesW(W(name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (::GetFileAttributesW(ToWide(name).c_str()) != INVALID_FILE_ATTRIBUTES) {
         const std::size_t s = name.find_last_of(u"\\/");
         const std::u16string shortName = s == std::u16string::npos ? name : name.substr(s + 1);
         if (!FDialogs->ConfirmOverwrite(
-                Replace1(Tr(u"File {1} already exists. Are you sure you want to overwrite it?",
-                            "Kwensa.overwrite-confirm"),
-                         shortName)))
+                FormatText(Tr(u"File {1} already exists. Are you sure you want to overwrite it?",
+                              "Kwensa.overwrite-confirm"),
+                           {shortName})))
             return false;
     }
     THtmlExportInfo info;
@@ -794,7 +778,7 @@ bool TResultsPage::ExportResults() {
     SetExportDate(info, st.wYear, st.wMonth, st.wDay);
     wchar_t date[128];
     if (::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &st, L"dddd, MMMM d, yyyy", date, 128, nullptr) > 0)
-        info.LongDate = U(date);
+        info.LongDate = FromWide(date);
     const TExportResult r = ExportResultsToFile(name, format, FModel.List().GetItems(false), info);
     if (!r.Ok) FDialogs->ShowError(r.Error);
     return r.Ok;

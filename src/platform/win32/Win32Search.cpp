@@ -15,13 +15,6 @@
 
 namespace kw {
 
-std::wstring ToWide(std::u16string_view s) {
-    return std::wstring(s.begin(), s.end());
-}
-std::u16string FromWide(std::wstring_view s) {
-    return std::u16string(s.begin(), s.end());
-}
-
 // ---- Folder listing -------------------------------------------------------------------------------
 
 namespace {

@@ -3,6 +3,7 @@
 // that starts one real thread per work unit.
 #pragma once
 
+#include "platform/win32/WideText.h"
 #include "search/SearchSession.h"
 #include "walkers/DirectoryLister.h"
 #include "walkers/FileSystemWalker.h"
@@ -95,8 +96,5 @@ bool Win32AccessibleRegistryHit(const TFoundItem& Item);
 
 // %NAME% expansion from the process environment.
 void InstallWin32EnvironmentLookup();
-
-std::wstring ToWide(std::u16string_view s);
-std::u16string FromWide(std::wstring_view s);
 
 } // namespace kw
