@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes src/extract/CodePages.inc: the upper halves (bytes 80-FF hex) of the single-byte code
-pages that documents name for their 8-bit text (RTF's \\ansicpg and font charsets): the Windows
-code pages 874 and 1250 to 1258, the DOS code pages 437 and 850, and Mac Roman.
+pages that documents name for their 8-bit text (RTF's \\ansicpg and font charsets, the charsets of
+mail): the Windows code pages 874 and 1250 to 1258, the DOS code pages 437 and 850, Mac Roman,
+KOI8-R and KOI8-U, and the ISO 8859 parts other than Latin-1.
 
 Bytes a code page leaves unassigned keep their own value, as Windows' conversion does. The tables
 come from Python's own codecs; run from the repository root.
@@ -11,7 +12,10 @@ import os
 
 PAGES = [(437, "cp437"), (850, "cp850"), (874, "cp874"), (1250, "cp1250"), (1251, "cp1251"),
          (1252, "cp1252"), (1253, "cp1253"), (1254, "cp1254"), (1255, "cp1255"), (1256, "cp1256"),
-         (1257, "cp1257"), (1258, "cp1258"), (10000, "mac_roman")]
+         (1257, "cp1257"), (1258, "cp1258"), (10000, "mac_roman"), (20866, "koi8_r"), (21866, "koi8_u"),
+         (28592, "iso8859_2"), (28593, "iso8859_3"), (28594, "iso8859_4"), (28595, "iso8859_5"),
+         (28596, "iso8859_6"), (28597, "iso8859_7"), (28598, "iso8859_8"), (28599, "iso8859_9"),
+         (28603, "iso8859_13"), (28605, "iso8859_15")]
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "extract", "CodePages.inc")
 

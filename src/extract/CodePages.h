@@ -1,5 +1,6 @@
 // Single-byte code pages that documents name for their 8-bit text: the Windows pages 874 and
-// 1250 to 1258, the DOS pages 437 and 850, and Mac Roman (10000).
+// 1250 to 1258, the DOS pages 437 and 850, Mac Roman (10000), KOI8-R (20866), KOI8-U (21866)
+// and ISO 8859-2 to -9, -13 and -15 (28592 to 28605).
 #pragma once
 
 namespace kw {

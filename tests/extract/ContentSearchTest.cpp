@@ -198,7 +198,7 @@ TEST_F(ContentSearch, DocumentsAndTheNoHitCache) {
     EXPECT_FALSE(SearchFileContent(host, Put("z.docx", ""), u"docx"));
 }
 
-TEST_F(ContentSearch, SpreadsheetsPresentationsAndRtfJoinTheirContentType) {
+TEST_F(ContentSearch, SpreadsheetsPresentationsRtfAndMailJoinTheirContentType) {
     const std::string sheet = BuildZip({{"xl/workbook.xml", "<sheet name=\"quarterly report\"/>"}});
     const std::string slides =
         BuildZip({{"ppt/presentation.xml", "<p:sldId r:id=\"r1\"/>"},
@@ -208,6 +208,7 @@ TEST_F(ContentSearch, SpreadsheetsPresentationsAndRtfJoinTheirContentType) {
     const std::string open =
         BuildZip({{"content.xml", "<table:table-cell><text:p>report</text:p></table:table-cell>"}});
     const std::string rtf = "{\\rtf1 quarterly \\b report}";
+    const std::string eml = "Subject: =?utf-8?q?quarterly_report?=\r\n\r\nbody";
     struct TCase {
         const char* Ext;
         const std::string& Bytes;
@@ -215,9 +216,9 @@ TEST_F(ContentSearch, SpreadsheetsPresentationsAndRtfJoinTheirContentType) {
     };
     const TCase cases[] = {
         {"xlsx", sheet, sifDoc},  {"xlsm", sheet, sifDoc},  {"xltx", sheet, sifDoc}, {"pptx", slides, sifDoc},
-        {"ppsx", slides, sifDoc}, {"potx", slides, sifDoc}, {"rtf", rtf, sifDoc},    {"ods", open, sifOdt},
-        {"odp", open, sifOdt},    {"odg", open, sifOdt},    {"ots", open, sifOdt},   {"otp", open, sifOdt},
-        {"otg", open, sifOdt},    {"ott", open, sifOdt},
+        {"ppsx", slides, sifDoc}, {"potx", slides, sifDoc}, {"rtf", rtf, sifDoc},    {"eml", eml, sifDoc},
+        {"ods", open, sifOdt},    {"odp", open, sifOdt},    {"odg", open, sifOdt},   {"ots", open, sifOdt},
+        {"otp", open, sifOdt},    {"otg", open, sifOdt},    {"ott", open, sifOdt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Ext);

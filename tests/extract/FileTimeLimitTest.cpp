@@ -83,6 +83,7 @@ std::vector<TKind> Kinds() {
                  false});
     k.push_back({"ods", "text.ods", BuildZip({{"content.xml", "<text:p>a needle here</text:p>"}}), false});
     k.push_back({"rtf", "text.rtf", "{\\rtf1 a needle here}", false});
+    k.push_back({"eml", "text.eml", "Subject: mail\r\n\r\na needle here", false});
     k.push_back({"text", "text.txt", "a needle here", false});
     return k;
 }
