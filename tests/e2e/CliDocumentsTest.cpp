@@ -1,5 +1,6 @@
-// Whole-program tests: workbooks, presentations, RTF and OpenDocument sheets, presentations and
-// drawings found by their content through kwensa-cli.exe, each under the content kind it joins.
+// Whole-program tests: workbooks, presentations, RTF, saved e-mail and OpenDocument sheets,
+// presentations and drawings found by their content through kwensa-cli.exe, each under the content kind it
+// joins.
 #include "../extract/ExtractTestSupport.h"
 #include "CliRun.h"
 
@@ -40,6 +41,7 @@ protected:
              BuildZip({{"ppt/presentation.xml", "<p:sldIdLst><p:sldId id=\"256\" r:id=\"r1\"/>"},
                        {"ppt/_rels/presentation.xml.rels", rels},
                        {"ppt/slides/slide1.xml", "<a:p><a:r><a:t>kwq weather</a:t></a:r></a:p>"}}));
+        Make(L"saved.eml", "Subject: =?utf-8?q?kwq_minutes?=\r\nContent-Type: text/plain\r\n\r\nsee you");
         Make(L"letter.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Dear {\\b kwq} reader\\par}");
         Make(L"figures.ods", BuildZip({{"content.xml", "<table:table-cell><text:p>kwq pears</text:p>"
                                                        "</table:table-cell>"}}));
@@ -62,7 +64,9 @@ TEST_F(CliDocuments, EachKindUnderItsContentType) {
         const wchar_t* Args;
         Names Expected;
     } rows[] = {
-        {"office and rtf under doc", L"\"kwq\" /F /In:doc", {"budget.xlsx", "letter.rtf", "talk.ppsx"}},
+        {"office and rtf under doc",
+         L"\"kwq\" /F /In:doc",
+         {"budget.xlsx", "letter.rtf", "saved.eml", "talk.ppsx"}},
         {"opendocument under odt", L"\"kwq\" /F /In:odt", {"figures.ods", "plan.odg"}},
         {"a cell's second word", L"\"apples\" /F /In:doc", {"budget.xlsx"}},
     };
