@@ -25,6 +25,10 @@ for name in "${targets[@]}"; do
   case "$name" in
     fuzz_zip_reader) cp -n tests/extract/fixtures/*.docx tests/extract/fixtures/*.odt \
                        tests/extract/fixtures/*.epub "$corpus/" 2>/dev/null || true ;;
+    fuzz_office_documents) cp -n tests/extract/fixtures/*.xlsx tests/extract/fixtures/*.pptx \
+                             "$corpus/" 2>/dev/null || true ;;
+    fuzz_rtf_text) cp -n tests/extract/fixtures/*.rtf "$corpus/" 2>/dev/null || true ;;
+    fuzz_mail_text) cp -n tests/extract/fixtures/*.eml "$corpus/" 2>/dev/null || true ;;
     fuzz_rar_reader) cp -n tests/extract/fixtures/*.rar "$corpus/" 2>/dev/null || true ;;
     fuzz_pdf_parser) cp -n tests/extract/fixtures/pdf_*.pdf "$corpus/" 2>/dev/null || true ;;
   esac

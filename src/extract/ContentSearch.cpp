@@ -7,10 +7,14 @@
 #include "core/TextCompare.h"
 #include "extract/ConvertTools.h"
 #include "extract/ExtensionLists.h"
+#include "extract/MailText.h"
 #include "extract/RarReader.h"
+#include "extract/RtfText.h"
 #include "extract/TextFiles.h"
 #include "extract/WordText.h"
 #include "extract/ZipDocuments.h"
+#include "extract/office/PresentationText.h"
+#include "extract/office/SpreadsheetText.h"
 #include "extract/pdf/PdfText.h"
 #include "matching/SearchEngine.h"
 
@@ -32,7 +36,12 @@ struct TDocumentKind {
     TExtractor Extractor;
 };
 const TDocumentKind DocumentKinds[] = {
-    {sifDoc, u"docx", &DocxText},  {sifDoc, u"doc", &DocText},         {sifOdt, u"odt", &OdtText},
+    {sifDoc, u"docx", &DocxText},  {sifDoc, u"doc", &DocText},   {sifDoc, u"xlsx", &XlsxText},
+    {sifDoc, u"xlsm", &XlsxText},  {sifDoc, u"xltx", &XlsxText}, {sifDoc, u"pptx", &PptxText},
+    {sifDoc, u"ppsx", &PptxText},  {sifDoc, u"potx", &PptxText}, {sifDoc, u"rtf", &RtfText},
+    {sifDoc, u"eml", &EmlText},    {sifOdt, u"odt", &OdtText},   {sifOdt, u"ods", &OdtText},
+    {sifOdt, u"odp", &OdtText},    {sifOdt, u"odg", &OdtText},   {sifOdt, u"ott", &OdtText},
+    {sifOdt, u"ots", &OdtText},    {sifOdt, u"otp", &OdtText},   {sifOdt, u"otg", &OdtText},
     {sifEpub, u"epub", &EpubText}, {sifPdf, u"pdf", &PdfText},
 };
 

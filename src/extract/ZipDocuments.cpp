@@ -496,8 +496,13 @@ namespace {
 
 TExtractText ZipDocumentText(const std::u16string& Path, const TExtractBudget& Budget, bool Epub) {
     try {
+        // Every OpenDocument kind keeps its text in content.xml: sheets, presentations and
+        // drawings read exactly like text documents, as do the templates of each.
+        static constexpr std::u16string_view OfficeNames[] = {u".docx", u".odt", u".ods", u".odp", u".odg",
+                                                              u".ott",  u".ots", u".otp", u".otg"};
         const bool named = Epub ? EndsWithNoCase(Path, u".epub")
-                                : EndsWithNoCase(Path, u".docx") || EndsWithNoCase(Path, u".odt");
+                                : std::any_of(std::begin(OfficeNames), std::end(OfficeNames),
+                                              [&](std::u16string_view n) { return EndsWithNoCase(Path, n); });
         if (!named) return {{}, esNotThisFormat};
         if (const TExtractStatus st = Budget.Check(); st != esOk) return {{}, st};
         TZipReader zip(Budget);

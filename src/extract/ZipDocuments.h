@@ -12,8 +12,9 @@ namespace kw {
 
 class TZipReader;
 
-// Text of a .docx or .odt document: esNotThisFormat unless Path ends with one of those
-// extensions (ignoring case) and opens as a zip archive. Never throws.
+// Text of a .docx document or an OpenDocument file (.odt, .ods, .odp, .odg and their templates
+// .ott, .ots, .otp, .otg): esNotThisFormat unless Path ends with one of those extensions (ignoring
+// case) and opens as a zip archive. Never throws.
 TExtractText DocxText(const std::u16string& Path, const TExtractBudget& Budget);
 TExtractText OdtText(const std::u16string& Path, const TExtractBudget& Budget);
 // The same for .epub books.

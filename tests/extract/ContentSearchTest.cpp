@@ -198,6 +198,39 @@ TEST_F(ContentSearch, DocumentsAndTheNoHitCache) {
     EXPECT_FALSE(SearchFileContent(host, Put("z.docx", ""), u"docx"));
 }
 
+TEST_F(ContentSearch, SpreadsheetsPresentationsRtfAndMailJoinTheirContentType) {
+    const std::string sheet = BuildZip({{"xl/workbook.xml", "<sheet name=\"quarterly report\"/>"}});
+    const std::string slides =
+        BuildZip({{"ppt/presentation.xml", "<p:sldId r:id=\"r1\"/>"},
+                  {"ppt/_rels/presentation.xml.rels",
+                   "<Relationship Id=\"r1\" Type=\"x/slide\" Target=\"slides/s.xml\"/>"},
+                  {"ppt/slides/s.xml", "<a:t>quarterly report</a:t>"}});
+    const std::string open =
+        BuildZip({{"content.xml", "<table:table-cell><text:p>report</text:p></table:table-cell>"}});
+    const std::string rtf = "{\\rtf1 quarterly \\b report}";
+    const std::string eml = "Subject: =?utf-8?q?quarterly_report?=\r\n\r\nbody";
+    struct TCase {
+        const char* Ext;
+        const std::string& Bytes;
+        TSearchInsideFile Kind;
+    };
+    const TCase cases[] = {
+        {"xlsx", sheet, sifDoc},  {"xlsm", sheet, sifDoc},  {"xltx", sheet, sifDoc}, {"pptx", slides, sifDoc},
+        {"ppsx", slides, sifDoc}, {"potx", slides, sifDoc}, {"rtf", rtf, sifDoc},    {"eml", eml, sifDoc},
+        {"ods", open, sifOdt},    {"odp", open, sifOdt},    {"odg", open, sifOdt},   {"ots", open, sifOdt},
+        {"otp", open, sifOdt},    {"otg", open, sifOdt},    {"ott", open, sifOdt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ext);
+        const std::u16string ext = Utf8ToUtf16(c.Ext);
+        const std::u16string path = Put(std::string("a.") + c.Ext, c.Bytes);
+        TFakeHost on({u"report"}, {}, {c.Kind});
+        EXPECT_TRUE(SearchFileContent(on, path, ext));
+        TFakeHost off({u"report"}, {}, {c.Kind == sifDoc ? sifOdt : sifDoc, sifZip, sifText});
+        EXPECT_FALSE(SearchFileContent(off, path, ext));
+    }
+}
+
 TEST(ContentServices, NoHitKey) {
     EXPECT_EQ(NoHitKey(48213, u"C:\\Data\\Report.DOCX"), u"48213:report.docx");
     EXPECT_EQ(NoHitKey(0, u"/x/ spaced.pdf "), u"0:spaced.pdf");

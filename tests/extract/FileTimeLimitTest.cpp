@@ -73,6 +73,17 @@ std::vector<TKind> Kinds() {
     k.push_back({"docx", "text.docx", BuildZip({{"word/document.xml", "<w:t>a needle here</w:t>"}}), false});
     k.push_back({"doc", "text.doc", BuildDoc({{u"a needle here\r", false}}).Bytes, false});
     k.push_back({"pdf", "text.pdf", SimplePdf({"BT /F1 12 Tf 72 700 Td (a needle here) Tj ET"}), false});
+    k.push_back(
+        {"xlsx", "text.xlsx", BuildZip({{"xl/workbook.xml", "<sheet name=\"a needle here\"/>"}}), false});
+    k.push_back({"pptx", "text.pptx",
+                 BuildZip({{"ppt/presentation.xml", "<p:sldId r:id=\"r1\"/>"},
+                           {"ppt/_rels/presentation.xml.rels",
+                            "<Relationship Id=\"r1\" Type=\"x/slide\" Target=\"slides/s1.xml\"/>"},
+                           {"ppt/slides/s1.xml", "<a:t>a needle here</a:t>"}}),
+                 false});
+    k.push_back({"ods", "text.ods", BuildZip({{"content.xml", "<text:p>a needle here</text:p>"}}), false});
+    k.push_back({"rtf", "text.rtf", "{\\rtf1 a needle here}", false});
+    k.push_back({"eml", "text.eml", "Subject: mail\r\n\r\na needle here", false});
     k.push_back({"text", "text.txt", "a needle here", false});
     return k;
 }

@@ -62,6 +62,29 @@ TEST(ZipDocuments, OfficeDocuments) {
         {"part with UTF-16 mark", "d.docx",
          BuildZip({{"word/document.xml", Utf16Le(u"\uFEFF<p>\u00E9t\u00E9 \u0141\u00F3d\u017A</p>")}}),
          u"\u00E9t\u00E9 \u0141\u00F3d\u017A"},
+        {"spreadsheet cells in order", "a.ods",
+         BuildZip(
+             {{"content.xml",
+               "<office:spreadsheet><table:table table:name=\"Sheet1\"><table:table-row><table:table-cell "
+               "office:value-type=\"float\" office:value=\"42\"><text:p>42</text:p></table:table-cell>"
+               "<table:table-cell><text:p>Pears</text:p></table:table-cell></table:table-row>"
+               "<table:table-row table:number-rows-repeated=\"1048570\"><table:table-cell/></table:table-row>"
+               "</table:table></office:spreadsheet>"}}),
+         u"42 Pears"},
+        {"presentation slides with their notes", "a.odp",
+         BuildZip(
+             {{"content.xml",
+               "<draw:page draw:name=\"p1\"><draw:frame><draw:text-box><text:p>Slide one</text:p>"
+               "</draw:text-box></draw:frame><presentation:notes><draw:frame><draw:text-box><text:p>Speaker "
+               "note</text:p></draw:text-box></draw:frame></presentation:notes></"
+               "draw:page><draw:page><draw:frame>"
+               "<draw:text-box><text:p>Slide two</text:p></draw:text-box></draw:frame></draw:page>"}}),
+         u"Slide one Speaker note Slide two"},
+        {"drawing template", "a.OTG",
+         BuildZip(
+             {{"content.xml", "<draw:page><draw:custom-shape><text:p>Shape label</text:p></draw:custom-shape>"
+                              "</draw:page>"}}),
+         u"Shape label"},
         {"not a zip", "report.docx", "this is plain text pretending", u""},
         {"no document part", "e.docx", BuildZip({{"other.xml", "<a>text here</a>"}}), u""},
         {"wrong extension", "f.zip", BuildZip({{"word/document.xml", DocxXml}}), u""},

@@ -1,0 +1,83 @@
+// Whole-program tests: workbooks, presentations, RTF, saved e-mail and OpenDocument sheets,
+// presentations and drawings found by their content through kwensa-cli.exe, each under the content kind it
+// joins.
+#include "../extract/ExtractTestSupport.h"
+#include "CliRun.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kw::test::BuildZip;
+using kw::test::RunCli;
+using TRun = kw::test::TCliRun;
+using Names = std::vector<std::string>;
+
+class CliDocuments : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        wchar_t tmp[MAX_PATH + 1];
+        ::GetTempPathW(MAX_PATH, tmp);
+        Root = std::wstring(tmp) + L"kw_e2e_docs_" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+        const std::string rels = "<Relationships><Relationship Id=\"r1\" Type=\"http://x/slide\" "
+                                 "Target=\"slides/slide1.xml\"/></Relationships>";
+        Make(L"budget.xlsx",
+             BuildZip(
+                 {{"xl/workbook.xml", "<sheets><sheet name=\"Budget\" r:id=\"r1\"/></sheets>"},
+                  {"xl/_rels/workbook.xml.rels",
+                   "<Relationships><Relationship Id=\"r1\" Type=\"http://x/worksheet\" "
+                   "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+                  {"xl/worksheets/sheet1.xml",
+                   "<sheetData><row><c t=\"inlineStr\"><is><t>kwq apples</t></is></c></row></sheetData>"}}));
+        Make(L"talk.ppsx",
+             BuildZip({{"ppt/presentation.xml", "<p:sldIdLst><p:sldId id=\"256\" r:id=\"r1\"/>"},
+                       {"ppt/_rels/presentation.xml.rels", rels},
+                       {"ppt/slides/slide1.xml", "<a:p><a:r><a:t>kwq weather</a:t></a:r></a:p>"}}));
+        Make(L"saved.eml", "Subject: =?utf-8?q?kwq_minutes?=\r\nContent-Type: text/plain\r\n\r\nsee you");
+        Make(L"letter.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Dear {\\b kwq} reader\\par}");
+        Make(L"figures.ods", BuildZip({{"content.xml", "<table:table-cell><text:p>kwq pears</text:p>"
+                                                       "</table:table-cell>"}}));
+        Make(L"plan.odg", BuildZip({{"content.xml", "<draw:page><text:p>kwq shape</text:p></draw:page>"}}));
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        std::filesystem::remove_all(Root, ec);
+    }
+    static void Make(const std::wstring& Name, const std::string& Bytes) {
+        std::filesystem::create_directories(Root);
+        std::ofstream(std::filesystem::path(Root + Name), std::ios::binary) << Bytes;
+    }
+    static inline std::wstring Root;
+};
+
+TEST_F(CliDocuments, EachKindUnderItsContentType) {
+    struct TRow {
+        const char* Label;
+        const wchar_t* Args;
+        Names Expected;
+    } rows[] = {
+        {"office and rtf under doc",
+         L"\"kwq\" /F /In:doc",
+         {"budget.xlsx", "letter.rtf", "saved.eml", "talk.ppsx"}},
+        {"opendocument under odt", L"\"kwq\" /F /In:odt", {"figures.ods", "plan.odg"}},
+        {"a cell's second word", L"\"apples\" /F /In:doc", {"budget.xlsx"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Label);
+        const TRun r = RunCli(std::wstring(row.Args) + L" /From:" + Root);
+        EXPECT_EQ(r.Exit, 0u) << r.Err;
+        Names names = r.Names();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, row.Expected) << r.Out;
+    }
+}
+
+} // namespace
