@@ -1,10 +1,12 @@
 // SearchTextFile over real text in the page cache (every file under /usr/include and the licence
 // texts), with 1, 8 and 1,000 word terms that occur nowhere and one that occurs often, through the
-// quick pass and the plain path, next to two floors measured in the same run: the same files read
-// the same way and passed through memmem once, and memmem over the bytes already in memory. When
+// quick pass and the plain path, and the same search over the bytes already in memory (SearchText
+// over a memory source), next to two floors measured in the same run: the same files read the
+// same way and passed through memmem once, and memmem over the bytes already in memory. When
 // ripgrep is installed, its single-threaded search of the same folders is timed as well. Prints
 // the throughput of each and its ratio to the floors.
 #include "core/CaseFolding.h"
+#include "extract/ByteSource.h"
 #include "extract/TextFiles.h"
 #include "matching/SearchEngine.h"
 
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,23 @@ void RunSearch(benchmark::State& state, const TList& terms, kw::TTextMatching ho
     SetBytes(state);
 }
 
+// The same search over the bytes already in memory: what decoding, folding and matching cost
+// without the reads.
+void RunInMemory(benchmark::State& state, const TList& terms, kw::TTextMatching how) {
+    kw::TSearchEngine engine(terms, {}, kw::TMatchOptions{true, 0, false, false, false}, how);
+    for (auto _ : state) {
+        std::size_t hits = 0;
+        for (const auto& s : Corpus().Contents) {
+            kw::TMemorySource source(
+                std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
+            hits += kw::SearchText(source, engine, kw::TExtractBudget::NoLimits()).Match;
+        }
+        benchmark::DoNotOptimize(hits);
+        state.counters["files_hit"] = static_cast<double>(hits);
+    }
+    SetBytes(state);
+}
+
 void RunRipgrep(benchmark::State& state, const TList& terms) {
     const std::string list = (fs::temp_directory_path() / "kw_bench_rg_terms.txt").string();
     {
@@ -198,6 +218,10 @@ int main(int argc, char** argv) {
             [&terms](benchmark::State& s) { RunSearch(s, terms, kw::tmPrefiltered); });
         reg("Search/" + label + "/plain",
             [&terms](benchmark::State& s) { RunSearch(s, terms, kw::tmPlain); });
+        reg("InMemory/" + label + "/quick",
+            [&terms](benchmark::State& s) { RunInMemory(s, terms, kw::tmPrefiltered); });
+        reg("InMemory/" + label + "/plain",
+            [&terms](benchmark::State& s) { RunInMemory(s, terms, kw::tmPlain); });
         if (std::system("rg --version > /dev/null 2>&1") == 0)
             reg("Ripgrep/" + label, [&terms](benchmark::State& s) { RunRipgrep(s, terms); })->UseRealTime();
     }

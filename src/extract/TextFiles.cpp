@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/CaseFolding.h"
+#include "extract/ByteSource.h"
 #include "extract/TextDecode.h"
 #include "matching/SearchEngine.h"
 
@@ -39,41 +40,64 @@ size_t IncompleteUtf8Tail(std::string_view Bytes) {
 struct TFileCloser {
     void operator()(std::FILE* F) const { std::fclose(F); }
 };
-using TFile = std::unique_ptr<std::FILE, TFileCloser>;
 
-// Unbuffered: the pieces are large, and a stream buffer would only copy them once more.
-TFile OpenForReading(const std::u16string& Path) {
-    if (Path.empty()) return nullptr;
+// A file read front to back in large pieces: unbuffered, since a stream buffer would only copy
+// the pieces once more, and it seeks only when asked for another place than where it stands.
+class TSequentialFile final : public TByteSource {
+public:
+    explicit TSequentialFile(const std::u16string& Path) {
+        if (Path.empty()) return;
 #if defined(_WIN32)
-    TFile f(_wfopen(fs::path(Path).c_str(), L"rb"));
+        FFile.reset(_wfopen(fs::path(Path).c_str(), L"rb"));
 #else
-    TFile f(std::fopen(fs::path(Path).c_str(), "rb"));
+        FFile.reset(std::fopen(fs::path(Path).c_str(), "rb"));
 #endif
-    if (f) std::setvbuf(f.get(), nullptr, _IONBF, 0);
-    return f;
-}
+        if (!FFile) return;
+        std::setvbuf(FFile.get(), nullptr, _IONBF, 0);
+#if defined(_WIN32)
+        const long long end = _fseeki64(FFile.get(), 0, SEEK_END) == 0 ? _ftelli64(FFile.get()) : -1;
+#else
+        const off_t end = fseeko(FFile.get(), 0, SEEK_END) == 0 ? ftello(FFile.get()) : -1;
+#endif
+        FPos = ~std::uint64_t{0}; // the next read seeks
+        if (end >= 0) FSize = static_cast<std::uint64_t>(end), FOk = true;
+    }
+    bool Ok() const {
+        return FOk;
+    }
+    // The size the file had when it was opened.
+    std::uint64_t Size() const override {
+        return FSize;
+    }
 
-bool SeekTo(std::FILE* F, std::uint64_t Offset) {
-#if defined(_WIN32)
-    return _fseeki64(F, static_cast<long long>(Offset), SEEK_SET) == 0;
-#else
-    return fseeko(F, static_cast<off_t>(Offset), SEEK_SET) == 0;
-#endif
-}
+    size_t ReadAt(std::uint64_t Offset, void* Buf, size_t Count) override {
+        if (!FOk || Offset >= FSize) return 0;
+        Count = static_cast<size_t>(std::min<std::uint64_t>(Count, FSize - Offset));
+        if (Offset != FPos && !SeekTo(Offset)) return 0;
+        size_t got = 0;
+        while (got < Count) {
+            const size_t n = std::fread(static_cast<char*>(Buf) + got, 1, Count - got, FFile.get());
+            if (n == 0) break;
+            got += n;
+        }
+        FPos = got == Count ? Offset + got : ~std::uint64_t{0};
+        return got;
+    }
 
-// The size the file has now; false when it cannot be told.
-bool FileSizeOf(std::FILE* F, std::uint64_t& Size) {
+private:
+    bool SeekTo(std::uint64_t Offset) {
+        FPos = Offset;
 #if defined(_WIN32)
-    const bool ok = _fseeki64(F, 0, SEEK_END) == 0;
-    const long long end = ok ? _ftelli64(F) : -1;
+        return _fseeki64(FFile.get(), static_cast<long long>(Offset), SEEK_SET) == 0;
 #else
-    const bool ok = fseeko(F, 0, SEEK_END) == 0;
-    const off_t end = ok ? ftello(F) : -1;
+        return fseeko(FFile.get(), static_cast<off_t>(Offset), SEEK_SET) == 0;
 #endif
-    if (end < 0 || !SeekTo(F, 0)) return false;
-    Size = static_cast<std::uint64_t>(end);
-    return true;
-}
+    }
+
+    std::unique_ptr<std::FILE, TFileCloser> FFile;
+    bool FOk = false;
+    std::uint64_t FSize = 0, FPos = 0;
+};
 
 // The bytes of one piece after the few carried over from the piece before. One block per file,
 // never zero-filled: reading fills it.
@@ -82,18 +106,13 @@ public:
     explicit TPieceBuffer(size_t Capacity)
         : FData(std::make_unique_for_overwrite<char[]>(Capacity)), FCapacity(Capacity) {}
 
-    // Moves the last Keep bytes to the front and reads up to Count bytes after them; the number
-    // read (short only at the end of the file or on an error).
-    size_t Refill(std::FILE* F, size_t Keep, size_t Count) {
+    // Moves the last Keep bytes to the front and reads up to Count bytes from Offset after them;
+    // the number read (short only at the end of the source or on an error).
+    size_t Refill(TByteSource& Source, std::uint64_t Offset, size_t Keep, size_t Count) {
         Keep = std::min(Keep, FSize);
         Count = std::min(Count, FCapacity - Keep);
         if (Keep) std::memmove(FData.get(), FData.get() + FSize - Keep, Keep);
-        size_t got = 0;
-        while (got < Count) {
-            const size_t n = std::fread(FData.get() + Keep + got, 1, Count - got, F);
-            if (n == 0) break;
-            got += n;
-        }
+        const size_t got = Count ? Source.ReadAt(Offset, FData.get() + Keep, Count) : 0;
         FSize = Keep + got;
         return got;
     }
@@ -113,15 +132,15 @@ size_t PieceCapacity(std::uint64_t Size, size_t PieceBytes) {
 
 // Whether the first Size bytes of F are valid UTF-8 as a whole, read piece by piece. A sequence
 // cut off by the end makes the file not UTF-8, as it does when the file is read whole.
-TExtractStatus StreamIsUtf8(std::FILE* F, std::uint64_t Size, size_t PieceBytes, TPieceBuffer& Buf,
+TExtractStatus StreamIsUtf8(TByteSource& Source, std::uint64_t Size, size_t PieceBytes, TPieceBuffer& Buf,
                             const TExtractBudget& Budget, bool& Utf8) {
     Utf8 = true;
     std::uint64_t pos = 0;
     size_t carry = 0;
     while (pos < Size) {
         if (const TExtractStatus st = Budget.Check(); st != esOk) return st;
-        const size_t got =
-            Buf.Refill(F, carry, static_cast<size_t>(std::min<std::uint64_t>(PieceBytes, Size - pos)));
+        const size_t got = Buf.Refill(Source, pos, carry,
+                                      static_cast<size_t>(std::min<std::uint64_t>(PieceBytes, Size - pos)));
         if (got == 0) break;
         pos += got;
         const std::string_view bytes = Buf.Bytes();
@@ -140,11 +159,10 @@ TExtractStatus StreamIsUtf8(std::FILE* F, std::uint64_t Size, size_t PieceBytes,
 
 std::u16string ReadTextFile(const std::u16string& Path) {
     try {
-        const TFile f = OpenForReading(Path);
-        std::uint64_t size = 0;
-        if (!f || !FileSizeOf(f.get(), size) || size == 0) return {};
-        TPieceBuffer buf(static_cast<size_t>(size));
-        buf.Refill(f.get(), 0, static_cast<size_t>(size));
+        TSequentialFile f(Path);
+        if (!f.Ok() || f.Size() == 0) return {};
+        TPieceBuffer buf(static_cast<size_t>(f.Size()));
+        buf.Refill(f, 0, 0, static_cast<size_t>(f.Size()));
         return DecodeTextBytes(buf.Bytes(), false);
     } catch (...) {
         return {};
@@ -156,22 +174,33 @@ TTextFileMatch SearchTextFile(const std::u16string& Path, TSearchEngine& Engine,
     TTextFileMatch r;
     try {
         if ((r.Status = Budget.Check()) != esOk) return r;
-        PieceBytes = std::max<std::size_t>(PieceBytes, 16);
-        const TFile file = OpenForReading(Path);
-        std::uint64_t size = 0;
-        if (!file || !FileSizeOf(file.get(), size)) {
+        TSequentialFile file(Path);
+        if (!file.Ok()) {
             r.Status = esUnreadable;
             return r;
         }
+        return SearchText(file, Engine, Budget, PieceBytes);
+    } catch (...) {
+        r.Status = esUnreadable;
+        return r;
+    }
+}
+
+TTextFileMatch SearchText(TByteSource& Source, TSearchEngine& Engine, const TExtractBudget& Budget,
+                          std::size_t PieceBytes) {
+    TTextFileMatch r;
+    try {
+        if ((r.Status = Budget.Check()) != esOk) return r;
+        PieceBytes = std::max<std::size_t>(PieceBytes, 16);
         // A file that grows while it is read is searched up to the size it had at the start.
+        const std::uint64_t size = Source.Size();
         if (size == 0) return r;
-        std::FILE* const f = file.get();
         auto pieceAt = [&](std::uint64_t at) {
             return static_cast<size_t>(std::min<std::uint64_t>(size - at, PieceBytes));
         };
 
         TPieceBuffer buf(PieceCapacity(size, PieceBytes));
-        std::uint64_t pos = buf.Refill(f, 0, pieceAt(0));
+        std::uint64_t pos = buf.Refill(Source, 0, 0, pieceAt(0));
         std::string_view head = buf.Bytes();
         TEncoding enc = enWindows1252;
         size_t mark = 0;
@@ -189,17 +218,9 @@ TTextFileMatch SearchTextFile(const std::u16string& Path, TSearchEngine& Engine,
         } else {
             // Whether the file is UTF-8 depends on all of it: one look through first.
             bool utf8 = false;
-            if (!SeekTo(f, 0)) {
-                r.Status = esUnreadable;
-                return r;
-            }
-            if ((r.Status = StreamIsUtf8(f, size, PieceBytes, buf, Budget, utf8)) != esOk) return r;
+            if ((r.Status = StreamIsUtf8(Source, size, PieceBytes, buf, Budget, utf8)) != esOk) return r;
             enc = utf8 ? enUtf8 : enWindows1252;
-            if (!SeekTo(f, 0)) {
-                r.Status = esUnreadable;
-                return r;
-            }
-            pos = buf.Refill(f, 0, pieceAt(0));
+            pos = buf.Refill(Source, 0, 0, pieceAt(0));
         }
 
         const size_t overlap = std::max(Engine.LongestTermLength(), PieceBytes / 64);
@@ -210,7 +231,7 @@ TTextFileMatch SearchTextFile(const std::u16string& Path, TSearchEngine& Engine,
         for (bool first = true;; first = false) {
             if (!first) {
                 if ((r.Status = Budget.Check()) != esOk) break;
-                const size_t got = buf.Refill(f, carry, pieceAt(pos));
+                const size_t got = buf.Refill(Source, pos, carry, pieceAt(pos));
                 pos = got == 0 ? size : pos + got;
             }
             const bool last = pos >= size;

@@ -19,6 +19,10 @@ namespace {
 constexpr std::size_t kMaxCompares = 8;
 // Needles expected this often (per mille of the text) make checking them dearer than matching.
 constexpr double kMaxNeedleRate = 120;
+// A term whose rarest character is expected more often than this (per mille) is looked for as
+// a pair of characters, up to kMaxPairs terms.
+constexpr double kPairAbove = 3;
+constexpr std::size_t kMaxPairs = 8;
 
 // How often a code unit turns up in what people search (prose, source code, logs), roughly per
 // mille. Only the order matters: it picks the character of a term that is looked for.
@@ -67,6 +71,13 @@ double Frequency(char16_t u) {
 struct TImageTable {
     std::vector<char16_t> Map;
     bool Sound = true;
+    // Per ASCII image: whether every unit with that image is ASCII and one block compare finds
+    // exactly them (one unit, or a letter in both cases), and that compare.
+    struct TSimple {
+        bool Simple = false;
+        char16_t Value = 0, Or = 0;
+    };
+    std::array<TSimple, 0x80> Simple{};
 };
 
 // What each code unit becomes on its way to the matcher: the natural-search transforms, then the
@@ -89,6 +100,25 @@ const TImageTable& ImageTable(bool Strip, bool Accents, char16_t Separator) {
                 t[k].Map[u] = separator ? Separator : image;
                 // A word character that looked like a separator would break the walk over runs.
                 if (strip && !separator && (image == u' ' || image == Separator)) t[k].Sound = false;
+            }
+            std::array<std::vector<char16_t>, 0x80> units;
+            std::array<bool, 0x80> high{};
+            for (std::uint32_t u = 0; u < 65536; ++u) {
+                const char16_t image = t[k].Map[u];
+                if (image >= 0x80 || (strip && image == Separator)) continue;
+                if (u >= 0x80)
+                    high[image] = true;
+                else
+                    units[image].push_back(static_cast<char16_t>(u));
+            }
+            for (std::size_t c = 0; c < 0x80; ++c) {
+                const auto& v = units[c];
+                auto& simple = t[k].Simple[c];
+                if (high[c] || v.empty() || v.size() > 2) continue;
+                if (v.size() == 1)
+                    simple = {true, v[0], 0};
+                else if ((v[0] ^ v[1]) == 0x20)
+                    simple = {true, static_cast<char16_t>(v[0] | 0x20), 0x20};
             }
         }
         return t;
@@ -142,24 +172,61 @@ TTextPrefilter::TTextPrefilter(const std::vector<std::u16string>& Positive,
             rate += termCost;
         }
     }
-    if (!FUsable || rate > kMaxNeedleRate) {
+    if (!FUsable) return;
+
+    // A term whose rarest character is still common is looked for as two of its characters at
+    // their distance, when a block compare finds every unit that can stand for each of them
+    // and nothing in between can stretch (a blank stands for a separator run of any length).
+    rate = 0;
+    for (TTerm& t : FTerms) {
+        const auto simple = [&](std::size_t k) {
+            const char16_t c = t.Folded[k];
+            return c < 0x80 && table.Simple[c].Simple && !(StripSpecial && c == u' ');
+        };
+        double single = cost[t.Folded[t.Needle]], best = single;
+        std::size_t first = 0, second = 0;
+        if (single > kPairAbove) {
+            for (std::size_t a = 0; a < t.Folded.size(); ++a) {
+                if (!simple(a)) continue;
+                for (std::size_t b = a + 1; b < t.Folded.size() && simple(b); ++b) {
+                    const double pair = cost[t.Folded[a]] * cost[t.Folded[b]] / 1000;
+                    if (pair < best) best = pair, first = a, second = b;
+                }
+            }
+        }
+        if (best < single && FPairs.size() < kMaxPairs) {
+            t.Needle = first;
+            const auto& ca = table.Simple[t.Folded[first]];
+            const auto& cb = table.Simple[t.Folded[second]];
+            FPairs.push_back({{ca.Value, ca.Or}, {cb.Value, cb.Or}, second - first});
+            t.Paired = true;
+        } else {
+            best = single;
+        }
+        rate += best;
+    }
+    if (rate > kMaxNeedleRate) {
         FUsable = false;
         return;
     }
 
-    std::vector<bool> needleImage(65536, false);
-    for (const TTerm& t : FTerms)
+    std::vector<bool> needleImage(65536, false), unpairedImage(65536, false);
+    for (const TTerm& t : FTerms) {
         needleImage[t.Folded[t.Needle]] = true;
+        if (!t.Paired) unpairedImage[t.Folded[t.Needle]] = true;
+    }
     for (std::uint32_t u = 0; u < 65536; ++u)
         if (needleImage[FImage[u]] && (FImage[u] != kSeparator || !StripSpecial))
             FNeedleUnits[u >> 6] |= std::uint64_t{1} << (u & 63);
-    // ASCII needles are found by block compares, a letter in both cases by one compare; any
-    // other needle by a look at every unit at or above U+0080.
+    // ASCII needles of single terms are found by block compares, a letter in both cases by one
+    // compare; the first of a pair by the pair's compares; any other needle by a look at every
+    // unit at or above U+0080.
+    const auto isUnpaired = [&](char16_t u) { return IsNeedleUnit(u) && unpairedImage[FImage[u]]; };
     for (char16_t u = 0; u < 0x80; ++u) {
-        if (!IsNeedleUnit(u)) continue;
+        if (!isUnpaired(u)) continue;
         const char16_t other = u ^ 0x20;
-        if (other < u && IsNeedleUnit(other)) continue; // joined to the compare of the pair
-        if (other > u && IsNeedleUnit(other))
+        if (other < u && isUnpaired(other)) continue; // joined to the compare of the pair
+        if (other > u && isUnpaired(other))
             FCompares.push_back({static_cast<char16_t>(u | 0x20), 0x20});
         else
             FCompares.push_back({u, 0});
@@ -298,11 +365,31 @@ TPrefilterVerdict TTextPrefilter::Scan(std::u16string_view Text) const {
     }
     const __m128i zero = _mm_setzero_si128();
     const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    for (; i + 8 <= n; i += 8) {
+    struct TPairVectors {
+        __m128i Value1, Or1, Value2, Or2;
+        std::size_t Distance;
+    } pairs[kMaxPairs];
+    const std::size_t pairCount = FPairs.size();
+    std::size_t reach = 0; // the farthest second character
+    for (std::size_t k = 0; k < pairCount; ++k) {
+        const TPair& f = FPairs[k];
+        pairs[k] = {_mm_set1_epi16(static_cast<short>(f.First.Value)),
+                    _mm_set1_epi16(static_cast<short>(f.First.Or)),
+                    _mm_set1_epi16(static_cast<short>(f.Second.Value)),
+                    _mm_set1_epi16(static_cast<short>(f.Second.Or)), f.Distance};
+        reach = std::max(reach, f.Distance);
+    }
+    for (; i + 8 + reach <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         __m128i hit = zero;
         for (std::size_t c = 0; c < count; ++c)
             hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_or_si128(v, ors[c]), values[c]));
+        for (std::size_t k = 0; k < pairCount; ++k) {
+            const TPairVectors& f = pairs[k];
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + f.Distance));
+            hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi16(_mm_or_si128(v, f.Or1), f.Value1),
+                                                  _mm_cmpeq_epi16(_mm_or_si128(w, f.Or2), f.Value2)));
+        }
         int bits = _mm_movemask_epi8(hit);
         if (FHighNeedles) {
             const int ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero));

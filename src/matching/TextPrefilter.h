@@ -46,13 +46,19 @@ public:
 private:
     struct TTerm {
         std::u16string Folded; // as the matcher compares it; a blank stands for a separator run
-        std::size_t Needle;    // the position of its rarest character
+        std::size_t Needle;    // the position of its rarest character, or the first of its pair
         bool Negative;
+        bool Paired = false;
     };
     // A block compare: units u with (u | Or) == Value.
     struct TCompare {
         char16_t Value;
         char16_t Or;
+    };
+    // Two characters of a term at their distance, both found by one compare each.
+    struct TPair {
+        TCompare First, Second;
+        std::size_t Distance;
     };
     // Marks the image of any unit that transforms into a separator run.
     static constexpr char16_t kSeparator = 0xFFFF;
@@ -75,6 +81,7 @@ private:
     const char16_t* FImage;    // per code unit: what the matcher compares it as (shared, read-only)
     std::vector<std::uint64_t> FNeedleUnits;
     std::vector<TCompare> FCompares;
+    std::vector<TPair> FPairs;
     TByteCompares FUtf8Bytes, FSingleBytes;
     std::vector<TTerm> FTerms;
 };
