@@ -240,7 +240,7 @@ TTextPrefilter::TTextPrefilter(const std::vector<std::u16string>& Positive,
     // U+FFFD may come from any stray byte, so it makes the bytes useless.
     bool utf8[256] = {}, single[256] = {};
     for (std::uint32_t u = 0; u < 0x80; ++u)
-        utf8[u] = single[u] = IsNeedleUnit(static_cast<char16_t>(u));
+        utf8[u] = single[u] = isUnpaired(static_cast<char16_t>(u));
     bool utf8Usable = !IsNeedleUnit(0xFFFD);
     for (std::uint32_t u = 0x80; u < 65536; ++u) {
         if (!IsNeedleUnit(static_cast<char16_t>(u))) continue;
@@ -255,6 +255,9 @@ TTextPrefilter::TTextPrefilter(const std::vector<std::u16string>& Positive,
     // Any code page maps some byte to every high needle: only ASCII needles are told by bytes.
     FSingleBytes = MakeByteCompares(single);
     FSingleBytes.Usable = FSingleBytes.Usable && !FHighNeedles;
+    // Both characters of a pair, and all between them, are ASCII wherever the term occurs, so
+    // in either reading they are as many bytes apart as units.
+    FUtf8Bytes.Pairs = FSingleBytes.Pairs = FPairs;
 }
 
 TTextPrefilter::TByteCompares TTextPrefilter::MakeByteCompares(const bool (&Set)[256]) {
@@ -282,20 +285,42 @@ bool TTextPrefilter::AnyByte(const TByteCompares& Compares, std::string_view Byt
         values[c] = _mm_set1_epi8(static_cast<char>(Compares.List[c].first));
         ors[c] = _mm_set1_epi8(static_cast<char>(Compares.List[c].second));
     }
-    for (; i + 32 <= n; i += 32) {
+    const std::size_t pairCount = Compares.Pairs.size();
+    struct TPairVectors {
+        __m128i Value1, Or1, Value2, Or2;
+        std::size_t Distance;
+    } pairs[kMaxPairs];
+    std::size_t reach = 0;
+    for (std::size_t k = 0; k < pairCount; ++k) {
+        const TPair& f = Compares.Pairs[k];
+        pairs[k] = {_mm_set1_epi8(static_cast<char>(f.First.Value)),
+                    _mm_set1_epi8(static_cast<char>(f.First.Or)),
+                    _mm_set1_epi8(static_cast<char>(f.Second.Value)),
+                    _mm_set1_epi8(static_cast<char>(f.Second.Or)), f.Distance};
+        reach = std::max(reach, f.Distance);
+    }
+    for (; i + 16 + reach <= n; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
         __m128i hit = _mm_setzero_si128();
-        for (std::size_t c = 0; c < count; ++c) {
+        for (std::size_t c = 0; c < count; ++c)
             hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_or_si128(a, ors[c]), values[c]));
-            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_or_si128(b, ors[c]), values[c]));
+        for (std::size_t k = 0; k < pairCount; ++k) {
+            const TPairVectors& f = pairs[k];
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + f.Distance));
+            hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, f.Or1), f.Value1),
+                                                  _mm_cmpeq_epi8(_mm_or_si128(b, f.Or2), f.Value2)));
         }
         if (_mm_movemask_epi8(hit) != 0) return true;
     }
 #endif
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
         for (std::size_t c = 0; c < count; ++c)
             if ((p[i] | Compares.List[c].second) == Compares.List[c].first) return true;
+        for (const TPair& f : Compares.Pairs)
+            if ((p[i] | f.First.Or) == f.First.Value && i + f.Distance < n &&
+                (p[i + f.Distance] | f.Second.Or) == f.Second.Value)
+                return true;
+    }
     return false;
 }
 

@@ -55,17 +55,18 @@ private:
         char16_t Value;
         char16_t Or;
     };
+    // Marks the image of any unit that transforms into a separator run.
+    static constexpr char16_t kSeparator = 0xFFFF;
+
     // Two characters of a term at their distance, both found by one compare each.
     struct TPair {
         TCompare First, Second;
         std::size_t Distance;
     };
-    // Marks the image of any unit that transforms into a separator run.
-    static constexpr char16_t kSeparator = 0xFFFF;
-
     // Bytes b with (b | Or) == Value; Usable false when the bytes cannot tell.
     struct TByteCompares {
         std::vector<std::pair<unsigned char, unsigned char>> List; // (Value, Or)
+        std::vector<TPair> Pairs;                                  // ASCII values only
         bool Usable = false;
     };
     static TByteCompares MakeByteCompares(const bool (&Set)[256]);
