@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <memory>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "core/CaseFolding.h"
 #include "extract/ByteSource.h"
 #include "extract/TextDecode.h"
@@ -53,6 +57,11 @@ public:
         FFile.reset(std::fopen(fs::path(Path).c_str(), "rb"));
 #endif
         if (!FFile) return;
+#if !defined(_WIN32)
+        // A folder opens here as a file of absurd size; on Windows it does not open at all.
+        struct stat st;
+        if (fstat(fileno(FFile.get()), &st) != 0 || S_ISDIR(st.st_mode)) return;
+#endif
         std::setvbuf(FFile.get(), nullptr, _IONBF, 0);
 #if defined(_WIN32)
         const long long end = _fseeki64(FFile.get(), 0, SEEK_END) == 0 ? _ftelli64(FFile.get()) : -1;
