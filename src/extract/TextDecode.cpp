@@ -2,6 +2,11 @@
 #include "extract/TextDecode.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/CaseFolding.h"
 
@@ -29,41 +34,140 @@ constexpr char16_t Cp1252Low[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-std::u16string DecodeUtf16(std::string_view Bytes, bool BigEndian) {
-    std::u16string r;
-    r.resize(Bytes.size() / 2);
-    for (size_t i = 0; i < r.size(); ++i) {
-        auto a = static_cast<unsigned char>(Bytes[2 * i]), b = static_cast<unsigned char>(Bytes[2 * i + 1]);
-        r[i] = static_cast<char16_t>(BigEndian ? (a << 8 | b) : (b << 8 | a));
+// Bytes before the first one at or above 0x80 among the first N, looked at a block at a time.
+size_t AsciiPrefix(const unsigned char* P, size_t N) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= N; i += 16) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i)));
+        if (high != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
     }
-    return r;
+#endif
+    while (i < N && P[i] < 0x80)
+        ++i;
+    return i;
+}
+
+// N ASCII bytes widened to code units.
+void WidenAscii(const unsigned char* P, size_t N, char16_t* Out) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= N; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + i), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + i + 8), _mm_unpackhi_epi8(b, zero));
+    }
+#endif
+    for (; i < N; ++i)
+        Out[i] = P[i];
+}
+
+// One UTF-8 sequence at P[0] (a byte at or above 0x80) decoded as Utf8ToUtf16 decodes it: the
+// bytes it takes, the code units written to Out (one or two).
+size_t DecodeSequence(const unsigned char* P, size_t N, char16_t* Out, size_t& Units) {
+    const unsigned char b = P[0];
+    char32_t cp;
+    size_t len;
+    if (b >= 0xC2 && b < 0xE0) {
+        cp = b & 0x1F;
+        len = 2;
+    } else if (b >= 0xE0 && b < 0xF0) {
+        cp = b & 0x0F;
+        len = 3;
+    } else if (b >= 0xF0 && b < 0xF5) {
+        cp = b & 0x07;
+        len = 4;
+    } else {
+        len = 0;
+        cp = 0;
+    }
+    bool ok = len != 0 && len <= N;
+    for (size_t k = 1; ok && k < len; ++k) {
+        if ((P[k] & 0xC0) != 0x80)
+            ok = false;
+        else
+            cp = (cp << 6) | (P[k] & 0x3F);
+    }
+    if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+               (cp >= 0xD800 && cp <= 0xDFFF)))
+        ok = false;
+    if (!ok) {
+        Out[0] = u'\uFFFD';
+        Units = 1;
+        return 1;
+    }
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        Out[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+        Out[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        Units = 2;
+    } else {
+        Out[0] = static_cast<char16_t>(cp);
+        Units = 1;
+    }
+    return len;
 }
 
 } // namespace
 
 std::u16string DecodeUtf8(std::string_view Bytes) {
-    // ASCII is copied straight; each stretch of other bytes goes through the general decoder.
-    // A multi-byte sequence never contains an ASCII byte, so cutting there changes nothing.
     std::u16string r;
-    r.resize(Bytes.size());
+    AppendUtf8(Bytes, r);
+    return r;
+}
+
+void AppendUtf8(std::string_view Bytes, std::u16string& Out) {
+    // No sequence yields more code units than it has bytes, so the text fits in Bytes.size() units.
+    const size_t start = Out.size();
+    Out.resize(start + Bytes.size());
+    char16_t* out = Out.data() + start;
     const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
     const size_t n = Bytes.size();
     size_t i = 0, k = 0;
     while (i < n) {
-        if (p[i] < 0x80) {
-            r[k++] = p[i++];
-            continue;
+        const size_t ascii = AsciiPrefix(p + i, n - i);
+        WidenAscii(p + i, ascii, out + k);
+        i += ascii;
+        k += ascii;
+        // A stretch of other bytes, sequence by sequence, until ASCII comes back.
+        while (i < n && p[i] >= 0x80) {
+            size_t units = 0;
+            i += DecodeSequence(p + i, n - i, out + k, units);
+            k += units;
         }
-        size_t j = i;
-        while (j < n && p[j] >= 0x80)
-            ++j;
-        const std::u16string part = Utf8ToUtf16(Bytes.substr(i, j - i));
-        std::copy(part.begin(), part.end(), r.begin() + static_cast<std::ptrdiff_t>(k));
-        k += part.size();
-        i = j;
     }
-    r.resize(k);
-    return r;
+    Out.resize(start + k);
+}
+
+void AppendWindows1252(std::string_view Bytes, std::u16string& Out) {
+    const size_t start = Out.size();
+    Out.resize(start + Bytes.size());
+    char16_t* out = Out.data() + start;
+    const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
+    const size_t n = Bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        const size_t ascii = AsciiPrefix(p + i, n - i);
+        WidenAscii(p + i, ascii, out + i);
+        i += ascii;
+        for (; i < n && p[i] >= 0x80; ++i)
+            out[i] = p[i] < 0xA0 ? Cp1252Low[p[i] - 0x80] : static_cast<char16_t>(p[i]);
+    }
+}
+
+void AppendUtf16(std::string_view Bytes, bool BigEndian, std::u16string& Out) {
+    const size_t start = Out.size(), n = Bytes.size() / 2;
+    Out.resize(start + n);
+    char16_t* out = Out.data() + start;
+    const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
+    if (n == 0) return;
+    if (!BigEndian) {
+        std::memcpy(out, p, 2 * n); // code units are little-endian on every target
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<char16_t>(p[2 * i] << 8 | p[2 * i + 1]);
 }
 
 bool IsValidUtf8(std::string_view Bytes) {
@@ -71,14 +175,8 @@ bool IsValidUtf8(std::string_view Bytes) {
     const size_t n = Bytes.size();
     size_t i = 0;
     while (i < n) {
-        // Runs of ASCII are the common case: test eight bytes at a time.
-        while (i + 8 <= n) {
-            std::uint64_t w = 0;
-            for (int k = 0; k < 8; ++k)
-                w |= static_cast<std::uint64_t>(p[i + k]) << (8 * k);
-            if (w & 0x8080808080808080ull) break;
-            i += 8;
-        }
+        // Runs of ASCII are the common case: skip them a block at a time.
+        i += AsciiPrefix(p + i, n - i);
         if (i >= n) break;
         unsigned c = p[i];
         if (c < 0x80) {
@@ -113,11 +211,8 @@ bool IsValidUtf8(std::string_view Bytes) {
 }
 
 std::u16string DecodeWindows1252(std::string_view Bytes) {
-    std::u16string r(Bytes.size(), u'\0');
-    for (size_t i = 0; i < Bytes.size(); ++i) {
-        auto c = static_cast<unsigned char>(Bytes[i]);
-        r[i] = (c >= 0x80 && c < 0xA0) ? Cp1252Low[c - 0x80] : static_cast<char16_t>(c);
-    }
+    std::u16string r;
+    AppendWindows1252(Bytes, r);
     return r;
 }
 
@@ -132,8 +227,15 @@ std::u16string DecodeCp437(std::string_view Bytes) {
 
 std::u16string DecodeTextBytes(std::string_view Bytes, bool DefaultUtf8) {
     if (Bytes.size() >= 3 && Bytes.substr(0, 3) == "\xEF\xBB\xBF") return Utf8ToUtf16(Bytes.substr(3));
-    if (Bytes.size() >= 2 && Bytes.substr(0, 2) == "\xFF\xFE") return DecodeUtf16(Bytes.substr(2), false);
-    if (Bytes.size() >= 2 && Bytes.substr(0, 2) == "\xFE\xFF") return DecodeUtf16(Bytes.substr(2), true);
+    std::u16string r;
+    if (Bytes.size() >= 2 && Bytes.substr(0, 2) == "\xFF\xFE") {
+        AppendUtf16(Bytes.substr(2), false, r);
+        return r;
+    }
+    if (Bytes.size() >= 2 && Bytes.substr(0, 2) == "\xFE\xFF") {
+        AppendUtf16(Bytes.substr(2), true, r);
+        return r;
+    }
     if (DefaultUtf8 || IsValidUtf8(Bytes)) return Utf8ToUtf16(Bytes);
     return DecodeWindows1252(Bytes);
 }

@@ -19,4 +19,11 @@ std::u16string DecodeTextBytes(std::string_view Bytes, bool DefaultUtf8);
 std::u16string DecodeWindows1252(std::string_view Bytes);
 std::u16string DecodeCp437(std::string_view Bytes);
 
+// The same decodings appended to Out, for readers that build one text from many pieces without a
+// copy per piece. AppendUtf8 gives exactly what Utf8ToUtf16 gives, invalid bytes included.
+void AppendUtf8(std::string_view Bytes, std::u16string& Out);
+void AppendWindows1252(std::string_view Bytes, std::u16string& Out);
+// Whole code units only; an odd last byte is left out.
+void AppendUtf16(std::string_view Bytes, bool BigEndian, std::u16string& Out);
+
 } // namespace kw

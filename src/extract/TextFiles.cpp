@@ -2,10 +2,17 @@
 #include "extract/TextFiles.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "core/CaseFolding.h"
+#include "extract/ByteSource.h"
 #include "extract/TextDecode.h"
 #include "matching/SearchEngine.h"
 
@@ -34,45 +41,126 @@ size_t IncompleteUtf8Tail(std::string_view Bytes) {
     return 0;
 }
 
-std::u16string DecodeUtf16Bytes(std::string_view Bytes, bool BigEndian) {
-    std::u16string r(Bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < r.size(); ++i) {
-        const auto a = static_cast<unsigned char>(Bytes[2 * i]),
-                   b = static_cast<unsigned char>(Bytes[2 * i + 1]);
-        r[i] = static_cast<char16_t>(BigEndian ? (a << 8 | b) : (b << 8 | a));
-    }
-    return r;
-}
+struct TFileCloser {
+    void operator()(std::FILE* F) const { std::fclose(F); }
+};
 
-// Reads at most Count bytes at the current position into Buf; the number read.
-size_t ReadPiece(std::ifstream& F, std::string& Buf, std::uint64_t Count) {
-    Buf.resize(static_cast<size_t>(Count));
-    F.read(Buf.data(), static_cast<std::streamsize>(Count));
-    Buf.resize(static_cast<size_t>(std::max<std::streamsize>(F.gcount(), 0)));
-    return Buf.size();
+// A file read front to back in large pieces: unbuffered, since a stream buffer would only copy
+// the pieces once more, and it seeks only when asked for another place than where it stands.
+class TSequentialFile final : public TByteSource {
+public:
+    explicit TSequentialFile(const std::u16string& Path) {
+        if (Path.empty()) return;
+#if defined(_WIN32)
+        FFile.reset(_wfopen(fs::path(Path).c_str(), L"rb"));
+#else
+        FFile.reset(std::fopen(fs::path(Path).c_str(), "rb"));
+#endif
+        if (!FFile) return;
+#if !defined(_WIN32)
+        // A folder opens here as a file of absurd size; on Windows it does not open at all.
+        struct stat st;
+        if (fstat(fileno(FFile.get()), &st) != 0 || S_ISDIR(st.st_mode)) return;
+#endif
+        std::setvbuf(FFile.get(), nullptr, _IONBF, 0);
+#if defined(_WIN32)
+        const long long end = _fseeki64(FFile.get(), 0, SEEK_END) == 0 ? _ftelli64(FFile.get()) : -1;
+#else
+        const off_t end = fseeko(FFile.get(), 0, SEEK_END) == 0 ? ftello(FFile.get()) : -1;
+#endif
+        FPos = ~std::uint64_t{0}; // the next read seeks
+        if (end >= 0) FSize = static_cast<std::uint64_t>(end), FOk = true;
+    }
+    bool Ok() const {
+        return FOk;
+    }
+    // The size the file had when it was opened.
+    std::uint64_t Size() const override {
+        return FSize;
+    }
+
+    size_t ReadAt(std::uint64_t Offset, void* Buf, size_t Count) override {
+        if (!FOk || Offset >= FSize) return 0;
+        Count = static_cast<size_t>(std::min<std::uint64_t>(Count, FSize - Offset));
+        if (Offset != FPos && !SeekTo(Offset)) return 0;
+        size_t got = 0;
+        while (got < Count) {
+            const size_t n = std::fread(static_cast<char*>(Buf) + got, 1, Count - got, FFile.get());
+            if (n == 0) break;
+            got += n;
+        }
+        FPos = got == Count ? Offset + got : ~std::uint64_t{0};
+        return got;
+    }
+
+private:
+    bool SeekTo(std::uint64_t Offset) {
+        FPos = Offset;
+#if defined(_WIN32)
+        return _fseeki64(FFile.get(), static_cast<long long>(Offset), SEEK_SET) == 0;
+#else
+        return fseeko(FFile.get(), static_cast<off_t>(Offset), SEEK_SET) == 0;
+#endif
+    }
+
+    std::unique_ptr<std::FILE, TFileCloser> FFile;
+    bool FOk = false;
+    std::uint64_t FSize = 0, FPos = 0;
+};
+
+// The bytes of one piece after the few carried over from the piece before. One block per file,
+// never zero-filled: reading fills it.
+class TPieceBuffer {
+public:
+    explicit TPieceBuffer(size_t Capacity)
+        : FData(std::make_unique_for_overwrite<char[]>(Capacity)), FCapacity(Capacity) {}
+
+    // Moves the last Keep bytes to the front and reads up to Count bytes from Offset after them;
+    // the number read (short only at the end of the source or on an error).
+    size_t Refill(TByteSource& Source, std::uint64_t Offset, size_t Keep, size_t Count) {
+        Keep = std::min(Keep, FSize);
+        Count = std::min(Count, FCapacity - Keep);
+        if (Keep) std::memmove(FData.get(), FData.get() + FSize - Keep, Keep);
+        const size_t got = Count ? Source.ReadAt(Offset, FData.get() + Keep, Count) : 0;
+        FSize = Keep + got;
+        return got;
+    }
+    std::string_view Bytes() const { return {FData.get(), FSize}; }
+
+private:
+    std::unique_ptr<char[]> FData;
+    size_t FCapacity;
+    size_t FSize = 0;
+};
+
+// The piece buffer's size: one piece, and what a piece may carry over (at most three bytes of a
+// UTF-8 sequence).
+size_t PieceCapacity(std::uint64_t Size, size_t PieceBytes) {
+    return static_cast<size_t>(std::min<std::uint64_t>(Size, PieceBytes)) + 4;
 }
 
 // Whether the first Size bytes of F are valid UTF-8 as a whole, read piece by piece. A sequence
 // cut off by the end makes the file not UTF-8, as it does when the file is read whole.
-TExtractStatus StreamIsUtf8(std::ifstream& F, std::uint64_t Size, size_t PieceBytes,
+TExtractStatus StreamIsUtf8(TByteSource& Source, std::uint64_t Size, size_t PieceBytes, TPieceBuffer& Buf,
                             const TExtractBudget& Budget, bool& Utf8) {
     Utf8 = true;
-    std::string buf, carry;
     std::uint64_t pos = 0;
+    size_t carry = 0;
     while (pos < Size) {
         if (const TExtractStatus st = Budget.Check(); st != esOk) return st;
-        const size_t got = ReadPiece(F, buf, std::min<std::uint64_t>(PieceBytes, Size - pos));
+        const size_t got = Buf.Refill(Source, pos, carry,
+                                      static_cast<size_t>(std::min<std::uint64_t>(PieceBytes, Size - pos)));
         if (got == 0) break;
         pos += got;
-        buf.insert(0, carry);
-        const size_t tail = IncompleteUtf8Tail(buf);
-        if (!IsValidUtf8(std::string_view(buf).substr(0, buf.size() - tail))) {
+        const std::string_view bytes = Buf.Bytes();
+        const size_t tail = IncompleteUtf8Tail(bytes);
+        if (!IsValidUtf8(bytes.substr(0, bytes.size() - tail))) {
             Utf8 = false;
             return esOk;
         }
-        carry.assign(buf, buf.size() - tail, tail);
+        carry = tail;
     }
-    Utf8 = carry.empty();
+    Utf8 = carry == 0;
     return esOk;
 }
 
@@ -80,17 +168,11 @@ TExtractStatus StreamIsUtf8(std::ifstream& F, std::uint64_t Size, size_t PieceBy
 
 std::u16string ReadTextFile(const std::u16string& Path) {
     try {
-        if (Path.empty()) return {};
-        std::ifstream f(fs::path(Path), std::ios::binary);
-        if (!f) return {};
-        f.seekg(0, std::ios::end);
-        const std::streamoff size = f.tellg();
-        if (size <= 0) return {};
-        f.seekg(0);
-        std::string bytes(static_cast<size_t>(size), '\0');
-        f.read(bytes.data(), size);
-        bytes.resize(static_cast<size_t>(f.gcount()));
-        return DecodeTextBytes(bytes, false);
+        TSequentialFile f(Path);
+        if (!f.Ok() || f.Size() == 0) return {};
+        TPieceBuffer buf(static_cast<size_t>(f.Size()));
+        buf.Refill(f, 0, 0, static_cast<size_t>(f.Size()));
+        return DecodeTextBytes(buf.Bytes(), false);
     } catch (...) {
         return {};
     }
@@ -101,81 +183,93 @@ TTextFileMatch SearchTextFile(const std::u16string& Path, TSearchEngine& Engine,
     TTextFileMatch r;
     try {
         if ((r.Status = Budget.Check()) != esOk) return r;
-        PieceBytes = std::max<std::size_t>(PieceBytes, 16);
-        std::ifstream f(fs::path(Path), std::ios::binary);
-        if (Path.empty() || !f) {
+        TSequentialFile file(Path);
+        if (!file.Ok()) {
             r.Status = esUnreadable;
             return r;
         }
-        f.seekg(0, std::ios::end);
-        const std::streamoff end = f.tellg();
-        if (end < 0) {
-            r.Status = esUnreadable;
-            return r;
-        }
-        // A file that grows while it is read is searched up to the size it had at the start.
-        const auto size = static_cast<std::uint64_t>(end);
-        if (size == 0) return r;
-        f.seekg(0);
+        return SearchText(file, Engine, Budget, PieceBytes);
+    } catch (...) {
+        r.Status = esUnreadable;
+        return r;
+    }
+}
 
-        std::string buf;
-        std::uint64_t pos = ReadPiece(f, buf, std::min<std::uint64_t>(size, PieceBytes));
+TTextFileMatch SearchText(TByteSource& Source, TSearchEngine& Engine, const TExtractBudget& Budget,
+                          std::size_t PieceBytes) {
+    TTextFileMatch r;
+    try {
+        if ((r.Status = Budget.Check()) != esOk) return r;
+        PieceBytes = std::max<std::size_t>(PieceBytes, 16);
+        // A file that grows while it is read is searched up to the size it had at the start.
+        const std::uint64_t size = Source.Size();
+        if (size == 0) return r;
+        auto pieceAt = [&](std::uint64_t at) {
+            return static_cast<size_t>(std::min<std::uint64_t>(size - at, PieceBytes));
+        };
+
+        TPieceBuffer buf(PieceCapacity(size, PieceBytes));
+        std::uint64_t pos = buf.Refill(Source, 0, 0, pieceAt(0));
+        std::string_view head = buf.Bytes();
         TEncoding enc = enWindows1252;
         size_t mark = 0;
-        if (buf.starts_with("\xEF\xBB\xBF"))
+        if (head.starts_with("\xEF\xBB\xBF"))
             enc = enUtf8, mark = 3;
-        else if (buf.starts_with("\xFF\xFE"))
+        else if (head.starts_with("\xFF\xFE"))
             enc = enUtf16LE, mark = 2;
-        else if (buf.starts_with("\xFE\xFF"))
+        else if (head.starts_with("\xFE\xFF"))
             enc = enUtf16BE, mark = 2;
-        else if (pos >= size)
-            enc = IsValidUtf8(buf) ? enUtf8 : enWindows1252;
-        else {
+        else if (pos >= size) {
+            // The whole file is here: bytes that can hold no term whichever way they are read
+            // need no decision on their encoding.
+            if (!Engine.TextMayMatch(head, false) && !Engine.TextMayMatch(head, true)) return r;
+            enc = IsValidUtf8(head) ? enUtf8 : enWindows1252;
+        } else {
             // Whether the file is UTF-8 depends on all of it: one look through first.
             bool utf8 = false;
-            f.seekg(0);
-            if ((r.Status = StreamIsUtf8(f, size, PieceBytes, Budget, utf8)) != esOk) return r;
+            if ((r.Status = StreamIsUtf8(Source, size, PieceBytes, buf, Budget, utf8)) != esOk) return r;
             enc = utf8 ? enUtf8 : enWindows1252;
-            f.clear();
-            f.seekg(0);
-            pos = ReadPiece(f, buf, std::min<std::uint64_t>(size, PieceBytes));
+            pos = buf.Refill(Source, 0, 0, pieceAt(0));
         }
-        buf.erase(0, mark);
 
         const size_t overlap = std::max(Engine.LongestTermLength(), PieceBytes / 64);
         const bool firstHitIsFinal = !Engine.HasIgnoreTerms();
         std::u16string window;
-        std::string carry;
+        size_t carry = 0;
         bool found = false;
         for (bool first = true;; first = false) {
             if (!first) {
                 if ((r.Status = Budget.Check()) != esOk) break;
-                const size_t got = ReadPiece(f, buf, std::min<std::uint64_t>(size - pos, PieceBytes));
+                const size_t got = buf.Refill(Source, pos, carry, pieceAt(pos));
                 pos = got == 0 ? size : pos + got;
             }
             const bool last = pos >= size;
-            buf.insert(0, carry);
+            const std::string_view all = buf.Bytes().substr(first ? mark : 0);
             size_t keep = 0;
             if (!last)
-                keep = enc == enUtf8 ? IncompleteUtf8Tail(buf) : enc == enWindows1252 ? 0 : buf.size() % 2;
-            const std::string_view bytes = std::string_view(buf).substr(0, buf.size() - keep);
+                keep = enc == enUtf8 ? IncompleteUtf8Tail(all) : enc == enWindows1252 ? 0 : all.size() % 2;
+            const std::string_view bytes = all.substr(0, all.size() - keep);
+            // A file read whole is decoded only when its bytes may hold a term.
+            if (first && last && (enc == enUtf8 || enc == enWindows1252) &&
+                !Engine.TextMayMatch(bytes, enc == enUtf8))
+                break;
             switch (enc) {
             case enUtf8:
-                window += Utf8ToUtf16(bytes);
+                AppendUtf8(bytes, window);
                 break;
             case enUtf16LE:
-                window += DecodeUtf16Bytes(bytes, false);
+                AppendUtf16(bytes, false, window);
                 break;
             case enUtf16BE:
-                window += DecodeUtf16Bytes(bytes, true);
+                AppendUtf16(bytes, true, window);
                 break;
             case enWindows1252:
-                window += DecodeWindows1252(bytes);
+                AppendWindows1252(bytes, window);
                 break;
             }
-            carry.assign(buf, buf.size() - keep, keep);
+            carry = keep;
 
-            const TMatchKind kind = Engine.Query(window);
+            const TMatchKind kind = Engine.QueryText(window);
             if (kind == Match_Ignore) return r; // decided, whatever follows
             if (kind == Match_Search) {
                 found = true;

@@ -10,6 +10,7 @@
 
 namespace kw {
 
+class TByteSource;
 class TSearchEngine;
 
 // The whole file as text: a byte-order mark picks UTF-8 or UTF-16; without one, valid UTF-8 is
@@ -35,5 +36,9 @@ inline constexpr std::size_t TextPieceBytes = 4 * 1024 * 1024;
 // what the part read gave.
 TTextFileMatch SearchTextFile(const std::u16string& Path, TSearchEngine& Engine, const TExtractBudget& Budget,
                               std::size_t PieceBytes = TextPieceBytes);
+
+// The same search over any byte source, read front to back: the file's own, or bytes in memory.
+TTextFileMatch SearchText(TByteSource& Source, TSearchEngine& Engine, const TExtractBudget& Budget,
+                          std::size_t PieceBytes = TextPieceBytes);
 
 } // namespace kw

@@ -6,6 +6,7 @@
 #include "matching/Mask.h"
 #include "matching/NaturalSearch.h"
 #include "matching/ProximitySearch.h"
+#include "matching/TextPrefilter.h"
 
 #include <boost/regex.hpp>
 
@@ -175,7 +176,8 @@ bool TPattern::Matches(std::u16string_view Str, std::u16string_view StrNoPath) c
 // ---- TSearchEngine ------------------------------------------------------------------------------
 
 TSearchEngine::TSearchEngine(const std::vector<std::u16string>& PosSearchTerms,
-                             const std::vector<std::u16string>& NegSearchTerms, const TMatchOptions& Options)
+                             const std::vector<std::u16string>& NegSearchTerms, const TMatchOptions& Options,
+                             TTextMatching TextMatching)
     : FLogicMode_OR(Options.LogicOR), FProximitySearchMode(Options.ProximitySearch),
       FIgnoreSpecialChars(Options.IgnoreSpecialChars), FIgnoreAccents(Options.IgnoreAccents),
       FLemmatize(Options.Lemmatize) {
@@ -221,6 +223,27 @@ TSearchEngine::TSearchEngine(const std::vector<std::u16string>& PosSearchTerms,
     FHasPatterns = !FPatterns_Pos.empty() || !FPatterns_Neg.empty();
     FHasPositiveWords = !pos.Empty();
     FHasIgnoreTerms = !neg.Empty() || !FPatterns_Neg.empty();
+
+    // Masks and expressions can match text that holds none of their characters literally, and
+    // lemma forms can stand for words spelt otherwise: those requests are always matched in full.
+    if (TextMatching == tmPrefiltered && !FHasPatterns && !FStringSearchEngine_LEM &&
+        !FProximitySearchEngine_LEM) {
+        FTextPrefilterPending = true;
+        FTextTermsPos = pos.Items();
+        FTextTermsNeg = neg.Items();
+    }
+}
+
+TTextPrefilter* TSearchEngine::TextPrefilter() {
+    if (FTextPrefilterPending) {
+        FTextPrefilterPending = false;
+        FTextPrefilter = std::make_unique<TTextPrefilter>(FTextTermsPos, FTextTermsNeg, FLogicMode_OR,
+                                                          FIgnoreSpecialChars, FIgnoreAccents);
+        if (!FTextPrefilter->Usable()) FTextPrefilter.reset();
+        FTextTermsPos.clear();
+        FTextTermsNeg.clear();
+    }
+    return FTextPrefilter.get();
 }
 
 TSearchEngine::~TSearchEngine() = default;
@@ -246,6 +269,38 @@ TMatchKind TSearchEngine::Query(std::u16string_view ItemStr) {
     } catch (...) {
         return Match_None;
     }
+}
+
+bool TSearchEngine::TextMayMatch(std::string_view Bytes, bool Utf8) {
+    try {
+        const TTextPrefilter* prefilter = TextPrefilter();
+        return !prefilter || prefilter->MayOccurInBytes(Bytes, Utf8);
+    } catch (...) {
+        return true;
+    }
+}
+
+TMatchKind TSearchEngine::QueryText(std::u16string_view Text) {
+    TTextPrefilter* prefilter = nullptr;
+    try {
+        prefilter = TextPrefilter();
+    } catch (...) {
+        // Out of memory for the tables: the plain path still answers.
+    }
+    if (!prefilter) return Query(Text);
+    switch (prefilter->Scan(Text)) {
+    case pvAbsent:
+        // No ignore term and not every search term (AND) or none of them (OR): nothing matches.
+        return Match_None;
+    case pvNegative:
+        return Match_Ignore;
+    case pvPositive:
+        // Without ignore terms or proximity one search term decides an OR search; anything else
+        // needs the whole answer.
+        if (FLogicMode_OR && !FHasIgnoreTerms && FProximitySearchMode <= 0) return Match_Search;
+        break;
+    }
+    return Query(Text);
 }
 
 bool TSearchEngine::MatchProximity(std::u16string_view s, std::u16string_view lem) {

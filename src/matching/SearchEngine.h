@@ -6,6 +6,7 @@
 #include "core/SearchContext.h"
 #include "matching/TermMatchers.h"
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -57,17 +58,33 @@ private:
     bool FIsMaskList = false;
 };
 
+class TTextPrefilter;
+
+// How QueryText reaches its answer: through a quick pass for the terms where the request allows
+// one, or always by Query itself (the reference the quick pass is tested against).
+enum TTextMatching : std::uint8_t { tmPrefiltered, tmPlain };
+
 class TSearchEngine {
 public:
     // Throws EPatternError when a mask or regular-expression term is invalid.
     TSearchEngine(const std::vector<std::u16string>& PosSearchTerms,
-                  const std::vector<std::u16string>& NegSearchTerms, const TMatchOptions& Options);
+                  const std::vector<std::u16string>& NegSearchTerms, const TMatchOptions& Options,
+                  TTextMatching TextMatching = tmPrefiltered);
     ~TSearchEngine();
     TSearchEngine(const TSearchEngine&) = delete;
     TSearchEngine& operator=(const TSearchEngine&) = delete;
 
     // Never throws.
     TMatchKind Query(std::u16string_view ItemStr);
+    // The answer Query gives, for long texts such as a file's content: when the request has only
+    // word terms, a text in which no term can occur is passed over without being transformed or
+    // folded. Never throws.
+    TMatchKind QueryText(std::u16string_view Text);
+    // False when QueryText would surely give Match_None for the text decoded from Bytes, so that
+    // they need not be decoded at all; Utf8 as TTextPrefilter::MayOccurInBytes takes it.
+    bool TextMayMatch(std::string_view Bytes, bool Utf8);
+    // Whether QueryText takes the quick pass.
+    bool HasTextPrefilter() { return TextPrefilter() != nullptr; }
 
     // Length of the longest search or ignore term as typed, and after the natural-search
     // transforms; content read in pieces overlaps them by at least this much.
@@ -78,6 +95,8 @@ public:
 private:
     TMatchKind MatchTermsAndPatterns(std::u16string_view s, std::u16string_view lem);
     bool MatchProximity(std::u16string_view s, std::u16string_view lem);
+    // Built on the first text, so that engines which only ever see names do not pay for it.
+    TTextPrefilter* TextPrefilter();
 
     std::unique_ptr<TStringSearchEngine> FStringSearchEngine;
     std::unique_ptr<TStringSearchEngine> FStringSearchEngine_LEM;
@@ -88,6 +107,9 @@ private:
     int FProximitySearchMode;
     std::unique_ptr<TProximitySearch> FProximitySearchEngine;
     std::unique_ptr<TProximitySearch> FProximitySearchEngine_LEM;
+    std::unique_ptr<TTextPrefilter> FTextPrefilter;
+    bool FTextPrefilterPending = false;
+    std::vector<std::u16string> FTextTermsPos, FTextTermsNeg; // until the prefilter is built
     bool FIgnoreSpecialChars;
     bool FIgnoreAccents;
     bool FLemmatize;

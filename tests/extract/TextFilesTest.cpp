@@ -1,12 +1,16 @@
 // Text files searched piece by piece: the same answer as reading the file whole, terms and
-// characters that cross a piece border, and the per-file limit inside one file.
+// characters that cross a piece border, the per-file limit inside one file, the block decoders
+// against the reference decoder, and the quick pass against the plain one over random files.
 #include <gtest/gtest.h>
 
 #include "ExtractTestSupport.h"
 #include "core/CaseFolding.h"
+#include "extract/TextDecode.h"
 #include "extract/TextFiles.h"
 #include "extract/ZipDocuments.h"
 #include "matching/SearchEngine.h"
+
+#include <random>
 
 using namespace kw;
 using namespace kw::test;
@@ -177,4 +181,131 @@ TEST(TextFiles, PerFileLimitEndsTheWorkInsideOneFile) {
                 EXPECT_EQ(names.Names.size(), 1000u);
         }
     }
+}
+
+TEST(TextFiles, BlockDecodingEqualsTheReferenceDecoder) {
+    // Runs of ASCII longer and shorter than a block, sequences valid, cut, overlong and stray.
+    const std::vector<std::string> parts = {
+        "a",
+        "plain ascii text, longer than one block of sixteen",
+        "\xC3\xA9",
+        "\xE2\x82\xAC",
+        "\xF0\x9F\x98\x80",
+        "\xC3",
+        "\xE2\x82",
+        "\x80",
+        "\xBF",
+        "\xC0\xAF",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "\xFF",
+        "\xEF\xBB\xBF",
+        "\n",
+    };
+    std::mt19937 rng(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        const int count = rng() % 12;
+        for (int i = 0; i < count; ++i)
+            bytes += parts[rng() % parts.size()];
+        SCOPED_TRACE(round);
+        std::u16string appended = u"kept";
+        AppendUtf8(bytes, appended);
+        EXPECT_EQ(appended, u"kept" + Utf8ToUtf16(bytes));
+        // Valid UTF-8 is exactly what survives the round trip unchanged.
+        EXPECT_EQ(IsValidUtf8(bytes), Utf16ToUtf8(Utf8ToUtf16(bytes)) == bytes);
+        std::u16string cp1252;
+        AppendWindows1252(bytes, cp1252);
+        ASSERT_EQ(cp1252.size(), bytes.size());
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (b < 0x80 || b >= 0xA0) {
+                EXPECT_EQ(cp1252[i], b);
+            }
+        }
+    }
+}
+
+namespace {
+
+// Words where folding, accents and separators matter, and a hit may fall on any piece border.
+const std::vector<std::u16string> kWords = {
+    u"alpha",      u"Beta",        u"GAMMA",
+    u"caf\u00E9",  u"CAF\u00C9",   u"\u212Aelvin",
+    u"na\u00EFve", u"stra\u00DFe", u"\u0436\u0443\u043A",
+    u"\U0001F600", u"x-ray",       u"x_ray",
+    u"don't",      u"e.g.",        u"running",
+    u"ran",        u"lorem",       u"ipsum",
+    u"  ",         u"\t",          u"\n",
+    u"--",         u"...",         u"\u00A0",
+};
+
+std::u16string RandomWords(std::mt19937& rng, size_t count) {
+    std::u16string s;
+    for (size_t i = 0; i < count; ++i) {
+        s += kWords[rng() % kWords.size()];
+        if (rng() % 3) s += u' ';
+    }
+    return s;
+}
+
+std::string Encode(const std::u16string& text, int how) {
+    std::string bytes;
+    switch (how) {
+    case 0: // UTF-8 without a mark
+        return Utf16ToUtf8(text);
+    case 1: // UTF-8 with its mark
+        return "\xEF\xBB\xBF" + Utf16ToUtf8(text);
+    case 2: // one stray byte: the whole file is Windows-1252
+        bytes = Utf16ToUtf8(text);
+        bytes.insert(bytes.size() / 2, "\xE9");
+        return bytes;
+    default: // UTF-16, little- or big-endian, with its mark
+        const bool big = how == 4;
+        bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t c : text) {
+            const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+            bytes += big ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return bytes;
+    }
+}
+
+} // namespace
+
+TEST(TextFiles, QuickPassGivesThePlainAnswerAcrossPieces) {
+    std::mt19937 rng(1217);
+    TTempFolder tmp;
+    const fs::path p = tmp.Path() / "t.txt";
+    const std::vector<std::u16string> extras = {u"*ipsum*", u"/alpha\\s+beta/", u"/^lorem/"};
+    int prefiltered = 0, matched = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int how = rng() % 5;
+        WriteFile(p, Encode(RandomWords(rng, 5 + rng() % 300), how));
+        std::vector<std::u16string> pos, neg;
+        for (size_t i = 0, n = 1 + rng() % 9; i < n; ++i) {
+            std::u16string t = kWords[rng() % kWords.size()];
+            if (rng() % 3 == 0) t = LowerCase(t);
+            if (rng() % 4 == 0) t += u' ' + kWords[rng() % kWords.size()];
+            pos.push_back(t);
+        }
+        if (rng() % 4 == 0) neg.push_back(kWords[rng() % kWords.size()]);
+        if (rng() % 8 == 0) pos.push_back(extras[rng() % extras.size()]);
+        const TMatchOptions options{rng() % 2 == 0, rng() % 4 == 0 ? 1 + int(rng() % 3) : 0, rng() % 3 == 0,
+                                    rng() % 3 == 0, rng() % 8 == 0};
+        // Mostly many pieces; sometimes the whole file in one, where the bytes are looked at first.
+        const size_t piece = rng() % 4 == 0 ? TextPieceBytes : 16 + rng() % 200;
+        TSearchEngine fast(pos, neg, options);
+        TSearchEngine plain(pos, neg, options, tmPlain);
+        const TTextFileMatch a = SearchTextFile(p.u16string(), fast, TExtractBudget::NoLimits(), piece);
+        const TTextFileMatch b = SearchTextFile(p.u16string(), plain, TExtractBudget::NoLimits(), piece);
+        SCOPED_TRACE(::testing::Message() << "round " << round << " encoding " << how << " piece " << piece);
+        ASSERT_EQ(a.Match, b.Match);
+        ASSERT_EQ(a.Status, b.Status);
+        prefiltered += fast.HasTextPrefilter();
+        matched += fast.HasTextPrefilter() && a.Match;
+    }
+    // Meaningful only when the quick pass ran, on files that match as well as on files that do not.
+    EXPECT_GT(prefiltered, 150);
+    EXPECT_GT(matched, 30);
 }
