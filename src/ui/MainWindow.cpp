@@ -458,6 +458,7 @@ TResultsPageHooks TMainForm::TImpl::ResultsPageHooks() {
     h.AppendIgnoreLine = [this](const std::u16string& l) { memIgnore->AppendLine(l); };
     h.AppendExcludeLine = [this](const std::u16string& l) { memExclude->AppendLine(l); };
     h.SearchLines = [this] { return memSearch->Lines(); };
+    h.Website = [this] { return Web().Addresses().HomePage; };
     // The Settings page's choice as it stands, not as last saved.
     h.DblClickMode = [this] {
         return rdDblOpenPath->Checked() ? dblOpenPath : rdDblCopy->Checked() ? dblCopy : dblOpenFile;
