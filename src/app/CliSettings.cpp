@@ -41,9 +41,6 @@ bool IsWholeNumber(std::u16string_view S) {
     return true;
 }
 
-constexpr std::u16string_view SwitchNames[] = {u"settings-info", u"list-saved",    u"save-settings",
-                                               u"save-search",   u"delete-search", u"saved"};
-
 } // namespace
 
 TCliSettings::TCliSettings(const TCliSwitches& Switches)
@@ -54,12 +51,6 @@ TCliSettings::TCliSettings(const TCliSwitches& Switches)
 }
 
 TCliSettings::~TCliSettings() = default;
-
-bool TCliSettings::IsSwitch(std::u16string_view Name) {
-    for (std::u16string_view n : SwitchNames)
-        if (n == Name) return true;
-    return false;
-}
 
 const std::u16string* TCliSettings::Value(std::u16string_view Name) const {
     const std::u16string* found = nullptr;

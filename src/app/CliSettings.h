@@ -18,16 +18,6 @@
 
 namespace kw {
 
-inline constexpr const char* CliSettingsHelp =
-    "\n"
-    "Settings (the same settings file as kwensa.exe; its values are the defaults of the command line):\n"
-    "  --settings-info         the mode, the program, temporary and suite folders, the settings file\n"
-    "  --save-settings         keep the filled form as the window's settings\n"
-    "  --list-saved            the saved searches, one name a line\n"
-    "  --save-search=NAME      keep the filled form as a saved search (4 to 99 characters)\n"
-    "  --saved=NAME            run a saved search (with /NOSTART print it; /timeout: and /max: apply)\n"
-    "  --delete-search=NAME    delete a saved search\n";
-
 using TCliSwitches = std::vector<std::pair<std::u16string, std::u16string>>;
 
 class TCliSettings {
@@ -35,9 +25,6 @@ public:
     // Finds the folders, the mode and the settings file (Init_AppDirs, Init_AppMode).
     explicit TCliSettings(const TCliSwitches& Switches);
     ~TCliSettings();
-
-    // Whether Name is one of the switches handled here.
-    static bool IsSwitch(std::u16string_view Name);
 
     TSettingsFile& File() { return FFile; }
 

@@ -10,8 +10,10 @@
 #include "platform/win32/Win32SearchHost.h"
 #include "results/ConsoleResults.h"
 #include "search/CommandLine.h"
+#include "search/ConsoleSwitches.h"
 #include "search/SearchSession.h"
 #include "search/SearchTexts.h"
+#include "services/VersionCheck.h"
 
 #include <windows.h>
 
@@ -24,50 +26,6 @@
 using namespace kw;
 
 namespace {
-
-const char* const HelpText =
-    "Usage: kwensa-cli [--switches] \"term one|term two\" [\"ignore one|ignore two\"] [/K|E|F|D]\n"
-    "                  [/From:path1|path2] [/Not:path1|path2] [/Size:>10MB] "
-    "[/In:zip|rar|txt|doc|odt|pdf|epub]\n"
-    "                  [/A|/AND] [/timeout:N] [/max:N] [/NOSTART]\n"
-    "\n"
-    "After the console switches comes exactly the command line of kwensa.exe. /K, /E, /F, /D choose\n"
-    "registry keys, registry entries, files and folders (all four when none is given). Without /From the\n"
-    "fixed drives and the registry roots are searched; without /Not the default exclude paths apply.\n"
-    "A command line without any double quote takes its words before the first /option as the quoted\n"
-    "search terms, so that  kwensa-cli readme /F /From:c:\\docs  works from shells that rewrite quotes.\n"
-    "\n"
-    "Console switches (before the command line):\n"
-    "  --help                  this text\n"
-    "  --lang=LANGUAGE         language of the log and messages (\"German\"); --lang=list lists them\n"
-    "  --depth=N               folder and key levels entered below a start path\n"
-    "  --proximity=N           AND logic with at most N words between the terms\n"
-    "  --ignore-special-chars  --ignore-accents  --lemmatize   natural search\n"
-    "  --metadata              also match file metadata properties\n"
-    "  --no-names              do not match file names (only content and metadata)\n"
-    "  --ext=LIST              only files with these extensions (\"txt,log\")\n"
-    "  --text-exts=LIST        extensions read as text with /In:txt\n"
-    "  --per-file-seconds=N    time limit for the inside of one file\n"
-    "  --max-doc-size=SIZE     largest document searched by content (\"30MB\")\n"
-    "  --max-zip-size=SIZE     largest archive listed (\"600MB\")\n"
-    "  --hide-write-protected  hide registry results the current user cannot change\n"
-    "  --entry-match=LIST      registry entries matched by name, value or both (\"name,value\")\n"
-    "  --entry-types=LIST      only registry entries of these data types (\"REG_SZ,REG_DWORD\"; also\n"
-    "                          REG_BINARY, REG_QWORD, REG_EXPAND_SZ, REG_MULTI_SZ, REG_LINK, REG_NONE,\n"
-    "                          which stands for every other type too)\n";
-
-const char* const HelpTail =
-    "\n"
-    "Output: one row per line in UTF-8 (the full path; registry entries: path : name, TAB, value); the\n"
-    "search log on standard error. Exit status: 0 rows found, 1 no rows, 2 request refused, 3 stopped by\n"
-    "the time or result limit, 130 stopped by Ctrl+C.\n"
-    "\n"
-    "With /NOSTART the filled form is printed as name=value lines and nothing is searched. Names:\n"
-    "search, ignore, from, not (lines joined with |), files, folders, keys, entries, entry_name,\n"
-    "entry_value, entry_type, logic (or/and), proximity, proximity_words, ignore_special_chars,\n"
-    "ignore_accents, lemmatize, metadata, by_name, depth, size_filter, size_mode (smaller/larger/equal),\n"
-    "size, ext_filter, ext, by_content, in_zip, in_rar, in_doc, in_odt, in_pdf, in_epub, in_txt,\n"
-    "text_exts, timeout, max, per_file_seconds, max_doc_size, max_zip_size, hide_write_protected.\n";
 
 void WriteOut(FILE* f, const std::u16string& s) {
     const std::string u = Utf16ToUtf8(s);
@@ -128,33 +86,6 @@ std::u16string ArgumentsOf(std::u16string_view Cmd) {
     while (i < Cmd.size() && IsBlank(Cmd[i]))
         ++i;
     return std::u16string(Cmd.substr(i));
-}
-
-// Takes the leading "--name[=value]" switches off Rest.
-std::vector<std::pair<std::u16string, std::u16string>> TakeConsoleSwitches(std::u16string& Rest) {
-    std::vector<std::pair<std::u16string, std::u16string>> out;
-    std::size_t i = 0;
-    for (;;) {
-        while (i < Rest.size() && IsBlank(Rest[i]))
-            ++i;
-        if (Rest.compare(i, 2, u"--") != 0) break;
-        std::size_t j = i;
-        bool quoted = false;
-        std::u16string token;
-        while (j < Rest.size() && (quoted || !IsBlank(Rest[j]))) {
-            if (Rest[j] == u'"')
-                quoted = !quoted;
-            else
-                token += Rest[j];
-            ++j;
-        }
-        const auto eq = token.find(u'=');
-        out.emplace_back(token.substr(2, eq == std::u16string::npos ? token.npos : eq - 2),
-                         eq == std::u16string::npos ? std::u16string() : token.substr(eq + 1));
-        i = j;
-    }
-    Rest.erase(0, i);
-    return out;
 }
 
 // Shells and Wine rewrite inner quotes; a command line with no quote at all takes its words before
@@ -285,11 +216,7 @@ int wmain(int, wchar_t**) {
             continue;
         }
         if (name == u"help") {
-            std::fputs(HelpText, stdout);
-            std::fputs(ConsoleResultSwitchesHelp, stdout);
-            std::fputs(ServicesConsoleHelp, stdout);
-            std::fputs(CliSettingsHelp, stdout);
-            std::fputs(HelpTail, stdout);
+            std::fputs(ConsoleHelpText().c_str(), stdout);
             return 0;
         } else if (name == u"depth") {
             form.edtSourceDepth = value;
@@ -328,7 +255,8 @@ int wmain(int, wchar_t**) {
             if (!SetEntryMatch(form, value))
                 return Refuse(Translate(u"--entry-match takes name, value or both: {1}",
                                         "Kwensa.cli-bad-entry-match", {value}));
-        } else if (!TCliSettings::IsSwitch(name)) {
+        } else if (!FindConsoleSwitch(name)) {
+            // The switches of the services, the settings and the language were taken earlier.
             return Refuse(
                 Translate(u"Unknown switch: --{1} (see --help)", "Kwensa.cli-unknown-switch", {name}));
         }
@@ -351,10 +279,7 @@ int wmain(int, wchar_t**) {
         return 0;
     }
     if (!parsed.Filled && rest.find_first_not_of(u" \t") == std::u16string::npos) {
-        std::fputs(HelpText, stderr);
-        std::fputs(ConsoleResultSwitchesHelp, stderr);
-        std::fputs(CliSettingsHelp, stderr);
-        std::fputs(HelpTail, stderr);
+        std::fputs(ConsoleHelpText().c_str(), stderr);
         return 2;
     }
 
@@ -385,6 +310,7 @@ int wmain(int, wchar_t**) {
         THtmlExportInfo info{};
         info.SearchLines = form.memSearch;
         info.IgnoreLines = form.memIgnore;
+        info.Website = LoadVendorAddresses(settings.File()).HomePage; // as the About page shows it
         SYSTEMTIME now{};
         ::GetLocalTime(&now);
         SetExportDate(info, now.wYear, now.wMonth, now.wDay);

@@ -9,17 +9,6 @@
 
 namespace kw {
 
-const char* const ConsoleResultSwitchesHelp =
-    "  --sort=ORDER            after the search: name, name-desc, path, path-desc, size (smallest\n"
-    "                          first), size-desc, type (registry entries, keys, folders, files),\n"
-    "                          type-desc\n"
-    "  --filter=TEXT           keep rows whose name, path, value or type contains a term (terms\n"
-    "                          split at | or ; or else ,)\n"
-    "  --hide=TEXT             hide rows that contain a term\n"
-    "  --show=LIST             row types to keep: files,folders,keys,entries\n"
-    "  --export=FILE           save the shown rows; .txt, .csv or .html (UTF-8, CR LF)\n"
-    "  --quiet                 with --export: do not print the rows\n";
-
 namespace {
 
 std::u16string OneLine(std::u16string s) {
@@ -76,7 +65,9 @@ TSwitchAnswer TakeConsoleResultSwitch(std::u16string_view Name, std::u16string_v
         }
         Options.Show = f;
     } else if (Name == u"export") {
-        const auto format = ExportFormatOfFile(Value);
+        // The null device discards the rows whatever their format; it needs no extension.
+        const auto format =
+            IsNullDevice(Value) ? ExportFormatOfFile(Value).value_or(efText) : ExportFormatOfFile(Value);
         if (!format) {
             Error = Translate(u"--export needs a file name ending in .txt, .csv or .html: {1}",
                               "Kwensa.cli-bad-export", {Value});

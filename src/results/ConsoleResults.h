@@ -35,9 +35,6 @@ enum TSwitchAnswer : std::uint8_t { swNotMine, swTaken, swBadValue };
 TSwitchAnswer TakeConsoleResultSwitch(std::u16string_view Name, std::u16string_view Value,
                                       TConsoleResultOptions& Options, std::u16string& Error);
 
-// The help lines of those switches, for the program's --help text.
-extern const char* const ConsoleResultSwitchesHelp;
-
 // One row as the console prints it, line feed included: the full path (entries: TAB and the
 // value), or with Tsv the type text, name, path, value and size in bytes separated by TABs.
 std::u16string FormatConsoleRow(const TKwensaListItem& Row, bool ShowValue, bool Tsv);

@@ -57,8 +57,16 @@ void SortLines(std::vector<std::u16string>& Lines) {
     Lines.swap(sorted);
 }
 
+// A spreadsheet runs a field that starts like a formula, quoted or not, so a file called
+// "=HYPERLINK(...).txt" would become a live link. The leading apostrophe is the usual way to keep
+// such a field text; it is written only where it is needed.
+bool StartsLikeFormula(std::u16string_view Text) {
+    return !Text.empty() && std::u16string_view(u"=+-@\t\r").find(Text[0]) != std::u16string_view::npos;
+}
+
 std::u16string CsvField(std::u16string_view Text) {
     std::u16string out = u"\"";
+    if (StartsLikeFormula(Text)) out += u'\'';
     for (char16_t c : Text) {
         if (c == u'"') out += u'"';
         out += c;
@@ -287,11 +295,38 @@ std::u16string ExportFileNameFor(std::u16string_view FileName, TExportFormat For
     return has ? std::u16string(FileName) : std::u16string(FileName) + std::u16string(want);
 }
 
+bool IsNullDevice(std::u16string_view FileName) {
+    std::u16string_view name = FileName.substr(FileName.find_last_of(u"\\/:") + 1);
+    name = name.substr(0, name.find(u'.'));
+    while (!name.empty() && name.back() == u' ')
+        name.remove_suffix(1);
+    return TrimLower(name) == u"nul";
+}
+
 TExportResult ExportResultsToFile(std::u16string_view FileName, TExportFormat Format,
                                   const std::vector<TKwensaListItem>& Rows, const THtmlExportInfo& Info) {
     namespace fs = std::filesystem;
     TExportResult result;
-    const fs::path target{std::u16string(FileName)};
+    // Whatever would be written is thrown away; a temporary file beside the device cannot be made.
+    if (IsNullDevice(FileName)) {
+        result.Ok = true;
+        return result;
+    }
+    const std::u16string name(FileName);
+    const fs::path target{name};
+    // The reasons a user can act on are told by name; the temporary file is ours and never named.
+    std::error_code error;
+    const fs::path folder = target.parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, error)) {
+        result.Error = Translate(u"Cannot save {1}: the folder {2} does not exist.",
+                                 "Kwensa.export-no-folder", {name, folder.u16string()});
+        return result;
+    }
+    if (fs::is_directory(target, error)) {
+        result.Error =
+            Translate(u"Cannot save {1}: a folder has this name.", "Kwensa.export-is-folder", {name});
+        return result;
+    }
     static std::atomic<unsigned> counter{0};
     const auto stamp =
         static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -301,7 +336,7 @@ TExportResult ExportResultsToFile(std::u16string_view FileName, TExportFormat Fo
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) {
-            result.Error = Translate(u"Cannot create {1}", "Kwensa.export-cannot-create", {temp.u16string()});
+            result.Error = Translate(u"Cannot create {1}", "Kwensa.export-cannot-create", {name});
             return result;
         }
         WriteExport(out, Format, Rows, Info);
@@ -309,7 +344,7 @@ TExportResult ExportResultsToFile(std::u16string_view FileName, TExportFormat Fo
         if (out.fail()) {
             std::error_code ignored;
             fs::remove(temp, ignored);
-            result.Error = Translate(u"Cannot write {1}", "Kwensa.export-cannot-write", {temp.u16string()});
+            result.Error = Translate(u"Cannot write {1}", "Kwensa.export-cannot-write", {name});
             return result;
         }
     }

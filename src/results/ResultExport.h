@@ -15,9 +15,6 @@ namespace kw {
 
 enum TExportFormat : std::uint8_t { efText, efCsv, efHtml };
 
-// The product website named in the HTML head and paragraph.
-inline constexpr std::u16string_view KwensaWebsite = u"https://kwensa.example.org";
-
 // What the HTML page says besides the rows. The captions come translated from the window; the
 // defaults are the English texts.
 struct THtmlExportInfo {
@@ -26,7 +23,9 @@ struct THtmlExportInfo {
     std::u16string SearchTermsCaption = u"Search terms:";
     std::u16string IgnoreCaption = u"Ignore any data matching these search terms:";
     std::u16string ResultsCaption = u"Search results:";
-    std::u16string Website = std::u16string(KwensaWebsite);
+    // The website named in the head and the paragraph: the one the About page links to (a
+    // setting), handed in by the caller.
+    std::u16string Website;
     std::u16string IsoDate;  // "YYYY-MM-DD"
     std::u16string LongDate; // "dddd, mmmm d, yyyy" in the user's language
 };
@@ -60,8 +59,12 @@ struct TExportResult {
     std::u16string Error; // English, for the log or the console
 };
 
+// The null device ("NUL", also with an extension or a folder before it, as Windows reads it).
+bool IsNullDevice(std::u16string_view FileName);
+
 // Writes a temporary file beside FileName and renames it over FileName, so a failed write never
-// leaves a truncated list behind.
+// leaves a truncated list behind. The null device takes the list as it is (nothing is written).
+// A refusal names FileName and, where it is known, why.
 TExportResult ExportResultsToFile(std::u16string_view FileName, TExportFormat Format,
                                   const std::vector<TKwensaListItem>& Rows, const THtmlExportInfo& Info);
 

@@ -101,4 +101,32 @@ bool IsAllowedDownloadUrl(std::u16string_view Url) {
     return IsAllowedDownloadUrl(SplitUrl(Url));
 }
 
+std::u16string ResolveRedirect(std::u16string_view Base, std::u16string_view Location) {
+    const TUrlParts base = SplitUrl(Base);
+    const std::u16string_view loc = TrimBlanks(Location);
+    if (!base.Valid || loc.empty()) return {};
+    // "scheme:" before any "/", "?" or "#" makes the location absolute, whatever the scheme (a
+    // file: or javascript: target is refused later, not mistaken for a path).
+    const auto colon = loc.find(u':');
+    if (colon != std::u16string_view::npos && colon < loc.find_first_of(u"/?#")) return std::u16string(loc);
+    const std::u16string scheme = base.Secure ? u"https:" : u"http:";
+    if (loc.starts_with(u"//")) return scheme + std::u16string(loc);
+    std::u16string origin = scheme + u"//";
+    origin += base.Host.find(u':') == std::u16string::npos ? base.Host : u"[" + base.Host + u"]";
+    if (base.Port != (base.Secure ? 443 : 80)) {
+        const std::string port = std::to_string(base.Port);
+        origin += u':' + std::u16string(port.begin(), port.end());
+    }
+    if (loc[0] == u'/') return origin + std::u16string(loc);
+    const std::u16string_view path = std::u16string_view(base.PathQuery).substr(0, base.PathQuery.find(u'?'));
+    if (loc[0] == u'?') return origin + std::u16string(path) + std::u16string(loc);
+    if (loc[0] == u'#') return origin + base.PathQuery;
+    return origin + std::u16string(path.substr(0, path.rfind(u'/') + 1)) + std::u16string(loc);
+}
+
+bool IsAllowedRedirect(std::u16string_view From, std::u16string_view To) {
+    const TUrlParts to = SplitUrl(To);
+    return IsAllowedDownloadUrl(to) && (to.Secure || !SplitUrl(From).Secure);
+}
+
 } // namespace kw

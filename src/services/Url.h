@@ -28,4 +28,14 @@ bool IsLoopbackHost(std::u16string_view Host);
 bool IsAllowedDownloadUrl(const TUrlParts& Url);
 bool IsAllowedDownloadUrl(std::u16string_view Url);
 
+// Where a redirect's Location leads from Base: an absolute address as it is, "//host/x" with the
+// scheme of Base, "/x" on the host of Base, anything else beside the path of Base. Empty when Base
+// is not a valid address or Location is blank.
+std::u16string ResolveRedirect(std::u16string_view Base, std::u16string_view Location);
+
+// Whether a download at From may follow a redirect to To: To may be fetched at all, and an https
+// address never hands over to plain http (which would leave a remote server's answer unchecked,
+// or let it point the program at a service on this machine).
+bool IsAllowedRedirect(std::u16string_view From, std::u16string_view To);
+
 } // namespace kw

@@ -217,6 +217,7 @@ TResultsPageHooks TMainForm::TImpl::ResultsPageHooks() {
     h.AppendIgnoreLine = [this](const std::u16string& l) { SearchPg.AppendIgnoreLine(l); };
     h.AppendExcludeLine = [this](const std::u16string& l) { SearchPg.AppendExcludeLine(l); };
     h.SearchLines = [this] { return SearchPg.SearchLines(); };
+    h.Website = [this] { return Web().Addresses().HomePage; };
     // The Settings page's choice as it stands, not as last saved.
     h.DblClickMode = [this] {
         const TDblClickChoice c = SettingsPg.DblClickChoice();

@@ -768,6 +768,7 @@ bool TResultsPage::ExportResults() {
     }
     THtmlExportInfo info;
     if (FHooks.SearchLines) info.SearchLines = FHooks.SearchLines();
+    if (FHooks.Website) info.Website = FHooks.Website();
     if (FHooks.IgnoreLines) info.IgnoreLines = FHooks.IgnoreLines();
     info.SearchTermsCaption = Tr(u"Search terms", "Kwensa.search-terms") + u":";
     info.IgnoreCaption =

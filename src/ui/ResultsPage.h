@@ -70,6 +70,7 @@ struct TResultsPageHooks {
     std::function<std::vector<std::u16string>()> IgnoreLines, ExcludeLines; // memIgnore, memExclude
     std::function<void(const std::u16string&)> AppendIgnoreLine, AppendExcludeLine;
     std::function<std::vector<std::u16string>()> SearchLines; // memSearch, for the HTML export
+    std::function<std::u16string()> Website; // the home page the About page links to, for the HTML export
     std::function<TDblClickMode()> DblClickMode;
     std::function<bool()> PageShown, Searching, StartVisible, CanReset, IsUserAdmin;
     std::function<void(TResultsMenuCommand)> WindowCommand; // start, stop, reset, exit

@@ -83,7 +83,7 @@ TEST_F(CliVersionCheck, FailuresGiveTheErrorText) {
 // The server takes the request and holds its answer far beyond the deadline: the check gives up
 // at the deadline instead of waiting for it.
 TEST_F(CliVersionCheck, SlowAnswerEndsAtTheDeadline) {
-    TLoopbackServer slow(TLoopbackServer::Answer(200, "OK", "[1.7]"), true);
+    TLoopbackServer slow(TLoopbackServer::Answer(200, "OK", "[1.7]"), kw::test::svHold);
     const ULONGLONG start = ::GetTickCount64();
     const auto run = RunCli(L"--check-timeout-ms=1500 --check-version=" + Url(slow.Port(), L"/slow"));
     const ULONGLONG took = ::GetTickCount64() - start;
@@ -92,6 +92,56 @@ TEST_F(CliVersionCheck, SlowAnswerEndsAtTheDeadline) {
     EXPECT_EQ(slow.Requests().size(), 1u);
     // The server would answer after 20 s; well before that the program must have ended.
     EXPECT_LT(took, 12000u);
+}
+
+// Hostile version servers: whatever the server does, the check ends with the error text, and by
+// its deadline at the latest (plus the program's start and exit), never when the server lets go.
+TEST_F(CliVersionCheck, HostileServersEndByTheDeadline) {
+    using kw::test::svCloseEarly;
+    using kw::test::svDrip;
+    using kw::test::svHold;
+    constexpr unsigned Deadline = 3000;
+    // Starting and ending the program under Wine on a busy machine; generous, since it only has
+    // to tell "ended at the deadline" from "ended when the server let go" (20 s and more).
+    constexpr unsigned Slack = 4000;
+    const std::string redirect = "HTTP/1.0 302 Found\r\nConnection: close\r\nContent-Length: 0\r\n";
+    const struct {
+        const char* Label;
+        std::string Response;
+        kw::test::TServe Mode;
+        unsigned MaxMs; // from the start of the program to its end
+    } cases[] = {
+        {"drip", TLoopbackServer::Answer(200, "OK", "[1.7]"), svDrip, Deadline + Slack},
+        {"silent", TLoopbackServer::Answer(200, "OK", "[1.7]"), svHold, Deadline + Slack},
+        {"redirect loop", redirect + "Location: /again\r\n\r\n", kw::test::svAnswer, Slack},
+        {"redirect to file", redirect + "Location: file:///c:/windows/win.ini\r\n\r\n", kw::test::svAnswer,
+         Slack},
+        {"3xx without Location", redirect + "\r\n", kw::test::svAnswer, Slack},
+        {"403", TLoopbackServer::Answer(403, "Forbidden", "[1.9]"), kw::test::svAnswer, Slack},
+        {"503", TLoopbackServer::Answer(503, "Service Unavailable", "[1.9]"), kw::test::svAnswer, Slack},
+        {"50 MB", TLoopbackServer::Answer(200, "OK", "[1.7]" + std::string(50u << 20, ' ')),
+         kw::test::svAnswer, Slack},
+        {"closed early", "", svCloseEarly, Slack},
+        // Neither body holds a whole version: what is read must be what the length allows.
+        {"Content-Length beyond the body",
+         TLoopbackServer::Answer(200, "OK", "[1.7", "Content-Length: 100000\r\n"), kw::test::svAnswer, Slack},
+        {"Content-Length short of the body",
+         TLoopbackServer::Answer(200, "OK", "[1.7]", "Content-Length: 2\r\n"), kw::test::svAnswer, Slack},
+    };
+    for (const auto& c : cases) {
+        TLoopbackServer server(c.Response, c.Mode);
+        ASSERT_NE(server.Port(), 0);
+        const ULONGLONG start = ::GetTickCount64();
+        const auto run = RunCli(L"--check-timeout-ms=" + std::to_wstring(Deadline) + L" --check-version=" +
+                                Url(server.Port(), L"/v"));
+        const ULONGLONG took = ::GetTickCount64() - start;
+        EXPECT_EQ(run.Exit, 2u) << c.Label << "\n" << run.Out;
+        EXPECT_EQ(run.Out, "") << c.Label;
+        EXPECT_TRUE(Contains(run.Err, "The latest version could not be retrieved.")) << c.Label << "\n"
+                                                                                     << run.Err;
+        EXPECT_LT(took, c.MaxMs) << c.Label;
+        EXPECT_FALSE(server.Requests().empty()) << c.Label;
+    }
 }
 
 // Plain http leaves this machine never; nothing is sent.

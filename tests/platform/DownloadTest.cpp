@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -105,7 +106,7 @@ TEST_F(Download, EmptyAnswerIsNoText) {
 // its handle is closed; where that does not interrupt it (Wine), the transport's own time-outs,
 // set to the time left, still end it by the deadline rather than when the server answers.
 TEST_F(Download, StopEndsAWaitingDownload) {
-    TLoopbackServer slow(TLoopbackServer::Answer(200, "OK", "[1.7]"), true);
+    TLoopbackServer slow(TLoopbackServer::Answer(200, "OK", "[1.7]"), test::svHold);
     std::stop_source stop;
     auto pending = std::async(std::launch::async, [&] {
         return DownloadText(Url(slow.Port(), u"/slow"), VersionCheckUserAgent, 2000, stop.get_token());
@@ -120,8 +121,49 @@ TEST_F(Download, StopEndsAWaitingDownload) {
     EXPECT_EQ(pending.get().Status, dsStopped);
 }
 
+// The window stops a running check when it closes. A server that drips its answer keeps the
+// transport busy whether or not its handle is closed; the stop still returns at once, with the
+// callback run, and the server is not waited for.
+TEST_F(Download, StoppingACheckNeverWaitsForTheServer) {
+    for (const test::TServe mode : {test::svDrip, test::svHold}) {
+        TLoopbackServer server(TLoopbackServer::Answer(200, "OK", "[1.7]"), mode);
+        std::atomic<int> calls{0};
+        std::atomic<int> status{-1};
+        TVersionCheckRunner runner;
+        ASSERT_TRUE(runner.CheckVersion(
+            Url(server.Port(), u"/v"),
+            [&](TDownloadResult r) {
+                status = r.Status;
+                ++calls;
+            },
+            60000));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server.Requests().empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(server.Requests().empty()) << mode;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // well into the answer
+        const auto start = std::chrono::steady_clock::now();
+        runner.Stop();
+        // A few seconds for a loaded machine; the server would keep it for a minute.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << mode;
+        EXPECT_FALSE(runner.Running()) << mode;
+        EXPECT_EQ(calls.load(), 1) << mode;
+        EXPECT_EQ(status.load(), dsStopped) << mode;
+    }
+}
+
+// The deadline holds against a server that sends a byte a second: each read is short, so the
+// transport's own time-outs never fire, and the chain must count the time itself.
+TEST_F(Download, DripFedAnswerEndsAtTheDeadline) {
+    TLoopbackServer drip(TLoopbackServer::Answer(200, "OK", "[1.7]" + std::string(200, ' ')), test::svDrip);
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = DownloadText(Url(drip.Port(), u"/v"), VersionCheckUserAgent, 2000);
+    EXPECT_EQ(r.Status, dsTimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
 TEST_F(Download, VersionCheckRunsOneAtATimeOffTheCallersThread) {
-    TLoopbackServer slow(TLoopbackServer::Answer(200, "OK", "[1.7]"), true);
+    TLoopbackServer slow(TLoopbackServer::Answer(200, "OK", "[1.7]"), test::svHold);
     TLoopbackServer answer(TLoopbackServer::Answer(200, "OK", "[1.7]"));
     std::mutex m;
     std::condition_variable cv;

@@ -49,8 +49,48 @@ TEST(ResultExport, CsvQuotesEveryFieldAndDoublesQuotes) {
                                      u"\"zeta<1>.txt\", \"C:\\Docs\\\", \"File\"\r\n"));
 }
 
+// A spreadsheet runs a field that starts like a formula, quoted or not; such fields get a leading
+// apostrophe, the usual mark for "this is text". Only the CSV is changed.
+TEST(ResultExport, CsvFieldsThatStartLikeFormulasStayText) {
+    const struct {
+        const char16_t* Name;
+        const char* Field;
+    } cases[] = {
+        {u"=HYPERLINK(1) kwx.txt", "\"'=HYPERLINK(1) kwx.txt\""},
+        {u"+kwy.txt", "\"'+kwy.txt\""},
+        {u"-kwm.txt", "\"'-kwm.txt\""},
+        {u"@kwz.txt", "\"'@kwz.txt\""},
+        {u"\tkwt.txt", "\"'\tkwt.txt\""},
+        {u"\rkwr.txt", "\"'\rkwr.txt\""},
+        {u"\"=1\".txt", "\"\"\"=1\"\".txt\""}, // the quote comes first: nothing to run
+        {u"kw=1+2.txt", "\"kw=1+2.txt\""},     // only the first character counts
+        {u"'kw.txt", "\"'kw.txt\""},           // an apostrophe of its own is not doubled
+    };
+    for (const auto& c : cases) {
+        TResultsModel m;
+        test::AddAll(m, {Result(itFile, c.Name, u"C:\\Docs\\", 1)});
+        const auto rows = m.List().GetItems(false);
+        std::ostringstream csv, text, html;
+        WriteCsvExport(csv, rows);
+        EXPECT_EQ(csv.str(), Bom + c.Field + ", \"C:\\Docs\\\", \"File\"\r\n") << c.Field;
+        WriteTextExport(text, rows);
+        EXPECT_EQ(text.str(), Bom + Bytes(u"C:\\Docs\\" + std::u16string(c.Name)) + "\r\n") << c.Field;
+        WriteHtmlExport(html, rows, {});
+        EXPECT_EQ(html.str().find("<td>'"), std::string::npos) << c.Field;
+    }
+    // The path and type fields are guarded the same way.
+    TResultsModel m;
+    TSearchResult r = Result(itFile, u"a.txt", u"-x\\", 1);
+    r.ItemTypeStr = u"=cmd";
+    test::AddAll(m, {r});
+    std::ostringstream csv;
+    WriteCsvExport(csv, m.List().GetItems(false));
+    EXPECT_EQ(csv.str(), Bom + "\"a.txt\", \"'-x\\\", \"'=cmd\"\r\n");
+}
+
 TEST(ResultExport, HtmlPage) {
     THtmlExportInfo info;
+    info.Website = u"https://kwensa.example.org";
     info.SearchLines = {u"tom & jerry", u""};
     info.IgnoreLines = {u" ", u""};
     info.SearchTermsCaption = u"Suchbegriffe <alle>:";
@@ -110,6 +150,24 @@ TEST(ResultExport, HtmlPage) {
             "</table>\r\n"
             "</body>\r\n"
             "</html>\r\n");
+}
+
+// The page names the website the caller hands in (the About page's, a setting), in the head and
+// the paragraph, and no other.
+TEST(ResultExport, HtmlNamesTheWebsiteItIsGiven) {
+    THtmlExportInfo info;
+    info.Website = u"https://mirror.example.net/kw";
+    std::ostringstream out;
+    WriteHtmlExport(out, {}, info);
+    const std::string page = out.str();
+    for (const char* line :
+         {"<meta name=\"url\" content=\"https://mirror.example.net/kw\">\r\n",
+          "<link rel=\"me\" type=\"text/html\" href=\"https://mirror.example.net/kw\">\r\n",
+          "href=\"https://mirror.example.net/kw/favicon.png\">\r\n",
+          "href=\"https://mirror.example.net/kw/favicon.ico\">\r\n",
+          "by <a href=\"https://mirror.example.net/kw\">Kwensa</a>"})
+        EXPECT_NE(page.find(line), std::string::npos) << line;
+    EXPECT_EQ(page.find("kwensa.example.org"), std::string::npos);
 }
 
 TEST(ResultExport, EmptyListsStillMakeValidFiles) {
@@ -180,8 +238,44 @@ TEST_F(ResultExportFile, AFailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(r.Error.empty());
     EXPECT_TRUE(std::filesystem::is_directory(target));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir), {}), 1);
-    // A folder that does not exist fails at once.
-    EXPECT_FALSE(ExportResultsToFile((FDir / "no" / "x.txt").u16string(), efText, Rows(), {}).Ok);
+}
+
+// A refusal names the file the user asked for and why, never the temporary file beside it.
+TEST_F(ResultExportFile, RefusalsNameTheChosenFileAndWhy) {
+    std::filesystem::create_directories(FDir / "taken.csv");
+    const struct {
+        const char* Label;
+        std::filesystem::path Target;
+        std::string Message;
+    } cases[] = {
+        {"missing folder", FDir / "no" / "o.csv",
+         "Cannot save " + (FDir / "no" / "o.csv").string() + ": the folder " + (FDir / "no").string() +
+             " does not exist."},
+        {"a folder's name", FDir / "taken.csv",
+         "Cannot save " + (FDir / "taken.csv").string() + ": a folder has this name."},
+    };
+    for (const auto& c : cases) {
+        const TExportResult r = ExportResultsToFile(c.Target.u16string(), efCsv, Rows(), {});
+        EXPECT_FALSE(r.Ok) << c.Label;
+        EXPECT_EQ(Utf16ToUtf8(r.Error), c.Message) << c.Label;
+        EXPECT_EQ(Utf16ToUtf8(r.Error).find("kw_candelete"), std::string::npos) << c.Label;
+    }
+    EXPECT_FALSE(std::filesystem::exists(FDir / "no"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir), {}), 1);
+}
+
+// Writing to the null device is a way to discard the list: it succeeds and leaves nothing behind.
+TEST_F(ResultExportFile, TheNullDeviceTakesTheList) {
+    for (const char* name : {"NUL", "nul.csv", "NUL .txt"}) {
+        const auto target = FDir / name;
+        const TExportResult r = ExportResultsToFile(target.u16string(), efCsv, Rows(), {});
+        EXPECT_TRUE(r.Ok) << name << ": " << Utf16ToUtf8(r.Error);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir), {}), 0);
+    EXPECT_TRUE(IsNullDevice(u"\\\\.\\NUL"));
+    EXPECT_TRUE(IsNullDevice(u"C:\\out\\nul.html"));
+    for (const char16_t* name : {u"null", u"NULL.txt", u"nulx.csv", u"C:\\nul\\x.csv", u"annul.txt"})
+        EXPECT_FALSE(IsNullDevice(name)) << Utf16ToUtf8(name);
 }
 
 } // namespace

@@ -57,5 +57,49 @@ TEST(AllowedDownloadUrl, HttpsAnywherePlainHttpOnlyOnThisMachine) {
         EXPECT_FALSE(IsAllowedDownloadUrl(bad)) << Utf16ToUtf8(bad);
 }
 
+// The version check follows redirects itself, so that it can count them and refuse where they lead.
+TEST(ResolveRedirect, Table) {
+    const struct {
+        const char16_t* Base;
+        const char16_t* Location;
+        const char16_t* Expected;
+    } cases[] = {
+        {u"http://127.0.0.1:8080/a/b?x=1", u"http://127.0.0.1:9/c", u"http://127.0.0.1:9/c"},
+        {u"http://127.0.0.1:8080/a/b?x=1", u"/loop", u"http://127.0.0.1:8080/loop"},
+        {u"http://127.0.0.1:8080/a/b?x=1", u"c?y=2", u"http://127.0.0.1:8080/a/c?y=2"},
+        {u"http://127.0.0.1:8080/a/b?x=1", u"?y=2", u"http://127.0.0.1:8080/a/b?y=2"},
+        {u"http://127.0.0.1:8080/a/b?x=1", u"#top", u"http://127.0.0.1:8080/a/b?x=1"},
+        {u"https://kwensa.example.org/v", u"//mirror.example.org/v", u"https://mirror.example.org/v"},
+        {u"https://kwensa.example.org:443/v", u"w", u"https://kwensa.example.org/w"},
+        {u"http://[::1]:81/x", u"/y", u"http://[::1]:81/y"},
+        // Other schemes stay what they are, to be refused, and are never read as a path.
+        {u"http://127.0.0.1:8080/a/", u"file:///c:/windows/win.ini", u"file:///c:/windows/win.ini"},
+        {u"http://127.0.0.1:8080/a/", u"  ", u""},
+        {u"not a url", u"/x", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolveRedirect(c.Base, c.Location), c.Expected)
+            << Utf16ToUtf8(c.Base) << " + " << Utf16ToUtf8(c.Location);
+}
+
+TEST(AllowedRedirect, NeverFromHttpsToPlainHttpNorOffTheFetchRule) {
+    const struct {
+        const char16_t* From;
+        const char16_t* To;
+        bool Allowed;
+    } cases[] = {
+        {u"http://127.0.0.1:1/a", u"http://127.0.0.1:1/b", true},
+        {u"http://127.0.0.1:1/a", u"https://kwensa.example.org/b", true},
+        {u"https://kwensa.example.org/a", u"https://mirror.example.org/b", true},
+        {u"https://kwensa.example.org/a", u"http://127.0.0.1:8080/admin", false},
+        {u"http://127.0.0.1:1/a", u"http://kwensa.example.org/b", false},
+        {u"http://127.0.0.1:1/a", u"file:///c:/windows/win.ini", false},
+        {u"http://127.0.0.1:1/a", u"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsAllowedRedirect(c.From, c.To), c.Allowed)
+            << Utf16ToUtf8(c.From) << " -> " << Utf16ToUtf8(c.To);
+}
+
 } // namespace
 } // namespace kw

@@ -1,6 +1,7 @@
 // A small HTTP server on 127.0.0.1 for the download tests: it serves one fixed answer to every
-// connection on an ephemeral port and records what it was asked. A slow server holds each answer
-// back until it is destroyed.
+// connection on an ephemeral port and records what it was asked. Besides answering at once it can
+// behave as hostile servers do: hold each answer back until it is destroyed, send it one byte a
+// second, or close the connection without a word.
 #pragma once
 
 #include <windows.h>
@@ -29,11 +30,18 @@ public:
     bool FOk;
 };
 
+enum TServe : unsigned char {
+    svAnswer,     // the whole answer at once
+    svHold,       // nothing until the server is destroyed (then the answer)
+    svDrip,       // one byte a second
+    svCloseEarly, // the request is read, then the connection closed without an answer
+};
+
 // One connection at a time.
 class TLoopbackServer {
 public:
-    explicit TLoopbackServer(std::string Response, bool Slow = false)
-        : FResponse(std::move(Response)), FSlow(Slow),
+    explicit TLoopbackServer(std::string Response, TServe Mode = svAnswer)
+        : FResponse(std::move(Response)), FMode(Mode),
           FRelease(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
         FListen = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in addr{};
@@ -62,10 +70,13 @@ public:
         return FRequests;
     }
 
-    static std::string Answer(int Status, const std::string& Reason, const std::string& Body) {
+    // Headers, when given, end in CR LF each and replace the Content-Length the body would get.
+    static std::string Answer(int Status, const std::string& Reason, const std::string& Body,
+                              const std::string& Headers = {}) {
         return "HTTP/1.0 " + std::to_string(Status) + " " + Reason +
-               "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
-               std::to_string(Body.size()) + "\r\n\r\n" + Body;
+               "\r\nContent-Type: text/plain\r\nConnection: close\r\n" +
+               (Headers.empty() ? "Content-Length: " + std::to_string(Body.size()) + "\r\n" : Headers) +
+               "\r\n" + Body;
     }
 
 private:
@@ -91,15 +102,21 @@ private:
                 std::lock_guard lock(FMutex);
                 FRequests.push_back(head);
             }
-            if (FSlow) ::WaitForSingleObject(FRelease, 20000);
-            ::send(s, FResponse.data(), static_cast<int>(FResponse.size()), 0);
+            if (FMode == svHold) ::WaitForSingleObject(FRelease, 20000);
+            if (FMode == svDrip) {
+                for (char c : FResponse)
+                    if (::send(s, &c, 1, 0) != 1 || ::WaitForSingleObject(FRelease, 1000) == WAIT_OBJECT_0)
+                        break;
+            } else if (FMode != svCloseEarly) {
+                ::send(s, FResponse.data(), static_cast<int>(FResponse.size()), 0);
+            }
             ::shutdown(s, SD_SEND);
             ::closesocket(s);
         }
     }
 
     std::string FResponse;
-    bool FSlow;
+    TServe FMode;
     HANDLE FRelease;
     SOCKET FListen = INVALID_SOCKET;
     unsigned short FPort = 0;

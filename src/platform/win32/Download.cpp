@@ -12,11 +12,14 @@
 #include <urlmon.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -28,14 +31,22 @@ using TClock = std::chrono::steady_clock;
 
 constexpr std::size_t MaxTextBytes = 1u << 20;
 constexpr std::uint64_t MaxFileBytes = std::uint64_t(1) << 32;
+// Redirects are followed by the chain itself, so that a server that sends the program round in a
+// circle is given up on, and where each one leads is checked before it is followed.
+constexpr int MaxRedirects = 5;
+// After the deadline or a stop, how long the caller waits for a cancelled chain to end. Windows
+// ends a request whose handle is closed at once; a transport that ignores the close (Wine's
+// blocked reads, the URL moniker between callbacks) is not waited for beyond this.
+constexpr auto CancelGrace = std::chrono::milliseconds(300);
 // Fresh from the server every time: no cache read or write, no dialogs, no cookies.
 constexpr DWORD FreshFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
                              INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
 
-enum TStepResult : unsigned char { srOk, srFailed, srHttpError, srEmpty, srTargetError };
+enum TStepResult : unsigned char { srOk, srFailed, srHttpError, srEmpty, srTargetError, srRedirect };
 
-// What the chain's thread and the waiting caller share. WinINet handles are tracked so that a
-// caller who stops waiting can close them, which ends a blocked request at once.
+// What the chain's thread and the waiting caller share; the thread keeps it alive even when the
+// caller has given up on it. WinINet handles are tracked so that a caller who stops waiting can
+// close them, which ends a blocked request at once where the transport allows it.
 class TChain {
 public:
     explicit TChain(TClock::time_point Deadline) : FDeadline(Deadline) {}
@@ -50,37 +61,63 @@ public:
 
     HINTERNET Track(HINTERNET H) {
         if (!H) return nullptr;
-        std::lock_guard lock(FMutex);
-        if (FCancelled) {
-            ::InternetCloseHandle(H);
-            return nullptr;
+        {
+            std::lock_guard lock(FMutex);
+            if (!FCancelled) {
+                FHandles.push_back(H);
+                return H;
+            }
         }
-        FHandles.push_back(H);
-        return H;
+        ::InternetCloseHandle(H);
+        return nullptr;
     }
-    // Closes H unless Cancel has closed it already.
+    // Closes H unless Cancel has taken it. Handles are never closed under the lock: a close may
+    // take long (WinINet reads the rest of an answer it was not asked to read), and the waiting
+    // caller must not wait for it.
     void Release(HINTERNET H) {
         if (!H) return;
-        std::lock_guard lock(FMutex);
-        for (auto it = FHandles.begin(); it != FHandles.end(); ++it)
-            if (*it == H) {
-                FHandles.erase(it);
-                ::InternetCloseHandle(H);
-                return;
-            }
+        {
+            std::lock_guard lock(FMutex);
+            const auto it = std::find(FHandles.begin(), FHandles.end(), H);
+            if (it == FHandles.end()) return;
+            FHandles.erase(it);
+        }
+        ::InternetCloseHandle(H);
     }
+    // The caller's half of a cancel: from now on every step gives up, and CloseAll is to follow.
     void Cancel() {
         std::lock_guard lock(FMutex);
         FCancelled = true;
-        for (HINTERNET h : FHandles)
-            ::InternetCloseHandle(h);
-        FHandles.clear();
+        FClosePending = true;
+    }
+    // Closes the open requests, newest first; runs on a thread of its own, see RunBounded.
+    void CloseAll() {
+        std::vector<HINTERNET> handles;
+        {
+            std::lock_guard lock(FMutex);
+            handles.swap(FHandles);
+        }
+        for (auto it = handles.rbegin(); it != handles.rend(); ++it)
+            ::InternetCloseHandle(*it);
+        std::lock_guard lock(FMutex);
+        FClosePending = false;
+        FDoneCv.notify_all();
     }
 
+    // The chain's outcome; the first one given counts. A step that knows the outcome before its
+    // requests are closed gives it at once: closing may take long (WinINet reads the rest of an
+    // answer it was not asked to read).
     void Finish(TDownloadResult R) {
         std::lock_guard lock(FMutex);
+        if (FDone) return;
         FResult = std::move(R);
         FDone = true;
+        FDoneCv.notify_all();
+    }
+    // The last thing the chain's thread does.
+    void End() {
+        std::lock_guard lock(FMutex);
+        FEnded = true;
         FDoneCv.notify_all();
     }
     // True when the chain finished before the deadline and before Stop.
@@ -88,8 +125,18 @@ public:
         std::unique_lock lock(FMutex);
         return FDoneCv.wait_until(lock, Stop, FDeadline, [this] { return FDone; });
     }
-    TDownloadResult TakeResult() {
+    // True when the chain's thread, and the closing of a cancel, ended within For.
+    bool WaitEndedFor(TClock::duration For) {
+        std::unique_lock lock(FMutex);
+        return FDoneCv.wait_for(lock, For, [this] { return FEnded && !FClosePending; });
+    }
+    bool Ended() {
         std::lock_guard lock(FMutex);
+        return FEnded && !FClosePending;
+    }
+    std::optional<TDownloadResult> TakeResult() {
+        std::lock_guard lock(FMutex);
+        if (!FDone) return std::nullopt;
         return std::move(FResult);
     }
 
@@ -97,6 +144,7 @@ public:
     unsigned LastStatus = 0;
     bool SawHttpError = false;
     bool SawEmpty = false;
+    bool SawRedirectLoop = false; // the URL moniker would only go round the same circle
 
 private:
     const TClock::time_point FDeadline;
@@ -105,6 +153,8 @@ private:
     std::condition_variable_any FDoneCv;
     std::vector<HINTERNET> FHandles;
     bool FDone = false;
+    bool FEnded = false;
+    bool FClosePending = false;
     TDownloadResult FResult;
 };
 
@@ -137,18 +187,33 @@ public:
     virtual bool Write(const char* Data, DWORD Size) = 0;
 };
 
+TDownloadResult Failure(const TChain& C, bool Stopped) {
+    TDownloadResult r;
+    r.HttpStatus = C.LastStatus;
+    r.Status = Stopped ? dsStopped : C.SawHttpError ? dsHttpError : C.SawEmpty ? dsEmpty : dsFailed;
+    return r;
+}
+
+// An answer too large for a text ends the chain: every transport would bring the same answer.
 class TTextTarget final : public ITarget {
 public:
+    explicit TTextTarget(TChain& C) : FChain(C) {}
     bool Reset() override {
         Bytes.clear();
         return true;
     }
     bool Write(const char* Data, DWORD Size) override {
-        if (Bytes.size() + Size > MaxTextBytes) return false;
+        if (Bytes.size() + Size > MaxTextBytes) {
+            FChain.Finish(Failure(FChain, false));
+            return false;
+        }
         Bytes.append(Data, Size);
         return true;
     }
     std::string Bytes;
+
+private:
+    TChain& FChain;
 };
 
 class TFileTarget final : public ITarget {
@@ -196,6 +261,8 @@ std::u16string DecodeBody(const std::string& Bytes) {
     return {};
 }
 
+// Set again before every call that may block, so that no single wait outlasts the deadline: the
+// transport's time-outs count from the start of each call, not of the chain.
 void SetTimeouts(TChain& C, HINTERNET H) {
     DWORD ms = C.RemainingMs();
     for (DWORD option : {DWORD(INTERNET_OPTION_CONNECT_TIMEOUT), DWORD(INTERNET_OPTION_SEND_TIMEOUT),
@@ -204,13 +271,46 @@ void SetTimeouts(TChain& C, HINTERNET H) {
         ::InternetSetOptionW(H, option, &ms, sizeof ms);
 }
 
-// The answer of a sent request: a 2xx status, an address after redirects that may still be
-// fetched, then the body.
-TStepResult ReadAnswer(TChain& C, HINTERNET Request, ITarget& Target) {
+// The Content-Length of the answer; none when it names none or not a plain number.
+std::optional<std::uint64_t> ContentLength(HINTERNET Request) {
+    wchar_t text[32];
+    DWORD bytes = sizeof text;
+    if (!::HttpQueryInfoW(Request, HTTP_QUERY_CONTENT_LENGTH, text, &bytes, nullptr)) return std::nullopt;
+    const std::u16string_view digits = TrimBlanks(FromWide(std::wstring_view(text, bytes / sizeof(wchar_t))));
+    if (digits.empty() || digits.size() > 15) return std::nullopt;
+    std::uint64_t n = 0;
+    for (char16_t c : digits) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+bool IsRedirectStatus(DWORD Status) {
+    return Status == 301 || Status == 302 || Status == 303 || Status == 307 || Status == 308;
+}
+
+// The answer of a sent request to the address Url: a redirect to an address that may be fetched
+// (Next), or a 2xx status and then the body. The body is read only as far as the transport says is
+// there, with the deadline checked between reads: a server that sends a byte now and then keeps
+// each read short, and so cannot hold the chain past its deadline.
+TStepResult ReadAnswer(TChain& C, HINTERNET Request, const std::u16string& Url, ITarget& Target,
+                       std::u16string& Next) {
     DWORD status = 0, len = sizeof status;
     if (!::HttpQueryInfoW(Request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &len, nullptr))
         return srFailed;
     C.LastStatus = status;
+    if (IsRedirectStatus(status)) {
+        std::wstring location(2048, L'\0');
+        DWORD bytes = static_cast<DWORD>(location.size() * sizeof(wchar_t));
+        if (!::HttpQueryInfoW(Request, HTTP_QUERY_LOCATION, location.data(), &bytes, nullptr)) {
+            C.SawHttpError = true; // a redirect that leads nowhere
+            return srHttpError;
+        }
+        location.resize(::wcsnlen(location.c_str(), location.size()));
+        Next = ResolveRedirect(Url, FromWide(location));
+        return IsAllowedRedirect(Url, Next) ? srRedirect : srFailed;
+    }
     if (status < 200 || status > 299) {
         C.SawHttpError = true;
         return srHttpError;
@@ -221,18 +321,30 @@ TStepResult ReadAnswer(TChain& C, HINTERNET Request, ITarget& Target) {
         finalUrl.resize(::wcsnlen(finalUrl.c_str(), finalUrl.size()));
         if (!IsAllowedDownloadUrl(FromWide(finalUrl))) return srFailed;
     }
+    // The body is what the length says, when the server names one: bytes beyond it are not part
+    // of the answer, and an answer that ends short of it is incomplete.
+    const std::optional<std::uint64_t> declared = ContentLength(Request);
+    std::uint64_t received = 0;
     char buf[8192];
-    bool any = false;
     for (;;) {
         if (C.Over()) return srFailed;
+        if (declared && received == *declared) break;
+        SetTimeouts(C, Request);
+        DWORD available = 0;
+        if (!::InternetQueryDataAvailable(Request, &available, 0, 0)) return srFailed;
+        if (available == 0) break;
+        if (C.Over()) return srFailed;
+        std::uint64_t want = available < sizeof buf ? available : sizeof buf;
+        if (declared && want > *declared - received) want = *declared - received;
         DWORD got = 0;
-        if (!::InternetReadFile(Request, buf, sizeof buf, &got)) return srFailed;
+        if (!::InternetReadFile(Request, buf, static_cast<DWORD>(want), &got)) return srFailed;
         if (got == 0) break;
-        any = true;
+        received += got;
         if (!Target.Write(buf, got)) return srTargetError;
     }
-    if (!any) C.SawEmpty = true;
-    return any ? srOk : srEmpty;
+    if (declared && received < *declared) return srFailed;
+    if (received == 0) C.SawEmpty = true;
+    return received > 0 ? srOk : srEmpty;
 }
 
 HINTERNET OpenSession(TChain& C, const std::wstring& Agent, DWORD Access) {
@@ -241,42 +353,70 @@ HINTERNET OpenSession(TChain& C, const std::wstring& Agent, DWORD Access) {
     return s;
 }
 
-// A GET of the path on a connection to the host, through the system's proxy settings.
-TStepResult StepRequest(TChain& C, const TUrlParts& Url, const std::wstring& Agent, ITarget& Target) {
-    if (C.Over() || !Target.Reset()) return srFailed;
+// A GET of the path on a connection to the host, through the system's proxy settings; redirects
+// are followed here.
+TStepResult StepRequest(TChain& C, const std::u16string& Url, const std::wstring& Agent, ITarget& Target) {
+    if (C.Over()) return srFailed;
     TInternetHandle session(C, OpenSession(C, Agent, INTERNET_OPEN_TYPE_PRECONFIG));
     if (!session) return srFailed;
-    TInternetHandle connect(C, ::InternetConnectW(session, ToWide(Url.Host).c_str(), Url.Port, nullptr,
-                                                  nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    if (!connect) return srFailed;
-    const DWORD flags = FreshFlags | (Url.Secure ? INTERNET_FLAG_SECURE : 0);
-    TInternetHandle request(C, ::HttpOpenRequestW(connect, L"GET", ToWide(Url.PathQuery).c_str(), L"HTTP/1.0",
-                                                  nullptr, nullptr, flags, 0));
-    if (!request) return srFailed;
-    SetTimeouts(C, request);
-    if (!::HttpSendRequestW(request, nullptr, 0, nullptr, 0)) return srFailed;
-    return ReadAnswer(C, request, Target);
+    std::u16string current = Url;
+    for (int hop = 0; hop <= MaxRedirects; ++hop) {
+        const TUrlParts url = SplitUrl(current);
+        if (C.Over() || !url.Valid || !Target.Reset()) return srFailed;
+        SetTimeouts(C, session);
+        TInternetHandle connect(C, ::InternetConnectW(session, ToWide(url.Host).c_str(), url.Port, nullptr,
+                                                      nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+        if (!connect) return srFailed;
+        const DWORD flags =
+            FreshFlags | INTERNET_FLAG_NO_AUTO_REDIRECT | (url.Secure ? INTERNET_FLAG_SECURE : 0);
+        TInternetHandle request(C, ::HttpOpenRequestW(connect, L"GET", ToWide(url.PathQuery).c_str(),
+                                                      L"HTTP/1.0", nullptr, nullptr, flags, 0));
+        if (!request) return srFailed;
+        SetTimeouts(C, request);
+        if (!::HttpSendRequestW(request, nullptr, 0, nullptr, 0)) return srFailed;
+        std::u16string next;
+        const TStepResult r = ReadAnswer(C, request, current, Target, next);
+        if (r != srRedirect) return r;
+        current = std::move(next);
+    }
+    C.SawHttpError = C.SawRedirectLoop = true; // round and round
+    return srHttpError;
 }
 
-// WinINet's whole-address request, with fewer options when the fresh-copy request will not open.
-TStepResult StepOpenUrl(TChain& C, const std::wstring& Url, const std::wstring& Agent, DWORD Access,
+// WinINet's whole-address request, with fewer options when the fresh-copy request will not open;
+// redirects are followed here too.
+TStepResult StepOpenUrl(TChain& C, const std::u16string& Url, const std::wstring& Agent, DWORD Access,
                         ITarget& Target) {
     if (C.Over()) return srFailed;
     TInternetHandle session(C, OpenSession(C, Agent, Access));
     if (!session) return srFailed;
-    for (DWORD flags : {FreshFlags, DWORD(INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES)}) {
-        if (C.Over() || !Target.Reset()) return srFailed;
-        TInternetHandle request(C, ::InternetOpenUrlW(session, Url.c_str(), nullptr, 0, flags, 0));
-        if (request) return ReadAnswer(C, request, Target);
+    std::u16string current = Url;
+    for (int hop = 0; hop <= MaxRedirects; ++hop) {
+        std::optional<TInternetHandle> request;
+        for (DWORD flags : {FreshFlags, DWORD(INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES)}) {
+            if (C.Over() || !Target.Reset()) return srFailed;
+            SetTimeouts(C, session);
+            request.emplace(C, ::InternetOpenUrlW(session, ToWide(current).c_str(), nullptr, 0,
+                                                  flags | INTERNET_FLAG_NO_AUTO_REDIRECT, 0));
+            if (*request) break;
+        }
+        if (!*request) return srFailed;
+        std::u16string next;
+        const TStepResult r = ReadAnswer(C, *request, current, Target, next);
+        if (r != srRedirect) return r;
+        current = std::move(next);
     }
-    return srFailed;
+    C.SawHttpError = C.SawRedirectLoop = true;
+    return srHttpError;
 }
 
 // The URL moniker's callback: it ends the download at the deadline, refuses redirects to
-// addresses that may not be fetched and notes the status of the answer.
+// addresses that may not be fetched and more of them than the other transports follow, stops a
+// body larger than MaxBytes and notes the status of the answer.
 class TBindCallback final : public IBindStatusCallback, public IHttpNegotiate {
 public:
-    explicit TBindCallback(TChain& C) : FChain(C) {}
+    TBindCallback(TChain& C, const std::wstring& Url, std::uint64_t MaxBytes)
+        : FChain(C), FUrl(FromWide(Url)), FMaxBytes(MaxBytes) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Out) override {
         if (!Out) return E_POINTER;
@@ -297,8 +437,16 @@ public:
     HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding*) override { return Check(); }
     HRESULT STDMETHODCALLTYPE GetPriority(LONG*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE OnLowResource(DWORD) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnProgress(ULONG, ULONG, ULONG Status, LPCWSTR Text) override {
-        if (Status == BINDSTATUS_REDIRECTING && (!Text || !IsAllowedDownloadUrl(FromWide(Text)))) {
+    HRESULT STDMETHODCALLTYPE OnProgress(ULONG Progress, ULONG, ULONG Status, LPCWSTR Text) override {
+        if (Status == BINDSTATUS_REDIRECTING) {
+            const std::u16string to = Text ? ResolveRedirect(FUrl, FromWide(Text)) : std::u16string();
+            if (++FRedirects > MaxRedirects || !IsAllowedRedirect(FUrl, to)) {
+                FRefused = true;
+                return E_ABORT;
+            }
+            FUrl = to;
+        }
+        if (Progress > FMaxBytes) {
             FRefused = true;
             return E_ABORT;
         }
@@ -331,6 +479,9 @@ public:
 private:
     HRESULT Check() const { return FChain.Over() ? E_ABORT : S_OK; }
     TChain& FChain;
+    std::u16string FUrl; // where the download stands after the redirects so far
+    std::uint64_t FMaxBytes;
+    int FRedirects = 0;
 };
 
 std::uint64_t FileSizeOf(const std::wstring& Path) {
@@ -353,10 +504,11 @@ private:
 };
 
 // The system's URL-to-file download into Path (created anew by it).
-TStepResult StepMoniker(TChain& C, const std::wstring& Url, const std::wstring& Path) {
+TStepResult StepMoniker(TChain& C, const std::wstring& Url, const std::wstring& Path,
+                        std::uint64_t MaxBytes) {
     if (C.Over()) return srFailed;
     TComApartment com;
-    TBindCallback callback(C);
+    TBindCallback callback(C, Url, MaxBytes);
     const HRESULT hr = ::URLDownloadToFileW(nullptr, Url.c_str(), Path.c_str(), 0, &callback);
     if (callback.FStatus != 0) C.LastStatus = callback.FStatus;
     if (callback.FStatus != 0 && (callback.FStatus < 200 || callback.FStatus > 299)) {
@@ -370,13 +522,6 @@ TStepResult StepMoniker(TChain& C, const std::wstring& Url, const std::wstring& 
         return srEmpty;
     }
     return srOk;
-}
-
-TDownloadResult Failure(const TChain& C, bool Stopped) {
-    TDownloadResult r;
-    r.HttpStatus = C.LastStatus;
-    r.Status = Stopped ? dsStopped : C.SawHttpError ? dsHttpError : C.SawEmpty ? dsEmpty : dsFailed;
-    return r;
 }
 
 // A new empty file in Folder (ending in "\") with a name no other program chose. Its attributes
@@ -402,29 +547,35 @@ bool IsDrivePath(std::u16string_view P) {
 }
 
 TDownloadResult RunTextChain(TChain& C, const std::u16string& Url, const std::wstring& Agent) {
-    const TUrlParts parts = SplitUrl(Url);
-    const std::wstring url = ToWide(TrimBlanks(Url));
-    TTextTarget text;
+    const std::u16string url16(TrimBlanks(Url));
+    const std::wstring url = ToWide(url16);
+    TTextTarget text(C);
+    // An answer too large for a text comes the same way through every transport: the first one
+    // that meets it ends the chain.
+    bool tooLarge = false;
     auto accept = [&](TStepResult R) {
+        tooLarge = R == srTargetError;
         if (R != srOk) return false;
         if (!TrimBlanks(DecodeBody(text.Bytes)).empty()) return true;
         C.SawEmpty = true;
         return false;
     };
-    if (accept(StepRequest(C, parts, Agent, text)) ||
-        accept(StepOpenUrl(C, url, Agent, INTERNET_OPEN_TYPE_PRECONFIG, text)) ||
-        accept(StepOpenUrl(C, url, Agent, INTERNET_OPEN_TYPE_DIRECT, text)))
-        return {dsOk, DecodeBody(text.Bytes), C.LastStatus};
+    for (int step = 0; step < 3 && !tooLarge; ++step) {
+        const TStepResult r = step == 0   ? StepRequest(C, url16, Agent, text)
+                              : step == 1 ? StepOpenUrl(C, url16, Agent, INTERNET_OPEN_TYPE_PRECONFIG, text)
+                                          : StepOpenUrl(C, url16, Agent, INTERNET_OPEN_TYPE_DIRECT, text);
+        if (accept(r)) return {dsOk, DecodeBody(text.Bytes), C.LastStatus};
+    }
 
     // Last, the URL moniker into a file made for the purpose in the temporary folder.
-    if (C.Over()) return Failure(C, false);
+    if (C.Over() || tooLarge || C.SawRedirectLoop) return Failure(C, false);
     wchar_t tmp[MAX_PATH + 1];
     const DWORD tl = ::GetTempPathW(MAX_PATH, tmp);
     if (tl == 0 || tl > MAX_PATH) return Failure(C, false);
     const std::wstring file = CreateUniqueFile(std::wstring(tmp, tl), L"kw_candelete_download_");
     if (file.empty()) return Failure(C, false);
     TDownloadResult r = Failure(C, false);
-    if (StepMoniker(C, url, file) == srOk) {
+    if (StepMoniker(C, url, file, MaxTextBytes) == srOk) {
         std::string bytes;
         if (HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                                      nullptr);
@@ -444,8 +595,8 @@ TDownloadResult RunTextChain(TChain& C, const std::u16string& Url, const std::ws
 
 TDownloadResult RunFileChain(TChain& C, const std::u16string& Url, const std::wstring& File,
                              const std::wstring& Agent) {
-    const TUrlParts parts = SplitUrl(Url);
-    const std::wstring url = ToWide(TrimBlanks(Url));
+    const std::u16string url16(TrimBlanks(Url));
+    const std::wstring url = ToWide(url16);
     const std::size_t slash = File.rfind(L'\\');
     const std::wstring part = CreateUniqueFile(File.substr(0, slash + 1), L"kw_download_");
     if (part.empty()) return {dsFileError, {}, 0};
@@ -453,13 +604,13 @@ TDownloadResult RunFileChain(TChain& C, const std::u16string& Url, const std::ws
     {
         TFileTarget target(part);
         for (int step = 0; step < 2 && !done; ++step) {
-            const TStepResult r = step == 0 ? StepRequest(C, parts, Agent, target)
-                                            : StepOpenUrl(C, url, Agent, INTERNET_OPEN_TYPE_DIRECT, target);
+            const TStepResult r = step == 0 ? StepRequest(C, url16, Agent, target)
+                                            : StepOpenUrl(C, url16, Agent, INTERNET_OPEN_TYPE_DIRECT, target);
             done = r == srOk;
             targetError |= r == srTargetError;
         }
     }
-    if (!done) done = StepMoniker(C, url, part) == srOk;
+    if (!done && !C.SawRedirectLoop) done = StepMoniker(C, url, part, MaxFileBytes) == srOk;
     if (done && FileSizeOf(part) > 0 &&
         ::MoveFileExW(part.c_str(), File.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
         return {dsOk, {}, C.LastStatus};
@@ -468,23 +619,75 @@ TDownloadResult RunFileChain(TChain& C, const std::u16string& Url, const std::ws
     return Failure(C, false);
 }
 
-// Runs Chain on a thread of its own and waits for it until the deadline or Stop. A chain that has
-// not finished by then is cancelled: its open requests are closed, which ends them at once.
+// Chains whose thread did not end within the grace after they were cancelled or gave their
+// outcome (a transport still closing its requests). They are joined by a later download once they
+// have ended. One still running when the process ends is ended with it: the program's exit must
+// not wait for a server. That is why this list is never destroyed — destroying a thread that can
+// still be joined would end the program, and joining it would wait for the server.
+class TGivenUpChains {
+public:
+    void Keep(std::shared_ptr<TChain> Chain, std::thread Thread, std::thread Closer) {
+        std::lock_guard lock(FMutex);
+        FChains.push_back({std::move(Chain), std::move(Thread), std::move(Closer)});
+    }
+    void JoinEnded() {
+        std::lock_guard lock(FMutex);
+        for (auto it = FChains.begin(); it != FChains.end();)
+            if (it->Chain->Ended()) {
+                it->Thread.join();
+                if (it->Closer.joinable()) it->Closer.join();
+                it = FChains.erase(it);
+            } else {
+                ++it;
+            }
+    }
+
+private:
+    struct TEntry {
+        std::shared_ptr<TChain> Chain;
+        std::thread Thread, Closer;
+    };
+    std::mutex FMutex;
+    std::vector<TEntry> FChains;
+};
+
+TGivenUpChains& GivenUpChains() {
+    static TGivenUpChains* chains = new TGivenUpChains; // never destroyed, see above
+    return *chains;
+}
+
+// Runs the chain on a thread of its own and waits for it until the deadline or Stop. A chain that
+// has not finished by then is cancelled: its open requests are closed, which ends them at once
+// where the transport allows it; otherwise the caller goes on without it after a short grace.
 template <class TRun> TDownloadResult RunBounded(unsigned DeadlineMs, std::stop_token Stop, TRun Run) {
-    TChain chain(TClock::now() + std::chrono::milliseconds(DeadlineMs));
-    std::thread worker([&chain, &Run] {
+    GivenUpChains().JoinEnded();
+    auto chain = std::make_shared<TChain>(TClock::now() + std::chrono::milliseconds(DeadlineMs));
+    // The thread owns what it uses: it may outlive this call.
+    std::thread worker([chain, Run = std::move(Run)] {
         TDownloadResult r;
         try {
-            r = Run(chain);
+            r = Run(*chain);
         } catch (...) {
-            r = Failure(chain, false);
+            r = Failure(*chain, false);
         }
-        chain.Finish(std::move(r));
+        chain->Finish(std::move(r));
+        chain->End();
     });
-    const bool finished = chain.WaitDone(Stop);
-    if (!finished) chain.Cancel();
-    worker.join();
-    TDownloadResult r = chain.TakeResult();
+    const bool finished = chain->WaitDone(Stop);
+    // The requests are closed on a thread of its own, so that a close that takes long holds
+    // neither the caller nor, at exit, the program.
+    std::thread closer;
+    if (!finished) {
+        chain->Cancel();
+        closer = std::thread([chain] { chain->CloseAll(); });
+    }
+    if (chain->WaitEndedFor(CancelGrace)) {
+        worker.join();
+        if (closer.joinable()) closer.join();
+    } else {
+        GivenUpChains().Keep(chain, std::move(worker), std::move(closer));
+    }
+    TDownloadResult r = chain->TakeResult().value_or(TDownloadResult{});
     if (!finished && r.Status != dsOk) {
         r.Status = Stop.stop_requested() ? dsStopped : dsTimedOut;
         r.Text.clear();
@@ -497,18 +700,19 @@ template <class TRun> TDownloadResult RunBounded(unsigned DeadlineMs, std::stop_
 TDownloadResult DownloadText(std::u16string_view Url, std::u16string_view Agent, unsigned DeadlineMs,
                              std::stop_token Stop) {
     if (!IsAllowedDownloadUrl(Url)) return {dsRefusedUrl, {}, 0};
-    const std::u16string url(Url);
-    const std::wstring agent = ToWide(Agent);
-    return RunBounded(DeadlineMs, Stop, [&](TChain& C) { return RunTextChain(C, url, agent); });
+    return RunBounded(DeadlineMs, Stop, [url = std::u16string(Url), agent = ToWide(Agent)](TChain& C) {
+        return RunTextChain(C, url, agent);
+    });
 }
 
 TDownloadResult DownloadToFile(std::u16string_view Url, std::u16string_view File, std::u16string_view Agent,
                                unsigned DeadlineMs, std::stop_token Stop) {
     if (!IsAllowedDownloadUrl(Url)) return {dsRefusedUrl, {}, 0};
     if (!IsDrivePath(File) || File.back() == u'\\') return {dsFileError, {}, 0};
-    const std::u16string url(Url);
-    const std::wstring file = ToWide(File), agent = ToWide(Agent);
-    return RunBounded(DeadlineMs, Stop, [&](TChain& C) { return RunFileChain(C, url, file, agent); });
+    return RunBounded(DeadlineMs, Stop,
+                      [url = std::u16string(Url), file = ToWide(File), agent = ToWide(Agent)](TChain& C) {
+                          return RunFileChain(C, url, file, agent);
+                      });
 }
 
 void OpenInBrowser(std::u16string_view Url) {

@@ -2,9 +2,10 @@
 // because machines behind proxies, broken caches or locked-down settings refuse one or another:
 // WinINet with the system's proxy settings, WinINet's whole-address request (with the proxy
 // settings, then direct), and the system's URL moniker. The chain runs on a thread of its own;
-// the caller waits for it at most until the deadline, which holds for the whole chain, or until
-// it is stopped. Only https addresses are fetched (certificates checked), plain http only from
-// this machine; only 2xx answers count.
+// the caller waits for it at most until the deadline, which holds for the whole chain whatever the
+// server does, or until it is stopped, and a moment longer for a cancelled transport to end. Only
+// https addresses are fetched (certificates checked), plain http only from this machine; a few
+// redirects are followed, never from https to http; only 2xx answers count.
 #pragma once
 
 #include "services/VersionCheck.h"

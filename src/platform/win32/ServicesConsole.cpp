@@ -12,13 +12,6 @@
 
 namespace kw {
 
-const char* const ServicesConsoleHelp =
-    "  --check-version[=URL]   ask for the latest version (at URL instead of the usual address) and\n"
-    "                          print what the window's footer would show; exit status 0 when the check\n"
-    "                          answered, 2 when it failed\n"
-    "  --check-timeout-ms=N    give the version check at most N milliseconds (default 10000)\n"
-    "  --about                 print the About page's texts\n";
-
 namespace {
 
 void Print(std::FILE* F, const std::u16string& Line) {

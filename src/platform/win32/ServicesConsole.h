@@ -16,6 +16,4 @@ namespace kw {
 int RunServicesConsoleSwitches(const std::vector<std::pair<std::u16string, std::u16string>>& Switches,
                                ISettingsReader* Settings = nullptr);
 
-extern const char* const ServicesConsoleHelp;
-
 } // namespace kw

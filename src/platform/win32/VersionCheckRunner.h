@@ -26,7 +26,9 @@ public:
     bool CheckVersion(const std::u16string& Endpoint, TDoneFn Done,
                       unsigned DeadlineMs = VersionCheckDeadlineMs);
     bool Running() const { return FRunning.load(); }
-    // Ends a running check at once (its callback still runs, with dsStopped) and waits for it.
+    // Ends a running check at once: its callback still runs, with dsStopped, and a transport that
+    // ignores the stop is not waited for beyond a moment (see DownloadText), so a closing window never
+    // waits for a server.
     void Stop();
 
 private:
