@@ -11,6 +11,7 @@
 #include "core/TextCompare.h"
 #include "extract/TextDecode.h"
 #include "extract/ZipReader.h"
+#include "extract/office/XmlScan.h"
 
 namespace kw {
 
@@ -18,66 +19,6 @@ namespace {
 
 bool IsBlank(char16_t c) {
     return c <= u' ';
-}
-
-void AppendUtf16(char32_t c, std::u16string& Out) {
-    if (c < 0x10000) {
-        Out += static_cast<char16_t>(c);
-        return;
-    }
-    c -= 0x10000;
-    Out += static_cast<char16_t>(0xD800 + (c >> 10));
-    Out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-}
-
-// The character reference "&#233;" or "&#xE9;" starting at s[i]: its code point, with Len set to
-// the reference's length; zero when there is none or it names no character a document may hold.
-char32_t NumericReference(std::u16string_view s, size_t i, size_t& Len) {
-    if (i + 3 >= s.size() || s[i + 1] != u'#') return 0;
-    size_t k = i + 2;
-    const bool hex = s[k] == u'x' || s[k] == u'X';
-    if (hex) ++k;
-    const size_t digits = k;
-    char32_t v = 0;
-    for (; k < s.size() && k - digits < 8; ++k) {
-        const char16_t c = s[k];
-        int d;
-        if (c >= u'0' && c <= u'9')
-            d = c - u'0';
-        else if (hex && c >= u'a' && c <= u'f')
-            d = c - u'a' + 10;
-        else if (hex && c >= u'A' && c <= u'F')
-            d = c - u'A' + 10;
-        else
-            break;
-        v = v * (hex ? 16 : 10) + static_cast<char32_t>(d);
-    }
-    if (k == digits || k >= s.size() || s[k] != u';') return 0;
-    if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-    Len = k - i + 1;
-    return v;
-}
-
-// Appends s[i], or the entity or character reference starting there decoded, with i left on its
-// last character. Each entity is decoded once, so "&amp;lt;" gives "&lt;".
-void AppendCharOrEntity(std::u16string_view s, size_t& i, std::u16string& Out) {
-    static constexpr std::pair<std::u16string_view, char16_t> Entities[] = {
-        {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}, {u"&amp;", u'&'}};
-    if (s[i] == u'&') {
-        for (const auto& [name, ch] : Entities)
-            if (s.substr(i, name.size()) == name) {
-                i += name.size() - 1;
-                Out += ch;
-                return;
-            }
-        size_t len = 0;
-        if (const char32_t c = NumericReference(s, i, len)) {
-            i += len - 1;
-            AppendUtf16(c, Out);
-            return;
-        }
-    }
-    Out += s[i];
 }
 
 // Position of an ASCII lower-case needle in s, ignoring case; npos when absent.
@@ -333,7 +274,7 @@ void AppendRun(std::u16string_view Run, std::u16string& Out, bool& Sep) {
         }
         if (Sep && !Out.empty()) Out += u' ';
         Sep = false;
-        AppendCharOrEntity(Run, i, Out);
+        AppendXmlCharOrEntity(Run, i, Out);
     }
 }
 
@@ -343,7 +284,7 @@ std::u16string DecodeAndCollapse(std::u16string_view w) {
     std::u16string d;
     d.reserve(w.size());
     for (size_t i = 0; i < w.size(); ++i)
-        AppendCharOrEntity(w, i, d);
+        AppendXmlCharOrEntity(w, i, d);
     std::u16string r;
     r.reserve(d.size());
     for (char16_t c : TrimBlanks(d))

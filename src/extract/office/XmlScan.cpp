@@ -149,31 +149,29 @@ void AppendXmlText(const TXmlToken& Token, std::u16string& Out) {
         AppendXmlText(Token.Text, Out);
 }
 
-void AppendXmlText(std::u16string_view s, std::u16string& Out) {
+void AppendXmlCharOrEntity(std::u16string_view s, size_t& i, std::u16string& Out) {
     static constexpr std::pair<std::u16string_view, char16_t> Entities[] = {
         {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}, {u"&amp;", u'&'}};
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != u'&') {
-            Out += s[i];
-            continue;
-        }
-        bool done = false;
+    if (s[i] == u'&') {
         for (const auto& [name, ch] : Entities)
             if (s.substr(i, name.size()) == name) {
                 i += name.size() - 1;
                 Out += ch;
-                done = true;
-                break;
+                return;
             }
-        if (done) continue;
         size_t len = 0;
         if (const char32_t c = CharacterReference(s, i, len)) {
             i += len - 1;
             AppendCodePoint(c, Out);
-            continue;
+            return;
         }
-        Out += s[i];
     }
+    Out += s[i];
+}
+
+void AppendXmlText(std::u16string_view s, std::u16string& Out) {
+    for (size_t i = 0; i < s.size(); ++i)
+        AppendXmlCharOrEntity(s, i, Out);
 }
 
 } // namespace kw

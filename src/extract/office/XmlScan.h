@@ -47,5 +47,8 @@ bool HasXmlAttribute(std::u16string_view Attrs, std::u16string_view LocalName);
 // Appends the text of a run with its entities and character references decoded.
 void AppendXmlText(const TXmlToken& Token, std::u16string& Out);
 void AppendXmlText(std::u16string_view Raw, std::u16string& Out);
+// Appends s[i], or the entity or character reference starting there decoded, with i left on its
+// last character. Each entity is decoded once, so "&amp;lt;" gives "&lt;".
+void AppendXmlCharOrEntity(std::u16string_view s, size_t& i, std::u16string& Out);
 
 } // namespace kw
