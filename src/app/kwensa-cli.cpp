@@ -74,20 +74,6 @@ bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
-// The command line after the program name, exactly as the process received it.
-std::u16string ArgumentsOf(std::u16string_view Cmd) {
-    std::size_t i = 0;
-    if (!Cmd.empty() && Cmd[0] == u'"') {
-        const auto close = Cmd.find(u'"', 1);
-        i = close == std::u16string_view::npos ? Cmd.size() : close + 1;
-    }
-    while (i < Cmd.size() && !IsBlank(Cmd[i]))
-        ++i;
-    while (i < Cmd.size() && IsBlank(Cmd[i]))
-        ++i;
-    return std::u16string(Cmd.substr(i));
-}
-
 // Shells and Wine rewrite inner quotes; a command line with no quote at all takes its words before
 // the first /option as the quoted search terms.
 std::u16string QuoteBareTerms(const std::u16string& Rest) {
@@ -169,7 +155,7 @@ int wmain(int, wchar_t**) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 
-    std::u16string rest = ArgumentsOf(FromWide(::GetCommandLineW()));
+    std::u16string rest = ProgramArguments(FromWide(::GetCommandLineW()));
     auto switches = TakeConsoleSwitches(rest);
     if (const auto end = TakeConsoleLanguage(switches)) return *end;
 

@@ -7,6 +7,7 @@
 #include "platform/win32/AppEnvironment.h"
 #include "platform/win32/ProgramStart.h"
 #include "platform/win32/Win32SearchHost.h"
+#include "search/CommandLine.h"
 #include "ui/AppServices.h"
 #include "ui/Controls.h"
 #include "ui/MainWindow.h"
@@ -144,7 +145,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             status = Screenshots(form, shots, tag.empty() ? L"en-96" : tag);
             form.Close();
         } else {
-            form.ProcessCommandLine(std::u16string(cmd.begin(), cmd.end()));
+            // The program path leads the line; a shortcut gives nothing else, and that is no search.
+            form.ProcessCommandLine(kw::ProgramArguments(std::u16string(cmd.begin(), cmd.end())));
             status = form.Run();
         }
         // The settings are saved; workers that did not stop within the close wait end with the

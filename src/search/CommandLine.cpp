@@ -180,6 +180,19 @@ std::u16string UnknownOptionText(std::u16string_view Option) {
                       {Option});
 }
 
+std::u16string ProgramArguments(std::u16string_view Cmd) {
+    std::size_t i = 0;
+    if (!Cmd.empty() && Cmd[0] == u'"') {
+        const auto close = Cmd.find(u'"', 1);
+        i = close == std::u16string_view::npos ? Cmd.size() : close + 1;
+    }
+    while (i < Cmd.size() && !IsBlank(Cmd[i]))
+        ++i;
+    while (i < Cmd.size() && IsBlank(Cmd[i]))
+        ++i;
+    return std::u16string(Cmd.substr(i));
+}
+
 TCommandLineResult ParseCommandLine(std::u16string_view CmdLine, TSearchForm& Form,
                                     const TCommandLineDefaults& Defaults) {
     TCommandLineResult result;

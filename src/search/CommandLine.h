@@ -26,6 +26,10 @@ struct TCommandLineDefaults {
     std::function<TStringList()> Excludes; // the default exclude paths
 };
 
+// What follows the program's path on the command line as the process received it (quoted or
+// not), blanks after the path dropped.
+std::u16string ProgramArguments(std::u16string_view RawCommandLine);
+
 // CmdLine is the raw command line as the process received it (the program path may lead it).
 TCommandLineResult ParseCommandLine(std::u16string_view CmdLine, TSearchForm& Form,
                                     const TCommandLineDefaults& Defaults);

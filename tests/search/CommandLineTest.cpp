@@ -11,6 +11,27 @@ const TCommandLineDefaults Defaults{[] {
                                     },
                                     [] { return TStringList{u"C:\\$Recycle.Bin\\"}; }};
 
+// A shortcut starts the window with its quoted path alone: that path must not become a search term.
+TEST(CommandLine, ProgramArgumentsDropThePathOnly) {
+    struct Row {
+        std::u16string Raw, Arguments;
+    } rows[] = {
+        {u"\"C:\\Program Files\\Kwensa\\kwensa.exe\"", u""},
+        {u"\"C:\\Program Files\\Kwensa\\kwensa.exe\"  \t", u""},
+        {u"\"C:\\Program Files\\Kwensa\\kwensa.exe\" \"setup.exe\" /F", u"\"setup.exe\" /F"},
+        {u"C:\\Kwensa\\kwensa.exe \"a b\" /NOSTART", u"\"a b\" /NOSTART"},
+        {u"kwensa", u""},
+        {u"\"unclosed path", u""},
+        {u"", u""},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(ProgramArguments(r.Raw), r.Arguments) << std::string(r.Raw.begin(), r.Raw.end());
+        TSearchForm form;
+        if (r.Arguments.empty())
+            EXPECT_FALSE(ParseCommandLine(ProgramArguments(r.Raw), form, Defaults).Filled);
+    }
+}
+
 TEST(CommandLine, Examples) {
     struct Row {
         const char* Label;
