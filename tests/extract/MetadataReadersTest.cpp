@@ -314,6 +314,143 @@ TEST(MetadataReaders, LoopingAndSelfReferringStructuresEnd) {
     }
 }
 
+// Structures that point back at themselves, claim more than the file holds or nest without end:
+// each reader must return with what it found before the fault, and never read outside the bytes.
+TEST(MetadataReaders, HostileStructuresEndWithWhatWasFoundBefore) {
+    auto ifdEntry = [](std::uint16_t Tag, std::uint16_t Type, std::uint32_t Count, const std::string& Value) {
+        return LE16(Tag) + LE16(Type) + LE32(Count) + Value;
+    };
+    const std::string model = ifdEntry(0x0110, 2, 3, std::string("D5\0\0", 4));
+    // Simple tags inside simple tags, far deeper than any tagger writes.
+    std::string deepTag;
+    for (int i = 199; i >= 0; --i)
+        deepTag = Ebml(0x67C8, Ebml(0x45A3, "ARTIST") + Ebml(0x4487, "L" + std::to_string(i)) + deepTag);
+    auto docWith = [](const std::string& Summary) {
+        return kw::test::BuildCfb(
+                   {{"WordDocument", std::string(600, '\0')}, {"\x05SummaryInformation", Summary}})
+            .Bytes;
+    };
+    const std::string ftyp = Box("ftyp", "isom" + BE32(512));
+    const struct {
+        const char* Label;
+        std::u16string Ext;
+        std::string File;
+        TLines Expected;
+        TExtractStatus Status;
+    } cases[] = {
+        // EXIF: the sub-IFD pointer and the next-IFD link both lead back to IFD0.
+        {"exif sub-IFD pointing at its own IFD",
+         u"jpg",
+         Jpeg("II*" + std::string(1, '\0') + LE32(8) + LE16(2) + model + ifdEntry(0x8769, 4, 1, LE32(8)) +
+              LE32(8)),
+         {"Camera Model=D5"},
+         esOk},
+        {"exif IFD0 beyond the block",
+         u"jpg",
+         Jpeg("II*" + std::string(1, '\0') + LE32(0xFFFFFFF0)),
+         {},
+         esDamaged},
+        {"exif entry count beyond the block",
+         u"jpg",
+         Jpeg("II*" + std::string(1, '\0') + LE32(8) + LE16(0xFFFF) + model),
+         {"Camera Model=D5"},
+         esDamaged},
+        // A count whose size in bytes wraps, then an entry that is sound.
+        {"exif value count times unit overflowing",
+         u"jpg",
+         Jpeg("II*" + std::string(1, '\0') + LE32(8) + LE16(2) + ifdEntry(0x010F, 12, 0x20000001, LE32(8)) +
+              model + LE32(0)),
+         {"Camera Model=D5"},
+         esDamaged},
+        // MP4: sizes of zero, below the header, and beyond the file, at the top and inside the tags.
+        {"mp4 top-level box of size zero runs to the end",
+         u"mp4",
+         ftyp + BE32(0) + "free" + BE32(8) + "moov",
+         {},
+         esOk},
+        {"mp4 top-level box smaller than its header",
+         u"mp4",
+         ftyp + BE32(4) + "free" + std::string(64, '\0'),
+         {},
+         esDamaged},
+        {"mp4 64-bit size smaller than its header",
+         u"mp4",
+         ftyp + BE32(1) + "free" + BE32(0) + BE32(8) + std::string(64, '\0'),
+         {},
+         esDamaged},
+        {"mp4 64-bit size cut off at the end of the file",
+         u"mp4",
+         ftyp + BE32(1) + "moov" + BE32(0),
+         {},
+         esDamaged},
+        {"mp4 movie box larger than the file",
+         u"mp4",
+         ftyp + BE32(1) + "moov" + BE32(0x7FFFFFFF) + BE32(0) + Box("udta", ""),
+         {},
+         esDamaged},
+        {"mp4 data box smaller than its header",
+         u"mp4",
+         Mp4(Box("\xA9nam", BE32(3) + "data" + BE32(1) + BE32(0) + "lost") + Mp4Text("\xA9"
+                                                                                     "ART",
+                                                                                     "Maker")),
+         {"Artist=[\"Maker\"]"},
+         esDamaged},
+        {"mp4 item larger than its list",
+         u"mp4",
+         Mp4(Mp4Text("\xA9nam", "Clip") + BE32(0x7FFFFFFF) + "\xA9" + "ART" + std::string(16, '\0')),
+         {"Title=Clip"},
+         esDamaged},
+        {"mp4 data box of size zero takes the rest of its item",
+         u"mp4",
+         Mp4(Box("\xA9nam", BE32(0) + "data" + BE32(1) + BE32(0) + "Whole")),
+         {"Title=Whole"},
+         esOk},
+        // Matroska: nesting stops at a fixed depth, the outer levels still count.
+        {"mkv simple tags nested 200 deep",
+         u"mkv",
+         Matroska("matroska", "T", deepTag),
+         {"Artist=[\"L8\",\"L7\",\"L6\",\"L5\",\"L4\",\"L3\",\"L2\",\"L1\",\"L0\"]", "Title=T"},
+         esOk},
+        // RIFF and ID3: a chunk or frame that claims more than its parent holds.
+        {"riff info chunk larger than its list keeps the bytes there are",
+         u"wav",
+         Riff("WAVE", RiffChunk("LIST", "INFO" + RiffChunk("INAM", std::string("Kept\0", 5)) + "IART" +
+                                            LE32(0xFFFFFFF0) + "gone")),
+         {"Title=Kept", "Artist=[\"gone\"]"},
+         esDamaged},
+        {"id3 frame larger than its tag",
+         u"mp3",
+         Id3Tag(3, Id3Frame(3, "TIT2", Id3Text("Song")) + "TPE1" + BE32(0x7FFFFFFF) + BE16(0) + "x") +
+             Mp3Frames(),
+         {"Title=Song"},
+         esDamaged},
+        // OLE property sets: a section larger than its stream, absurd counts and string lengths.
+        {"doc section larger than its stream",
+         u"doc",
+         docWith(LE16(0xFFFE) + LE16(0) + LE32(0x00020006) + std::string(16, '\0') + LE32(1) + SummaryFmtId +
+                 LE32(48) + LE32(0x7FFFFFFF) + LE32(1) + LE32(2) + LE32(16)),
+         {},
+         esDamaged},
+        {"doc section offset beyond its stream",
+         u"doc",
+         docWith(LE16(0xFFFE) + LE16(0) + LE32(0x00020006) + std::string(16, '\0') + LE32(4) + SummaryFmtId +
+                 LE32(0xFFFFFFF0)),
+         {},
+         esDamaged},
+        {"doc wide string longer than its section",
+         u"doc",
+         docWith(PropertySet(SummaryFmtId, {{2, 31, LE32(0x7FFFFFFF) + "ab"}, {4, 30, "Kim"}})),
+         {"Author=[\"Kim\"]"},
+         esDamaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const auto r = Read(c.File, c.Ext);
+        EXPECT_EQ(r.Lines, c.Expected);
+        EXPECT_EQ(r.Status, c.Status) << ExtractStatusName(r.Status);
+    }
+}
+
 TEST(MetadataReaders, StopEndsAReaderWithItsReason) {
     TStopToken stop;
     stop.Request(scUser);

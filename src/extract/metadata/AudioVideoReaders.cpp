@@ -164,6 +164,7 @@ TBytes ChildBox(TBytes Parent, std::string_view Type, std::size_t Start = 0) {
 }
 
 TExtractStatus ParseIlst(TBytes ilst, const TExtractBudget& Budget, TPropCollector& c) {
+    TExtractStatus status = esOk;
     std::size_t pos = 0, size = 0, header = 0;
     for (int n = 0; n < MaxTopLevelItems && BoxAt(ilst, pos, size, header); ++n) {
         if ((n & 63) == 0 && Budget.Exhausted()) return Budget.Check();
@@ -195,8 +196,10 @@ TExtractStatus ParseIlst(TBytes ilst, const TExtractBudget& Budget, TPropCollect
                 c.Auto(*found->Key, Utf16BE(value));
             }
         }
+        // A box that does not fit ends the walk; the file is then damaged, not merely short of tags.
+        if (dpos < item.size()) status = esDamaged;
     }
-    return esOk;
+    return pos < ilst.size() ? esDamaged : status;
 }
 
 TExtractStatus ParseMoov(TBytes moov, const TExtractBudget& Budget, TPropCollector& c) {
@@ -299,9 +302,15 @@ TPropResult ReadMp4MetaData(TByteSource& Src, const TExtractBudget& Budget) {
             r.Status = Budget.Check();
             break;
         }
-        if (Src.ReadAt(pos, h, 16) < 8) break;
+        const auto got = Src.ReadAt(pos, h, 16);
+        if (got < 8) break;
         std::uint64_t size = BE(h, 0, 4), header = 8;
         if (size == 1) {
+            // Near the end of the file the 64-bit size may be cut off; the bytes in h are then stale.
+            if (got < 16) {
+                r.Status = esDamaged;
+                break;
+            }
             size = BE(h, 8, 8);
             header = 16;
         } else if (size == 0) {
