@@ -115,26 +115,7 @@ std::u16string PercentDecode(std::u16string_view s) {
 // Joins a relative reference to the package file's folder, resolving "." and "..".
 std::u16string ResolveHref(std::u16string_view BaseFolder, std::u16string_view Href) {
     std::u16string path = std::u16string(BaseFolder) + PercentDecode(Href.substr(0, Href.find(u'#')));
-    std::vector<std::u16string_view> parts;
-    size_t start = 0;
-    std::u16string_view p(path);
-    for (size_t i = 0; i <= p.size(); ++i) {
-        if (i < p.size() && p[i] != u'/') continue;
-        std::u16string_view part = p.substr(start, i - start);
-        start = i + 1;
-        if (part.empty() || part == u".") continue;
-        if (part == u"..") {
-            if (!parts.empty()) parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    std::u16string r;
-    for (auto part : parts) {
-        if (!r.empty()) r += u'/';
-        r += part;
-    }
-    return r;
+    return CollapseEntryPath(path);
 }
 
 bool IsHtmlName(std::u16string_view Name) {

@@ -310,4 +310,26 @@ bool TZipReader::ReadEntry(size_t Index, std::string& Out, std::uint64_t MaxByte
     }
 }
 
+std::u16string CollapseEntryPath(std::u16string_view Path, std::u16string_view Separators) {
+    std::vector<std::u16string_view> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= Path.size(); ++i) {
+        if (i < Path.size() && Separators.find(Path[i]) == std::u16string_view::npos) continue;
+        const std::u16string_view part = Path.substr(start, i - start);
+        start = i + 1;
+        if (part.empty() || part == u".") continue;
+        if (part == u"..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::u16string r;
+    for (auto part : parts) {
+        if (!r.empty()) r += u'/';
+        r += part;
+    }
+    return r;
+}
+
 } // namespace kw

@@ -77,4 +77,8 @@ private:
     TExtractStatus FStatus = esOk;
 };
 
+// An entry path with its "." and ".." segments resolved and empty segments dropped, joined by "/";
+// Separators are the characters that end a segment. A ".." above the root is dropped.
+std::u16string CollapseEntryPath(std::u16string_view Path, std::u16string_view Separators = u"/");
+
 } // namespace kw

@@ -21,26 +21,7 @@ std::u16string ResolvePartName(std::u16string_view FromPart, std::u16string_view
         if (slash != std::u16string_view::npos) path = FromPart.substr(0, slash + 1);
         path += Target;
     }
-    std::vector<std::u16string_view> parts;
-    const std::u16string_view p(path);
-    size_t start = 0;
-    for (size_t i = 0; i <= p.size(); ++i) {
-        if (i < p.size() && p[i] != u'/' && p[i] != u'\\') continue;
-        const std::u16string_view part = p.substr(start, i - start);
-        start = i + 1;
-        if (part.empty() || part == u".") continue;
-        if (part == u"..") {
-            if (!parts.empty()) parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    std::u16string r;
-    for (auto part : parts) {
-        if (!r.empty()) r += u'/';
-        r += part;
-    }
-    return r;
+    return CollapseEntryPath(path, u"/\\");
 }
 
 bool TOpcPackage::HasPart(std::u16string_view Name) const {
