@@ -729,7 +729,7 @@ void TMainForm::TImpl::UI_Responsive() {
 
     // Tab captions.
     const bool counts = !win.chkHideCounts;
-    const std::array<long long, pgCount> n = {Results().Count(),
+    const std::array<long long, pgCount> n = {Results().VisibleCount(),
                                               CountLines(form.memSearch),
                                               static_cast<long long>(SavedPg.Names().size()),
                                               CountLines(form.memIgnore),
@@ -821,7 +821,7 @@ void TMainForm::TImpl::KeyUp(int Key, bool Ctrl, bool Shift, bool Alt) {
     s.Alt = Alt;
     s.StartVisible = btnStart->Visible();
     s.Searching = Session->AppState() == asSearching;
-    // The results list with its filter bar is the next issue's; until then no type-to-filter.
+    // Type-to-filter needs the character a key types, which comes as WM_CHAR (PreTranslate).
     s.TypeToFilterPossible = false;
     if (HWND focus = ::GetFocus(); focus && ::IsWindowVisible(focus)) {
         wchar_t cls[8] = {};
@@ -874,6 +874,11 @@ bool TMainForm::TImpl::PreTranslate(MSG& Msg) {
     if (Msg.message == WM_KEYDOWN && Msg.wParam == VK_TAB && ::GetKeyState(VK_CONTROL) < 0) return true;
     // Ctrl+Enter must not put a line break into the search terms.
     if (Msg.message == WM_CHAR && Msg.wParam == 0x0A) return true;
+    if (Msg.message == WM_CHAR && ActivePage() == pgResults &&
+        (Msg.hwnd == FWnd || ::IsChild(FWnd, Msg.hwnd)) &&
+        ResultsPg->CharTyped(Msg.hwnd, static_cast<char16_t>(Msg.wParam), ::GetKeyState(VK_CONTROL) < 0,
+                             ::GetKeyState(VK_MENU) < 0))
+        return true;
     if (FWnd && ::IsDialogMessageW(FWnd, &Msg)) return true;
     return false;
 }

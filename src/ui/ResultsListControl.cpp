@@ -3,6 +3,7 @@
 #include "platform/win32/WideText.h"
 #include "ui/Controls.h"
 #include "ui/GdiPlusHeaders.h"
+#include "ui/model/ListKeys.h"
 #include "ui/model/Metrics.h"
 
 #include <windowsx.h>
@@ -413,34 +414,22 @@ bool TResultsListControl::KeyDown(unsigned Key) {
     const int n = FList.CountVisible();
     if (n == 0 || FList.IsLocked()) return false;
     const int f = FocusedIndex();
-    const int h = ClientHeight();
-    // Rows in one page: the view's height over an average card.
-    const int perPage = std::max(1, h * n / std::max(1, FContentHeight));
-    switch (Key) {
-    case VK_UP:
-        FocusVisible(f < 0 ? 0 : f - 1);
-        return true;
-    case VK_DOWN:
-        FocusVisible(f < 0 ? 0 : f + 1);
-        return true;
-    case VK_PRIOR:
-        FocusVisible(f < 0 ? 0 : f - perPage);
-        return true;
-    case VK_NEXT:
-        FocusVisible(f < 0 ? 0 : f + perPage);
-        return true;
-    case VK_HOME:
-        FocusVisible(0);
-        return true;
-    case VK_END:
-        FocusVisible(n - 1);
-        return true;
-    case VK_RETURN:
+    if (Key == VK_RETURN) {
         if (f >= 0 && OnDblClick) OnDblClick(FList.ItemFocused());
         return f >= 0;
-    default:
-        return false;
     }
+    TListKeyState s;
+    s.Key = static_cast<int>(Key);
+    s.Modifier = ::GetKeyState(VK_SHIFT) < 0 || ::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0;
+    s.VisibleRows = n;
+    s.Focused = f;
+    s.ScrollPos = FScrollY;
+    s.ScrollMax = std::max(0, FContentHeight - ClientHeight());
+    s.PageStep = ::MulDiv(100, FDpi, 96);
+    const TListKeyOutcome o = ListKey(s);
+    if (o.ScrollTo >= 0) ScrollTo(o.ScrollTo);
+    if (o.Focus >= 0) FocusVisible(o.Focus);
+    return o.Handled;
 }
 
 void TResultsListControl::MouseDown(int X, int Y, bool Left) {

@@ -4,6 +4,8 @@
 #include "platform/win32/WideText.h"
 #include "search/SearchPaths.h"
 #include "search/SearchTexts.h"
+#include "ui/GdiPlusHeaders.h"
+#include "ui/model/ListKeys.h"
 
 #include <windows.h>
 
@@ -210,6 +212,52 @@ protected:
     }
 };
 
+// The picture in front of a drop-down button: a funnel for the type filters, bars of falling
+// length with an arrow for the sort order. A click on it works the button.
+class TResultsPage::TBarIcon final : public TControl {
+public:
+    TBarIcon(TTheme& Theme, bool Sort) : TControl(Theme, bkButton), FSort(Sort) {}
+    bool IsSort() const { return FSort; }
+
+protected:
+    void Paint(HDcHandle Dc, int Wd, int Ht) override {
+        FillParentBack(Dc, Wd, Ht);
+        Gdiplus::Graphics g(Dc);
+        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        const TColor c = FTheme.Colors().Text;
+        const Gdiplus::Color colour(255, static_cast<BYTE>(RedOf(c)), static_cast<BYTE>(GreenOf(c)),
+                                    static_cast<BYTE>(BlueOf(c)));
+        const float side = static_cast<float>(std::min(Wd, Ht)) * 0.8f;
+        const float x0 = (static_cast<float>(Wd) - side) / 2, y0 = (static_cast<float>(Ht) - side) / 2;
+        Gdiplus::SolidBrush brush(colour);
+        if (!FSort) {
+            const Gdiplus::PointF funnel[] = {
+                {x0, y0 + side * 0.1f},
+                {x0 + side, y0 + side * 0.1f},
+                {x0 + side * 0.6f, y0 + side * 0.5f},
+                {x0 + side * 0.6f, y0 + side * 0.9f},
+                {x0 + side * 0.4f, y0 + side},
+                {x0 + side * 0.4f, y0 + side * 0.5f},
+            };
+            g.FillPolygon(&brush, funnel, 6);
+            return;
+        }
+        const float bar = side * 0.14f;
+        for (int i = 0; i < 3; ++i)
+            g.FillRectangle(&brush, x0, y0 + side * (0.1f + 0.33f * static_cast<float>(i)),
+                            side * (0.6f - 0.17f * static_cast<float>(i)), bar);
+        Gdiplus::Pen pen(colour, std::max(1.0f, side * 0.1f));
+        const float ax = x0 + side * 0.82f;
+        g.DrawLine(&pen, ax, y0 + side * 0.05f, ax, y0 + side * 0.85f);
+        const Gdiplus::PointF head[] = {
+            {ax - side * 0.18f, y0 + side * 0.7f}, {ax + side * 0.18f, y0 + side * 0.7f}, {ax, y0 + side}};
+        g.FillPolygon(&brush, head, 3);
+    }
+
+private:
+    bool FSort;
+};
+
 TResultsPage::TResultsPage(TTheme& Theme, TResultsPageHooks Hooks) : FTheme(Theme), FHooks(std::move(Hooks)) {
     FList = std::make_unique<TResultsListControl>(FModel.List());
 }
@@ -229,6 +277,7 @@ void TResultsPage::DestroyControls() {
     FOwned.clear();
     FHost = nullptr;
     btnTopFilters = btnTopSort = nullptr;
+    imgFilters = imgSort = nullptr;
     lblFilterSearch = lblFilterExclude = nullptr;
     edtFilterInclude = edtFilterExclude = nullptr;
     FDropDowns = {};
@@ -250,6 +299,10 @@ TLayoutBox& TResultsPage::Build(TLayoutBox& Parent, int Tag) {
     btnTopSort = static_cast<TGlyphButton*>(&own(std::make_unique<TGlyphButton>(FTheme), *FHost, 2));
     btnTopFilters->OnClick = [this] { ToggleDropDown(0); };
     btnTopSort->OnClick = [this] { ToggleDropDown(1); };
+    imgFilters = static_cast<TBarIcon*>(&own(std::make_unique<TBarIcon>(FTheme, false), *FHost, 7));
+    imgSort = static_cast<TBarIcon*>(&own(std::make_unique<TBarIcon>(FTheme, true), *FHost, 8));
+    imgFilters->OnClick = [this] { ToggleDropDown(0); };
+    imgSort->OnClick = [this] { ToggleDropDown(1); };
     lblFilterSearch = static_cast<TLabel*>(&own(std::make_unique<TLabel>(FTheme), *FHost, 3));
     lblFilterSearch->WordWrap = false;
     lblFilterSearch->SetText(u"Search: ", "Kwensa.filter-search");
@@ -315,7 +368,9 @@ TLayoutBox& TResultsPage::Build(TLayoutBox& Parent, int Tag) {
         HideDropDowns();
         ShowContextMenu(X, Y);
     };
-    FList->OnChar = [this](char16_t Ch) { TypeToFilter(Ch); };
+    FList->OnChar = [this](char16_t Ch) {
+        if (TypeToFilterChar(Ch, ::GetKeyState(VK_CONTROL) < 0, ::GetKeyState(VK_MENU) < 0)) TypeToFilter(Ch);
+    };
     UpdateTypeCaptions();
     UpdateFilterBar();
     return *FHost;
@@ -419,10 +474,34 @@ void TResultsPage::FilterTimerTick() {
 }
 
 void TResultsPage::TypeToFilter(char16_t Ch) {
-    if (!edtFilterInclude || Ch < 0x20 || Ch == 0x7F) return;
-    edtFilterInclude->SetValue(edtFilterInclude->Value() + Ch);
+    const char16_t c = TypeToFilterChar(Ch, false, false);
+    if (!edtFilterInclude || c == 0) return;
+    edtFilterInclude->SetValue(edtFilterInclude->Value() + c);
     edtFilterInclude->FocusAtEnd();
     FilterEdited();
+}
+
+bool TResultsPage::CharTyped(HWND__* Target, char16_t Ch, bool Ctrl, bool Alt) {
+    if (!FHost || !FHost->Handle() || !FList || !FList->Handle() || !edtFilterInclude) return false;
+    if (FHooks.PageShown && !FHooks.PageShown()) return false;
+    if (!::IsWindowVisible(FHost->Handle()) || !::IsWindowVisible(FList->Handle()) ||
+        !edtFilterInclude->Visible())
+        return false;
+    // A text box keeps what is typed into it: the filter boxes, and any other the window shows
+    // over the page (a name prompt).
+    wchar_t cls[8] = {};
+    if (Target && ::GetClassNameW(Target, cls, 8) > 0 && ::lstrcmpiW(cls, L"Edit") == 0) return false;
+    if (TypeToFilterChar(Ch, Ctrl, Alt) == 0) return false;
+    TypeToFilter(Ch);
+    return true;
+}
+
+TLayoutBox* TResultsPage::DropDownButton(int Which) const {
+    return Which == 0 ? btnTopFilters : Which == 1 ? btnTopSort : nullptr;
+}
+
+TLayoutBox* TResultsPage::DropDownIcon(int Which) const {
+    return Which == 0 ? static_cast<TLayoutBox*>(imgFilters) : Which == 1 ? imgSort : nullptr;
 }
 
 void TResultsPage::SetFilterText(const std::u16string& Include, const std::u16string& Exclude) {
@@ -507,6 +586,7 @@ void TResultsPage::UpdateFilterBar() {
     const std::u16string filters = TrimmedSpace(Tr(u"Filters:", "Kwensa.topfilters-filters-lbl")) + u" ";
     btnTopFilters->SetRawText(filters + (unchecked ? u"(" + IntToText(unchecked) + u")" : none));
     btnTopFilters->SetVisible(shown > 1);
+    imgFilters->SetVisible(shown > 1);
     std::u16string sortCaption;
     for (std::size_t i = 0; i < FSortBoxes.size(); ++i)
         if (FSortBoxes[i].second->Checked()) {
@@ -522,9 +602,13 @@ void TResultsPage::Relayout() {
     if (!FHost || !btnTopFilters) return;
     const int w = FHost->Width(), h = FHost->Height();
     const int barTop = FTheme.S(6), barH = FTheme.S(30), gap = FTheme.S(10);
+    const int iconSide = FTheme.S(22);
     int x = 0;
-    for (TGlyphButton* b : {btnTopFilters, btnTopSort}) {
+    for (auto [icon, b] :
+         {std::pair<TBarIcon*, TGlyphButton*>{imgFilters, btnTopFilters}, {imgSort, btnTopSort}}) {
         if (!b->Visible()) continue;
+        icon->SetBounds(x, barTop + (barH - iconSide) / 2, iconSide, iconSide);
+        x += iconSide + FTheme.S(4);
         // The same rule the window applies to every button of the pages, so both agree.
         b->FontDelta = 1;
         b->UpdateWidth(FTheme.S(24), FTheme.S(110), 0);
@@ -587,9 +671,11 @@ void TResultsPage::ThemeChanged() {
 void TResultsPage::PlaceDropDown(int Which) {
     TDropDown* d = FDropDowns[static_cast<std::size_t>(Which)];
     TGlyphButton* b = Which == 0 ? btnTopFilters : btnTopSort;
-    d->MinWidth = std::max(FTheme.S(100), b->Width());
+    TBarIcon* icon = Which == 0 ? imgFilters : imgSort;
+    d->MinWidth = std::max(FTheme.S(100), b->Left() + b->Width() - icon->Left());
     d->Arrange();
-    d->SetBounds(b->Left() + FTheme.S(10), b->Top() + b->Height() + FTheme.S(2), d->Width(), d->Height());
+    // Under the icon, a little to its right, as the drop-down of both.
+    d->SetBounds(icon->Left() + FTheme.S(10), b->Top() + b->Height() + FTheme.S(2), d->Width(), d->Height());
     if (d->Handle())
         ::SetWindowPos(d->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

@@ -144,8 +144,15 @@ public:
     bool DropDownShown(int Which) const;
     // The filter-box timer's tick (500 ms): a pass once the typing has been quiet for 700 ms.
     void FilterTimerTick();
-    // A character typed on the list goes to the positive filter box.
+    // A character typed on the list goes to the positive filter box, lower-cased.
     void TypeToFilter(char16_t Ch);
+    // A character typed anywhere in the window while this page is shown (Target: the window the
+    // key went to). It goes to the positive filter box while the list and the filter bar are
+    // shown and no text box has the focus; true when it went there.
+    bool CharTyped(HWND__* Target, char16_t Ch, bool Ctrl, bool Alt);
+    // The two drop-down buttons and their icons: 0 types, 1 sort.
+    TLayoutBox* DropDownButton(int Which) const;
+    TLayoutBox* DropDownIcon(int Which) const;
 
     // The context menu for the focused row: the entries shown now, in order.
     std::vector<TResultsMenuEntry> ContextMenuEntries() const;
@@ -163,6 +170,7 @@ public:
 private:
     class THost;
     class TDropDown;
+    class TBarIcon;
     void UpdateFilterBar();
     void UpdateTypeCaptions();
     void FilterEdited();
@@ -186,6 +194,7 @@ private:
     THost* FHost = nullptr;
     std::unique_ptr<TResultsListControl> FList;
     TGlyphButton *btnTopFilters = nullptr, *btnTopSort = nullptr;
+    TBarIcon *imgFilters = nullptr, *imgSort = nullptr;
     TLabel *lblFilterSearch = nullptr, *lblFilterExclude = nullptr;
     TEditBox *edtFilterInclude = nullptr, *edtFilterExclude = nullptr;
     std::array<TDropDown*, 2> FDropDowns{};

@@ -252,25 +252,45 @@ TEST_F(ResultsListControl, DoubleClickNeedsTheSameRowTheLeftButtonAndTheTimeWind
 
 TEST_F(ResultsListControl, KeyboardMovesTheFocusAndEnterActs) {
     Fill(0, 300);
+    // Down with no row focused takes the last row, Up the first.
     Key(VK_DOWN);
-    EXPECT_EQ(Control->FocusedIndex(), 0);
-    Key(VK_DOWN);
-    Key(VK_DOWN);
-    EXPECT_EQ(Control->FocusedIndex(), 2);
-    Key(VK_UP);
-    EXPECT_EQ(Control->FocusedIndex(), 1);
-    Key(VK_NEXT);
-    const int page = Control->FocusedIndex();
-    EXPECT_GT(page, 3);
-    Key(VK_END);
     EXPECT_EQ(Control->FocusedIndex(), 299);
-    EXPECT_GT(Control->ScrollPos(), 0); // the focused row was scrolled into view
     int l, t, r, b;
     Control->RowRect(299, l, t, r, b);
     RECT rc;
     ::GetClientRect(Control->Handle(), &rc);
-    EXPECT_LE(b, rc.bottom);
+    EXPECT_LE(b, rc.bottom) << "the focused row was scrolled into view";
     Key(VK_DOWN);
+    EXPECT_EQ(Control->FocusedIndex(), 299);
+    Key(VK_UP);
+    Key(VK_UP);
+    EXPECT_EQ(Control->FocusedIndex(), 297);
+    Model.List().FocusNone();
+    Key(VK_UP);
+    EXPECT_EQ(Control->FocusedIndex(), 0);
+    EXPECT_EQ(Control->ScrollPos(), 0);
+    Key(VK_DOWN);
+    EXPECT_EQ(Control->FocusedIndex(), 1);
+    // Page Down and Up scroll by 100 pixels and leave the focus where it is.
+    Key(VK_NEXT);
+    Key(VK_NEXT);
+    EXPECT_EQ(Control->ScrollPos(), 200);
+    EXPECT_EQ(Control->FocusedIndex(), 1);
+    Key(VK_PRIOR);
+    EXPECT_EQ(Control->ScrollPos(), 100);
+    // With a modifier held, to either end.
+    BYTE keys[256];
+    ::GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    ::SetKeyboardState(keys);
+    Key(VK_NEXT);
+    EXPECT_EQ(Control->ScrollPos(), Control->ContentHeight() - rc.bottom);
+    Key(VK_PRIOR);
+    EXPECT_EQ(Control->ScrollPos(), 0);
+    keys[VK_SHIFT] = 0;
+    ::SetKeyboardState(keys);
+    EXPECT_EQ(Control->FocusedIndex(), 1);
+    Key(VK_END);
     EXPECT_EQ(Control->FocusedIndex(), 299);
     Key(VK_HOME);
     EXPECT_EQ(Control->FocusedIndex(), 0);

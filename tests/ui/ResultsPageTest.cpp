@@ -10,6 +10,8 @@
 #include "platform/win32/Win32SearchHost.h"
 #include "ui/MainWindow.h"
 
+#include "platform/win32/WideText.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -440,6 +442,123 @@ TEST_F(ResultsPage, DropDownsFloatOverTheListAndCloseOnAClickOnIt) {
     ::SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom - 2));
     ::SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom - 2));
     EXPECT_FALSE(Page().DropDownShown(1));
+}
+
+// A character typed while the Results page is shown, wherever the focus is on it, goes to the
+// positive filter box lower-cased, and the box takes the focus for the rest; typed into a filter
+// box it stays that box's own.
+TEST_F(ResultsPage, CharactersTypedAnywhereOnThePageGoToTheFilterBox) {
+    Batch(Fixture());
+    HWND list = Page().ListControl()->Handle();
+    HWND host = ::GetParent(list);
+    std::vector<HWND> edits;
+    ::EnumChildWindows(
+        host,
+        [](HWND W, LPARAM L) -> BOOL {
+            wchar_t cls[8] = {};
+            if (::GetClassNameW(W, cls, 8) > 0 && ::lstrcmpiW(cls, L"Edit") == 0)
+                reinterpret_cast<std::vector<HWND>*>(L)->push_back(W);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&edits));
+    ASSERT_EQ(edits.size(), 2u) << "the positive and the negative filter box";
+    HWND icon = static_cast<HWND>(dynamic_cast<TControl*>(Page().DropDownIcon(0))->Handle());
+    HWND window = static_cast<HWND>(Form->Handle());
+    struct TCase {
+        const char* Label;
+        HWND Target;
+        bool Ctrl;
+        std::u16string Include, Exclude;
+    } cases[] = {
+        {"the list", list, false, u"reP", u""},
+        {"the page around the list", host, false, u"reP", u""},
+        {"the filter button's icon", icon, false, u"reP", u""},
+        {"the window itself", window, false, u"reP", u""},
+        {"with Ctrl: a shortcut, not a character", list, true, u"", u""},
+        {"the positive box types as a box", edits[0], false, u"ReP", u""},
+        {"the negative box keeps its own", edits[1], false, u"", u"ReP"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        Page().SetFilterText(u"", u"");
+        BYTE keys[256];
+        ::GetKeyboardState(keys);
+        keys[VK_CONTROL] = c.Ctrl ? 0x80 : 0;
+        ::SetKeyboardState(keys);
+        ::SetFocus(c.Target);
+        for (char16_t ch : std::u16string(u"ReP")) {
+            // Once the positive box has the focus, the rest goes to it directly.
+            HWND to = ::GetFocus() == edits[0] ? edits[0] : c.Target;
+            ::PostMessageW(to, WM_CHAR, ch, 0);
+            Pump();
+        }
+        keys[VK_CONTROL] = 0;
+        ::SetKeyboardState(keys);
+        EXPECT_EQ(Page().FilterIncludeText(), c.Include);
+        wchar_t buf[64] = {};
+        ::GetWindowTextW(edits[1], buf, 64);
+        EXPECT_EQ(FromWide(buf), c.Exclude);
+    }
+    // Not on another page.
+    Page().SetFilterText(u"", u"");
+    Form->ShowPage(pgSearch);
+    ::PostMessageW(window, WM_CHAR, u'x', 0);
+    Pump();
+    EXPECT_EQ(Page().FilterIncludeText(), u"");
+    Form->ShowPage(pgResults);
+    Page().SetFilterText(u"rep", u"");
+    Tick += 800;
+    Page().FilterTimerTick();
+    EXPECT_EQ(VisibleNames(), (std::vector<std::u16string>{u"report.txt"}));
+}
+
+TEST_F(ResultsPage, TheResultsTabCountsTheRowsShown) {
+    Batch(Fixture());
+    Form->UI_Responsive();
+    EXPECT_EQ(Form->TabCaption(pgResults), u"Results (6)");
+    Page().TypeBoxClick(1, false); // files off
+    Form->UI_Responsive();
+    EXPECT_EQ(Form->TabCaption(pgResults), u"Results (3)");
+    TypeFilter(u"kw");
+    Form->UI_Responsive();
+    EXPECT_EQ(Form->TabCaption(pgResults), u"Results (2)");
+    Page().TypeBoxClick(1, false);
+    TypeFilter(u"");
+    Form->UI_Responsive();
+    EXPECT_EQ(Form->TabCaption(pgResults), u"Results (6)");
+}
+
+// Each drop-down button has its icon in front of it; a click on the icon works the button, and
+// the icon goes with its button when a search for one kind leaves no types to choose from.
+TEST_F(ResultsPage, IconsStandBeforeTheDropDownButtonsAndOpenThem) {
+    Batch(Fixture());
+    for (int which : {0, 1}) {
+        SCOPED_TRACE(which);
+        auto* icon = dynamic_cast<TControl*>(Page().DropDownIcon(which));
+        ASSERT_NE(icon, nullptr);
+        HWND button = static_cast<HWND>(dynamic_cast<TControl*>(Page().DropDownButton(which))->Handle());
+        HWND iconWnd = static_cast<HWND>(icon->Handle());
+        ASSERT_NE(iconWnd, nullptr);
+        EXPECT_TRUE(::IsWindowVisible(iconWnd));
+        RECT ri, rb;
+        ::GetWindowRect(iconWnd, &ri);
+        ASSERT_NE(button, nullptr);
+        ::GetWindowRect(button, &rb);
+        EXPECT_LE(ri.right, rb.left) << "the icon stands before its button";
+        EXPECT_GT(ri.bottom, rb.top);
+        EXPECT_LT(ri.top, rb.bottom);
+        EXPECT_GT(ri.right - ri.left, 8);
+        ::SendMessageW(iconWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+        ::SendMessageW(iconWnd, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+        EXPECT_TRUE(Page().DropDownShown(which));
+        ::SendMessageW(iconWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+        ::SendMessageW(iconWnd, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+        EXPECT_FALSE(Page().DropDownShown(which)) << "a second click closes it";
+    }
+    Page().SearchStarted(false, true, false, false);
+    Pump();
+    EXPECT_FALSE(dynamic_cast<TControl*>(Page().DropDownIcon(0))->Visible());
+    EXPECT_TRUE(dynamic_cast<TControl*>(Page().DropDownIcon(1))->Visible());
 }
 
 } // namespace
