@@ -1,6 +1,7 @@
 // kwensa.exe started the way a user or a script starts it, with a search on its command line: a
 // copy of the program in a folder of the test's own (its settings file beside it) and the user's
 // temporary folder pointed at another, so that no run sees another's settings or leftovers.
+#include "../support/LoopbackHttpServer.h"
 #include "config/StoredPathCounts.h"
 #include "core/CaseFolding.h"
 
@@ -167,6 +168,47 @@ TEST_F(WindowStart, ClosingTheWindowDuringALongSearchEndsTheProgramWithinSeconds
     EXPECT_TRUE(p.EndsWithin(15000)) << "the program still runs after its window was closed";
     EXPECT_EQ(Settings().find(CountKey(everything)), std::string::npos)
         << "the search was over before the close, so the test proved nothing";
+}
+
+// The footer's version check against a server that drips its answer a byte a second: closing the
+// window ends the program at once instead of waiting for the server, and the settings file keeps
+// what was in it.
+TEST_F(WindowStart, ClosingTheWindowDuringAVersionCheckEndsTheProgramAtOnce) {
+    kw::test::TWinsock winsock;
+    kw::test::TLoopbackServer server(kw::test::TLoopbackServer::Answer(200, "OK", std::string(120, 'x')),
+                                     kw::test::svDrip);
+    const std::string url = "VersionCheckURL=http://127.0.0.1:" + std::to_string(server.Port()) + "/";
+    WriteAll(Root + L"app\\Kwensa.dat", "[Settings]\r\n" + url + "\r\n");
+    TWindowProcess p;
+    ASSERT_TRUE(p.Start(Exe, L""));
+    HWND w = p.MainWindow(20000);
+    ASSERT_NE(w, nullptr) << "the window did not appear";
+    // The footer sits at the bottom left: the deepest window there is its label.
+    RECT rc;
+    ::GetClientRect(w, &rc);
+    HWND footer = w;
+    POINT at{rc.left + 30, rc.bottom - 30};
+    for (HWND child; (child = ::ChildWindowFromPointEx(footer, at, CWP_SKIPINVISIBLE)) && child != footer;) {
+        ::MapWindowPoints(footer, child, &at, 1);
+        footer = child;
+    }
+    ASSERT_NE(footer, w);
+    for (int waited = 0; waited < 10000 && server.Requests().empty(); waited += 200) {
+        ::PostMessageW(footer, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        ::PostMessageW(footer, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        ::Sleep(200);
+    }
+    ASSERT_FALSE(server.Requests().empty()) << "the footer's click reached no server";
+    ::Sleep(1500); // a byte or two has dripped in
+
+    const ULONGLONG start = ::GetTickCount64();
+    ::PostMessageW(w, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(p.EndsWithin(15000)) << "the program still runs after its window was closed";
+    EXPECT_LT(::GetTickCount64() - start, 5000u) << "the close waited for the server";
+    EXPECT_EQ(p.ExitCode(), 0u);
+    const std::string after = Settings();
+    EXPECT_NE(after.find(url), std::string::npos) << after;
+    EXPECT_NE(after.find("WindowMaximized="), std::string::npos) << after;
 }
 
 } // namespace
