@@ -111,6 +111,42 @@ bool TAppServices::SaveAll(const TSearchForm& Form, const TWindowSettings& Windo
     return FCatalogue.Settings_Save(Forced, Reload);
 }
 
+void TAppServices::Run(TSettingsAction Action, TSearchForm& Form, TWindowSettings& Window) {
+    FForm = Form;
+    FWindow = Window;
+    switch (Action) {
+    case saFollowKinds:
+        FCatalogue.FollowKinds();
+        break;
+    case saInitSearch:
+        FCatalogue.Init_Search_Settings_UI();
+        break;
+    case saRestoreDefaults:
+        // Restoring saves: the screenshot run leaves the user's file and the controls alone.
+        if (FReadOnly) return;
+        FCatalogue.RestoreDefaultSettings();
+        break;
+    case saRestoreSources:
+        FCatalogue.btnRestoreSourcesClick();
+        break;
+    case saRestoreExcludes:
+        FCatalogue.btnRestoreExcludesClick();
+        break;
+    }
+    Form = FForm;
+    Window = FWindow;
+}
+
+TSettingsButtons TAppServices::Buttons(const TSearchForm& Form, const TWindowSettings& Window) {
+    FForm = Form;
+    FWindow = Window;
+    TSettingsButtons b;
+    b.Changed = FCatalogue.SettingsChanged();
+    b.RestoreSources = FCatalogue.RestoreSourcesVisible();
+    b.RestoreExcludes = FCatalogue.RestoreExcludesVisible();
+    return b;
+}
+
 void TAppServices::ShowMessage(const TUserMessage& Message, std::u16string_view Param) {
     const std::u16string text = Translate(Message.Text, Message.Key, Param);
     ::MessageBoxW(static_cast<HWND>(FOwner), std::wstring(text.begin(), text.end()).c_str(), L"Kwensa",

@@ -48,6 +48,8 @@ public:
     std::u16string Description() override;
     void LoadAll(TSearchForm& Form, TWindowSettings& Window) override;
     bool SaveAll(const TSearchForm& Form, const TWindowSettings& Window, bool Forced, bool Reload) override;
+    void Run(TSettingsAction Action, TSearchForm& Form, TWindowSettings& Window) override;
+    TSettingsButtons Buttons(const TSearchForm& Form, const TWindowSettings& Window) override;
     void SetOwnerWindow(void* Hwnd) override { FOwner = Hwnd; }
 
     // ILanguageSource

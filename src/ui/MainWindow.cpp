@@ -129,6 +129,7 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     TColorPanel* pnlBottom = nullptr;
     THList* hlistButtons = nullptr;
     TGlyphButton *btnStart = nullptr, *btnStop = nullptr, *btnClose = nullptr;
+    TGlyphButton *btnSaveSettings = nullptr, *btnRestoreSettings = nullptr;
     TLabel* lblFooter = nullptr;
     TProgressBar* pbSearch = nullptr;
 
@@ -170,6 +171,15 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     void StopClick();
     void ResetClick();
     void CloseWindow();
+    // The window's stored values as the controls hold them now.
+    TWindowSettings WindowNow();
+    // One of the catalogue's operations on the controls; the changed values go back into them.
+    void RunSettings(TSettingsAction Action);
+    void FollowKinds() { RunSettings(saFollowKinds); }
+    void btnSaveSettingsClick();
+    void btnRestoreSettingsClick();
+    // The text size of the whole window: the custom size when chosen, else the standard one.
+    bool ApplyFontSize();
     void ControlsToForm(TSearchForm& F);
     void FormToControls(const TSearchForm& F);
     void Settings_Load();
@@ -261,6 +271,9 @@ TSearchPagesHooks TMainForm::TImpl::SearchPageHooks() {
     TSearchPagesHooks h;
     h.Owner = [this] { return static_cast<void*>(FWnd); };
     h.IgnoreBoxesChanged = [this] { ResultsPg->RequestBoxesChanged(); };
+    h.KindsChanged = [this] { FollowKinds(); };
+    h.RestoreSources = [this] { RunSettings(saRestoreSources); };
+    h.RestoreExcludes = [this] { RunSettings(saRestoreExcludes); };
     return h;
 }
 
@@ -384,6 +397,13 @@ void TMainForm::TImpl::BuildFrame() {
     btnStart->DefaultButton = true;
     btnStop = &Builder.Button(*hlistButtons, 3, u"Stop search", "Kwensa.button-stop");
     btnStop->SetVisible(false);
+    btnSaveSettings = &Builder.Button(*hlistButtons, 4, u"Save Settings", "Kwensa.button-save-settings");
+    btnSaveSettings->SetVisible(false);
+    btnSaveSettings->OnClick = [this] { btnSaveSettingsClick(); };
+    btnRestoreSettings = &Builder.Button(*hlistButtons, 5, u"Restore Default Settings",
+                                         "Kwensa.button-restore-default-settings");
+    btnRestoreSettings->SetVisible(false);
+    btnRestoreSettings->OnClick = [this] { btnRestoreSettingsClick(); };
     btnClose->OnClick = [this] { CloseWindow(); };
     btnStart->OnClick = [this] { StartClick(); };
     btnStop->OnClick = [this] { StopClick(); };
@@ -456,7 +476,7 @@ void TMainForm::TImpl::FormResize() {
     pnlBottom->SetBounds(b, H - b - bottomH, inner, bottomH);
     const int pad = Theme.S(12);
     const TButtonMetrics bm = BottomButtonMetrics(screenW, PPIRate(Theme.Dpi()), false);
-    for (TGlyphButton* btn : {btnStart, btnStop, btnClose}) {
+    for (TGlyphButton* btn : {btnStart, btnStop, btnClose, btnSaveSettings, btnRestoreSettings}) {
         btn->SetHeight(bm.Height);
         const TButtonMetrics m = BottomButtonMetrics(screenW, PPIRate(Theme.Dpi()), btn->DefaultButton);
         btn->UpdateWidth(Theme.S(20), m.MinWidth, m.MaxWidth);
@@ -663,13 +683,18 @@ void TMainForm::TImpl::ShowPage(int Page) {
 
 void TMainForm::TImpl::UI_Responsive() {
     if (!FSettingsLoaded || FClosing || FInResponsive || !FWnd) return;
+    // A new text size re-measures everything and comes back here.
+    if (ApplyFontSize()) return;
     TDeferWindows defer(Theme);
     FInResponsive = true;
     TSearchForm form;
-    SearchPg.ControlsToForm(form);
-    TWindowSettings win;
-    SettingsPg.ControlsToWindow(win);
+    ControlsToForm(form);
+    const TWindowSettings win = WindowNow();
+    const TSettingsButtons buttons = Settings().Buttons(form, win);
     TWindowState state;
+    state.SettingsChanged = buttons.Changed;
+    state.SourcesDiffer = buttons.RestoreSources;
+    state.ExcludesDiffer = buttons.RestoreExcludes;
     state.AppState = Session->AppState();
     state.ActivePage = static_cast<TPageIndex>(ActivePage());
     state.SavedSearches = static_cast<int>(SavedPg.Names().size());
@@ -693,6 +718,8 @@ void TMainForm::TImpl::UI_Responsive() {
     }
     btnStart->SetVisible(shown.Start);
     btnStop->SetVisible(shown.Stop);
+    btnSaveSettings->SetVisible(shown.SaveSettings);
+    btnRestoreSettings->SetVisible(shown.RestoreSettings);
     pbSearch->SetVisible(shown.Progress);
 
     for (TWindowPage* p : {static_cast<TWindowPage*>(&SearchPg), static_cast<TWindowPage*>(&SettingsPg)})
@@ -898,7 +925,10 @@ void TMainForm::TImpl::ResetClick() {
     if (Session->AppState() == asSearching) return;
     Results().Clear();
     LogPg.Clear();
-    SearchPg.ClearTerms();
+    // Every option and path as a new window has it, and the results' filters with them.
+    RunSettings(saInitSearch);
+    ResultsPg->SetFilterText(u"", u"");
+    ResultsPg->ChooseSort(sortName1);
     Session->SetAppState(asPreSearch);
     ShowFooterCheck();
     UI_Responsive();
@@ -926,6 +956,51 @@ void TMainForm::TImpl::CloseWindow() {
 }
 
 // ---- Form binding ---------------------------------------------------------------------------------
+
+TWindowSettings TMainForm::TImpl::WindowNow() {
+    // FWin holds what the controls do not: the computed defaults of the settings-changed test.
+    TWindowSettings w = FWin;
+    ControlsToWindow(w);
+    return w;
+}
+
+void TMainForm::TImpl::RunSettings(TSettingsAction Action) {
+    if (!FSettingsLoaded || Session->AppState() == asSearching) return;
+    TSearchForm f;
+    ControlsToForm(f);
+    TWindowSettings w = WindowNow();
+    Settings().Run(Action, f, w);
+    if (Action == saFollowKinds || Action == saRestoreSources || Action == saRestoreExcludes) {
+        SearchPg.PathsToControls(f);
+    } else {
+        FormToControls(f);
+        SettingsPg.WindowToControls(w);
+    }
+    FWin.FHideTipsDefVal = w.FHideTipsDefVal;
+    UI_Responsive();
+}
+
+void TMainForm::TImpl::btnSaveSettingsClick() {
+    Settings_Save(true, true);
+    ShowPage(pgSearch);
+    if (FTabButtons[pgResults]->Visible()) ShowPage(pgResults);
+}
+
+void TMainForm::TImpl::btnRestoreSettingsClick() {
+    RunSettings(saRestoreDefaults);
+    SettingsPg.SetColorModeChoice(cmSystem);
+    FollowKinds();
+}
+
+bool TMainForm::TImpl::ApplyFontSize() {
+    const TWindowSettings w = WindowNow();
+    const int points = w.chkUseCustomFontSize ? w.trackFontSize : 9;
+    if (points == Theme.FontSize()) return false;
+    Theme.SetFontSize(points);
+    ApplyColors();
+    UI_Translate();
+    return true;
+}
 
 void TMainForm::TImpl::ControlsToForm(TSearchForm& F) {
     SearchPg.ControlsToForm(F);
@@ -971,6 +1046,9 @@ void TMainForm::TImpl::Settings_Load() {
         if (languages[i].first == cur) current = static_cast<int>(i);
     SettingsPg.SetLanguages(std::move(languages), current);
     FWin.FDefaultTranslationIdx = current;
+    FWin.lbTranslationsIndex = current;
+    // The results' filter boxes as stored (or emptied).
+    ResultsPg->SetFilterText(FWin.edtFilterInclude, FWin.edtFilterExclude);
     SavedPg.Refresh();
 }
 
@@ -1246,7 +1324,11 @@ void* TMainForm::ControlHandle(std::string_view Key) const {
     while (!stack.empty()) {
         auto [b, page] = stack.back();
         stack.pop_back();
-        if (auto* c = dynamic_cast<TControl*>(b); c && c != FImpl.get() && c->Key() == Key) {
+        // Controls without a key (the registry type names) by their text.
+        auto* c = dynamic_cast<TControl*>(b);
+        const bool named =
+            c && (c->Key().empty() ? c->Text() == std::u16string(Key.begin(), Key.end()) : c->Key() == Key);
+        if (c && c != FImpl.get() && named) {
             FImpl->EnsurePage(page);
             if (page >= 0)
                 FImpl->FTabLists[static_cast<std::size_t>(page)]->NeedWindowsDownTo(

@@ -1,9 +1,13 @@
 // The Search and Ignore pages.
 #include "ui/SearchPages.h"
 
-#include "platform/win32/Win32Search.h"
+#include "config/SettingsCatalogue.h"
+
+#include <windows.h>
 
 #include <shobjidl.h>
+
+#include <utility>
 
 namespace kw::ui {
 
@@ -11,12 +15,23 @@ void TSearchPages::Build(TPage& Search) {
     AddPage(Search);
     TTheme& theme = FB.Theme;
     TVList& v = Search.Content;
-    FB.Heading(v, 10, u"Search for", "Kwensa.caption-search-for");
+    lblSearchFor = &FB.Heading(v, 10, u"Search for", "Kwensa.caption-search-for");
+    // Back to every kind, and the path boxes follow.
+    lblSearchFor->OnClick = [this] {
+        for (TCheckBox* c : {chkFiles, chkFolders, chkKeys, chkEntries})
+            c->SetChecked(true);
+        FHooks.KindsChanged();
+    };
     THList& kinds = FB.Row(v, 11);
     chkFiles = &FB.Check(kinds, 1, u"Files", "Kwensa.search-files");
     chkFolders = &FB.Check(kinds, 2, u"Folders", "Kwensa.search-folders");
     chkKeys = &FB.Check(kinds, 3, u"Registry keys", "Kwensa.search-keys");
     chkEntries = &FB.Check(kinds, 4, u"Registry entries", "Kwensa.search-entries");
+    // The tags by which a modified click keeps one kind alone.
+    const std::pair<TCheckBox*, int> kindTags[] = {
+        {chkFolders, 1}, {chkFiles, 2}, {chkKeys, 3}, {chkEntries, 4}};
+    for (const auto& [box, tag] : kindTags)
+        box->OnClick = [this, box = box, tag = tag] { KindReleased(*box, tag); };
 
     FB.Heading(v, 20, u"Search terms", "Kwensa.caption-search-terms");
     lblSearchTip = &FB.Tip(v, 21,
@@ -32,6 +47,7 @@ void TSearchPages::Build(TPage& Search) {
     chkProximity = &FB.Check(*hlistLogic, 3, u"Proximity search, at most this many words apart:",
                              "Kwensa.search-proximity");
     edtProximity = &FB.Edit(*hlistLogic, 4, 50);
+    chkProximity->OnClick = [this] { FHooks.KindsChanged(); };
     lblOrTip = &FB.Tip(v, 32, u"A result needs to match one of the terms.", "Kwensa.search-or-tip");
     lblAndTip = &FB.Tip(v, 33, u"A result needs to match every term.", "Kwensa.search-and-tip");
 
@@ -44,9 +60,9 @@ void TSearchPages::Build(TPage& Search) {
     THList& srcButtons = FB.Row(sources, 3);
     TGlyphButton& browse = FB.Button(srcButtons, 1, u"Add a folder...", "Kwensa.button-add-folder");
     browse.OnClick = [this] { BrowseFolder(*memSources); };
-    TGlyphButton& restore =
-        FB.Button(srcButtons, 2, u"Restore the default paths", "Kwensa.button-restore-paths");
-    restore.OnClick = [this] { memSources->SetLines(DefaultStartPaths()); };
+    btnRestoreSources =
+        &FB.Button(srcButtons, 2, u"Restore default paths", "Kwensa.button-restore-search-paths");
+    btnRestoreSources->OnClick = [this] { FHooks.RestoreSources(); };
 
     TVList& natural = FB.Section(v, 50);
     sectNatural = &natural;
@@ -55,6 +71,8 @@ void TSearchPages::Build(TPage& Search) {
         &FB.Check(natural, 2, u"Ignore special characters between words", "Kwensa.natural-chars");
     chkIgnoreAccents = &FB.Check(natural, 3, u"Ignore accent characters", "Kwensa.natural-accents");
     chkLemmatize = &FB.Check(natural, 4, u"Ignore derived words and conjugations", "Kwensa.natural-derived");
+    for (TCheckBox* c : {chkIgnoreSpecialChars, chkIgnoreAccents, chkLemmatize})
+        c->OnClick = [this] { FHooks.KindsChanged(); };
 
     TVList& files = FB.Section(v, 60);
     sectFiles = &files;
@@ -110,6 +128,9 @@ void TSearchPages::Build(TPage& Search) {
         chkTypes[static_cast<std::size_t>(i)] = &FB.Ctl<TCheckBox>(i < 4 ? *hlistTypes1 : *hlistTypes2, i);
         chkTypes[static_cast<std::size_t>(i)]->SetRawText(typeNames[i]);
     }
+    static constexpr int typeTags[8] = {1, 2, 3, 20, 21, 4, 23, 24};
+    for (std::size_t i = 0; i < 8; ++i)
+        chkTypes[i]->OnClick = [this, i] { EntryTypeReleased(*chkTypes[i], typeTags[i]); };
 }
 
 void TSearchPages::BuildIgnore(TPage& Ignore) {
@@ -134,9 +155,38 @@ void TSearchPages::BuildIgnore(TPage& Ignore) {
     THList& buttons = FB.Row(v, 6);
     TGlyphButton& browse = FB.Button(buttons, 1, u"Add a folder...", "Kwensa.button-add-folder");
     browse.OnClick = [this] { BrowseFolder(*memExclude); };
-    TGlyphButton& restore =
-        FB.Button(buttons, 2, u"Restore the default paths", "Kwensa.button-restore-paths");
-    restore.OnClick = [this] { memExclude->SetLines(DefaultExcludePaths()); };
+    btnRestoreExcludes =
+        &FB.Button(buttons, 2, u"Restore default values", "Kwensa.button-restore-default-values");
+    btnRestoreExcludes->OnClick = [this] { FHooks.RestoreExcludes(); };
+}
+
+void TSearchPages::KindReleased(TCheckBox& Box, int Tag) {
+    if (Box.ReleaseModified()) {
+        TSearchForm f;
+        SelectOnlyKind(f, Tag);
+        chkFolders->SetChecked(f.chkFolders);
+        chkFiles->SetChecked(f.chkFiles);
+        chkKeys->SetChecked(f.chkKeys);
+        chkEntries->SetChecked(f.chkEntries);
+    }
+    FHooks.KindsChanged();
+}
+
+void TSearchPages::EntryTypeReleased(TCheckBox& Box, int Tag) {
+    if (!Box.ReleaseModified()) return;
+    TSearchForm f;
+    SelectOnlyEntryType(f, Tag);
+    const bool types[8] = {f.chkEntryTypeRegStr, f.chkEntryTypeRegSez, f.chkEntryTypeRegSmz,
+                           f.chkEntryTypeRegDwr, f.chkEntryTypeRegQwr, f.chkEntryTypeRegBin,
+                           f.chkEntryTypeRegLnk, f.chkEntryTypeRegNon};
+    for (std::size_t i = 0; i < 8; ++i)
+        chkTypes[i]->SetChecked(types[i]);
+}
+
+void TSearchPages::PathsToControls(const TSearchForm& F) {
+    // Set only on a change: each set moves the caret and redraws the box.
+    if (memSources->Lines() != F.memSources) memSources->SetLines(F.memSources);
+    if (memExclude->Lines() != F.memExclude) memExclude->SetLines(F.memExclude);
 }
 
 void TSearchPages::BrowseFolder(TEditBox& Target) {
@@ -263,6 +313,8 @@ void TSearchPages::ApplyShown(const TShownParts& S) {
     lblAndTip->SetVisible(S.AndTip);
     lblSearchTip->SetVisible(S.Tips);
     lblIgnoreTip->SetVisible(S.Tips);
+    btnRestoreSources->SetVisible(S.RestoreSources);
+    btnRestoreExcludes->SetVisible(S.RestoreExcludes);
     sectFiles->SetVisible(S.FileOptions);
     sectEntries->SetVisible(S.EntryOptions);
     hlistSize->SetVisible(S.SizeRow);

@@ -32,7 +32,6 @@ void TSettingsPage::Build(TPage& Page) {
     THList& font = FB.Row(v, 19);
     chkUseCustomFontSize = &FB.Check(font, 1, u"Use a custom font size", "Kwensa.options-custom-font-size");
     edtFontSize = &FB.Edit(font, 2, 50);
-    edtFontSize->OnChange = nullptr;
 
     FB.Heading(v, 20, u"Colour mode", "Kwensa.caption-color-mode");
     rdDarkModeSystem = &FB.Radio(v, 21, 3, u"Use the system setting", "Kwensa.options-dark-system");
@@ -61,8 +60,8 @@ void TSettingsPage::Build(TPage& Page) {
         l.WordWrap = false;
         l.SetText(Text, Key);
         l.SetBounds(0, 0, theme.S(330), theme.S(20));
+        // Each change is weighed by the settings-changed test.
         Box = &FB.Edit(row, 2, 90);
-        Box->OnChange = nullptr;
     };
     limit(31, u"Stop the search after this many seconds:", "Kwensa.limit-seconds", edtMaxSeconds);
     limit(32, u"Stop after this many results:", "Kwensa.limit-results", edtMaxResults);

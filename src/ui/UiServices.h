@@ -22,6 +22,26 @@ inline std::u16string EnglishText(std::u16string_view English, std::string_view)
     return std::u16string(English);
 }
 
+// The catalogue's operations on the form and the window's values as the controls hold them.
+enum TSettingsAction : unsigned char {
+    // Untouched path boxes follow the chosen kinds (a saved path list is left alone).
+    saFollowKinds,
+    // "Reset search": every search option and path back to its initial value.
+    saInitSearch,
+    // "Restore Default Settings": the general options and limits back, then saved.
+    saRestoreDefaults,
+    // The buttons under the path boxes: the defaults that fit the chosen kinds.
+    saRestoreSources,
+    saRestoreExcludes,
+};
+
+// What the Settings page and the path boxes offer to restore.
+struct TSettingsButtons {
+    bool Changed = false;         // some general option differs from its default
+    bool RestoreSources = false;  // the start paths differ from the defaults of the kinds
+    bool RestoreExcludes = false; // likewise the exclude paths
+};
+
 // One named value of the settings file; reads never fail (the default applies).
 class ISettingsSource {
 public:
@@ -37,6 +57,8 @@ public:
     virtual void LoadAll(TSearchForm& Form, TWindowSettings& Window) = 0;
     virtual bool SaveAll(const TSearchForm& Form, const TWindowSettings& Window, bool Forced,
                          bool Reload) = 0;
+    virtual void Run(TSettingsAction Action, TSearchForm& Form, TWindowSettings& Window) = 0;
+    virtual TSettingsButtons Buttons(const TSearchForm& Form, const TWindowSettings& Window) = 0;
     // The window that owns messages about the file (the write-error box); null while there is none.
     virtual void SetOwnerWindow(void* /*Hwnd*/) {}
 };

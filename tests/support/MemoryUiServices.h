@@ -76,7 +76,57 @@ public:
         Save("DarkMode", Number(Window.DarkMode == dmAlways ? 2 : Window.DarkMode == dmNever ? 3 : 1));
         return true;
     }
+    // The catalogue's rules over fixed defaults: one drive, no saved path lists.
+    void Run(TSettingsAction Action, TSearchForm& Form, TWindowSettings& Window) override {
+        ++FRuns[Action];
+        switch (Action) {
+        case saInitSearch:
+            InitSearchOptions(Form, Window);
+            Form.memSources.clear();
+            Form.memExclude.clear();
+            break;
+        case saRestoreDefaults:
+            Form.chkHideBadRegHits = true;
+            Window.chkSaveWindowPos = Window.chkSaveSearch = Window.chkSaveSearchEx = false;
+            Window.chkSaveIgnore = Window.chkUseBigSearch = Window.chkUseCustomFontSize = false;
+            Window.chkUseNormalWindow = Window.chkHideCounts = Window.chkHideTips = false;
+            Window.DarkMode = dmSystem;
+            Window.DblClickMode = dcOpenFile;
+            Window.trackFontSize = 9;
+            Form.edtMaxSeconds = u"120";
+            Form.edtMaxResults = u"999";
+            Form.edtMaxTimePerFile = u"9";
+            Form.edtMaxSizeDoc = u"30 MB";
+            Form.edtMaxSizeZip = u"600 MB";
+            Form.memSources.clear();
+            Form.memExclude.clear();
+            SaveAll(Form, Window, false, false);
+            break;
+        case saRestoreSources:
+            Form.memSources.clear();
+            break;
+        case saRestoreExcludes:
+            Form.memExclude.clear();
+            break;
+        case saFollowKinds:
+            break;
+        }
+        FollowObjectKinds(Form, Form.memSources, SourcesALL, u"C:\\", DefaultIncludesREG);
+        FollowObjectKinds(Form, Form.memExclude, ExcludesALL, u"C:\\$Recycle.Bin\\", DefaultExcludesREG);
+    }
+    TSettingsButtons Buttons(const TSearchForm& Form, const TWindowSettings& Window) override {
+        TSettingsButtons b;
+        b.Changed = SettingsDiffer(Form, Window);
+        b.RestoreSources =
+            PathsDifferFromKinds(Form, Form.memSources, SourcesALL, u"C:\\", DefaultIncludesREG);
+        b.RestoreExcludes = PathsDifferFromKinds(Form, Form.memExclude, ExcludesALL, u"C:\\$Recycle.Bin\\",
+                                                 DefaultExcludesREG);
+        return b;
+    }
+    const std::u16string SourcesALL = std::u16string(u"C:\\\r\n") + DefaultIncludesREG;
+    const std::u16string ExcludesALL = std::u16string(u"C:\\$Recycle.Bin\\\r\n") + DefaultExcludesREG;
     std::map<std::string, std::u16string> FValues;
+    std::map<TSettingsAction, int> FRuns;
 
 private:
     static std::u16string Flag(bool B) { return B ? u"1" : u"0"; }

@@ -298,6 +298,33 @@ TEST(Visibility, ClosingWindowOffersNoStop) {
     EXPECT_FALSE(s.Stop);
 }
 
+TEST(Visibility, SettingsButtonsShowOnTheSettingsPageOnlyForAChangeAndNeverDuringASearch) {
+    struct {
+        const char* Label;
+        TAppState State;
+        TPageIndex Active;
+        bool Changed;
+        bool Save, Restore, Start;
+    } cases[] = {
+        {"unchanged settings: nothing to save", asPreSearch, pgSettings, false, false, false, false},
+        {"changed, on the Settings page: save and restore", asPreSearch, pgSettings, true, true, true, false},
+        {"changed, on the Search page: start instead", asPreSearch, pgSearch, true, false, false, true},
+        {"changed, after a search on its page", asResults, pgSettings, true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        TSearchForm f;
+        TWindowSettings w;
+        TWindowState st;
+        st.AppState = c.State;
+        st.ActivePage = c.Active;
+        st.SettingsChanged = c.Changed;
+        const TShownParts s = ShownParts(f, w, st);
+        EXPECT_EQ(s.SaveSettings, c.Save) << c.Label;
+        EXPECT_EQ(s.RestoreSettings, c.Restore) << c.Label;
+        EXPECT_EQ(s.Start, c.Start) << c.Label;
+    }
+}
+
 TEST(Visibility, CountLinesSkipsBlankLines) {
     EXPECT_EQ(CountLines({}), 0);
     EXPECT_EQ(CountLines({u"", u" ", u"\t"}), 0);

@@ -380,6 +380,8 @@ bool TControl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t 
         if (!FMouseDown) return false;
         FMouseDown = false;
         ::ReleaseCapture();
+        FReleaseModified =
+            (WParam & (MK_SHIFT | MK_CONTROL | MK_RBUTTON | MK_MBUTTON)) != 0 || ::GetKeyState(VK_MENU) < 0;
         POINT pt{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
         RECT rc;
         ::GetClientRect(FWnd, &rc);
@@ -391,6 +393,7 @@ bool TControl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t 
         return true;
     case WM_KEYUP:
         if ((WParam == VK_SPACE || WParam == VK_RETURN) && FEnabled && WantsFocus()) {
+            FReleaseModified = false;
             MouseUp(true);
             return true;
         }

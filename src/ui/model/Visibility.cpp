@@ -54,6 +54,10 @@ TShownParts ShownParts(const TSearchForm& F, const TWindowSettings& W, const TWi
     r.Start = !searching && startPage;
     r.Stop = !r.Start && searching && !S.Closing;
     r.Progress = searching && S.ShowProgress;
+    r.SaveSettings = !searching && a == pgSettings && S.SettingsChanged;
+    r.RestoreSettings = r.SaveSettings && S.SettingsChanged;
+    r.RestoreSources = S.SourcesDiffer;
+    r.RestoreExcludes = S.ExcludesDiffer;
     r.Locked = searching;
     r.BoxHeight96 = W.chkUseBigSearch ? 300 : 150;
     return r;

@@ -21,6 +21,9 @@ struct TWindowState {
     // The session shows its progress bar (a search with a known amount of work).
     bool ShowProgress = false;
     bool Closing = false;
+    // The settings-changed test, and whether the path boxes differ from the defaults of the kinds.
+    bool SettingsChanged = false;
+    bool SourcesDiffer = false, ExcludesDiffer = false;
 };
 
 struct TShownParts {
@@ -38,6 +41,9 @@ struct TShownParts {
     // Settings page.
     bool FontSizeBox = false;
     bool StandardFrame = false;
+    bool SaveSettings = false, RestoreSettings = false;
+    // The restore buttons under the start and exclude paths.
+    bool RestoreSources = false, RestoreExcludes = false;
     // The frame.
     std::array<bool, pgCount> Tabs{};
     bool Start = false, Stop = false, Progress = false;
