@@ -199,18 +199,21 @@ bool TAppServices::Load(const std::u16string& Name, TSearchForm& Form) {
     return true;
 }
 
-void TAppServices::Save(const std::u16string& Name, const TSearchForm& Form) {
-    if (FReadOnly) return;
+bool TAppServices::Save(const std::u16string& Name, const TSearchForm& Form) {
+    if (FReadOnly) return false;
     switch (FSaved.SavedSearch_Save(Name, Form)) {
+    case ssrSaved:
+        return true;
     case ssrDuplicate:
         ShowMessage(MsgDuplicateSavedSearch);
-        break;
+        return false;
     case ssrBadName:
         ShowMessage(MsgSavedNameLength);
-        break;
-    default:
-        break;
+        return false;
+    case ssrWriteFailed:
+        return false;
     }
+    return false;
 }
 
 void TAppServices::Delete(const std::u16string& Name) {

@@ -60,7 +60,7 @@ public:
     // ISavedSearches
     std::vector<std::u16string> Names() override;
     bool Load(const std::u16string& Name, TSearchForm& Form) override;
-    void Save(const std::u16string& Name, const TSearchForm& Form) override;
+    bool Save(const std::u16string& Name, const TSearchForm& Form) override;
     void Delete(const std::u16string& Name) override;
 
     // IAboutSource: this computer's and program's texts, in the current language.

@@ -15,6 +15,11 @@ void TSearchPages::Build(TPage& Search) {
     AddPage(Search);
     TTheme& theme = FB.Theme;
     TVList& v = Search.Content;
+    lblAdminTip = &FB.Tip(v, 5,
+                          u"Tip: The program is running without administrator rights, so some folders and "
+                          u"registry keys cannot be searched. To search everything, start the program with "
+                          u"Right Click > Run As Administrator.",
+                          "Kwensa.tip-admin");
     lblSearchFor = &FB.Heading(v, 10, u"Search for", "Kwensa.caption-search-for");
     // Back to every kind, and the path boxes follow.
     lblSearchFor->OnClick = [this] {
@@ -34,10 +39,12 @@ void TSearchPages::Build(TPage& Search) {
         box->OnClick = [this, box = box, tag = tag] { KindReleased(*box, tag); };
 
     FB.Heading(v, 20, u"Search terms", "Kwensa.caption-search-terms");
-    lblSearchTip = &FB.Tip(v, 21,
-                           u"One term per line: words, file masks such as *.zip, or regular expressions "
-                           u"between slashes. Press Ctrl+Enter to start.",
-                           "Kwensa.search-tip");
+    lblSearchTip =
+        &FB.Tip(v, 21,
+                u"Tip: You can enter multiple search terms, one per line. Use * and ? as wildcards "
+                u"(for example *.zip), or write a regular expression between slashes (for example "
+                u"/report.*2024/).",
+                "Kwensa.tip-search");
     memSearch = &FB.Memo(v, 22);
 
     lblLogicCaption = &FB.Heading(v, 30, u"Search logic", "Kwensa.caption-search-logic");
@@ -48,8 +55,22 @@ void TSearchPages::Build(TPage& Search) {
                              "Kwensa.search-proximity");
     edtProximity = &FB.Edit(*hlistLogic, 4, 50);
     chkProximity->OnClick = [this] { FHooks.KindsChanged(); };
-    lblOrTip = &FB.Tip(v, 32, u"A result needs to match one of the terms.", "Kwensa.search-or-tip");
-    lblAndTip = &FB.Tip(v, 33, u"A result needs to match every term.", "Kwensa.search-and-tip");
+    lblOrTip =
+        &FB.Tip(v, 32,
+                u"In this search logic mode, an item is considered a match if it is matching any of the "
+                u"given search terms.",
+                "Kwensa.search-logic-or-tip");
+    lblAndTip =
+        &FB.Tip(v, 33,
+                u"In this search logic mode, an item is considered a match only if it is matching all "
+                u"of the given search terms.",
+                "Kwensa.search-logic-and-tip");
+    lblAndProximityTip =
+        &FB.Tip(v, 34,
+                u"Tip: With proximity search on, an item is considered a match only if it "
+                u"contains all of the given search terms with at most the chosen number of words "
+                u"between them.",
+                "Kwensa.search-logic-and-proximity");
 
     TVList& sources = FB.Section(v, 40);
     sectSources = &sources;
@@ -69,8 +90,18 @@ void TSearchPages::Build(TPage& Search) {
     FB.Heading(natural, 1, u"Natural search", "Kwensa.caption-natural");
     chkIgnoreSpecialChars =
         &FB.Check(natural, 2, u"Ignore special characters between words", "Kwensa.natural-chars");
-    chkIgnoreAccents = &FB.Check(natural, 3, u"Ignore accent characters", "Kwensa.natural-accents");
-    chkLemmatize = &FB.Check(natural, 4, u"Ignore derived words and conjugations", "Kwensa.natural-derived");
+    lblNaturalCharsTip = &FB.Tip(natural, 3,
+                                 u"Tip: A search term \"cute cat\" will now also match a filename such as "
+                                 u"\"cute-cat\" or \"cute_cat\"",
+                                 "Kwensa.natural-search-special-chars-tip");
+    chkIgnoreAccents = &FB.Check(natural, 4, u"Ignore accent characters", "Kwensa.natural-accents");
+    lblNaturalAccentsTip =
+        &FB.Tip(natural, 5, u"Tip: A search term \"Cafe\" will now also match a filename such as \"Café\"",
+                "Kwensa.natural-search-accent-chars-tip");
+    chkLemmatize = &FB.Check(natural, 6, u"Ignore derived words and conjugations", "Kwensa.natural-derived");
+    lblNaturalDerivedTip =
+        &FB.Tip(natural, 7, u"Tip: A search term \"run\" will now also match a filename such as \"running\"",
+                "Kwensa.natural-search-lemmatize-tip");
     for (TCheckBox* c : {chkIgnoreSpecialChars, chkIgnoreAccents, chkLemmatize})
         c->OnClick = [this] { FHooks.KindsChanged(); };
 
@@ -137,8 +168,13 @@ void TSearchPages::BuildIgnore(TPage& Ignore) {
     AddPage(Ignore);
     TVList& v = Ignore.Content;
     FB.Heading(v, 1, u"Ignore results that contain", "Kwensa.caption-ignore");
-    lblIgnoreTip = &FB.Tip(v, 2, u"One term per line. Results that match an ignore term are left out.",
-                           "Kwensa.ignore-tip");
+    lblIgnoreTip =
+        &FB.Tip(v, 2,
+                u"Tip: You can enter multiple search terms, one per line. If an item matches any of "
+                u"these search terms, it will be ignored from the search.<br><br>For example, adding "
+                u"\"Windows\" here will make the search to skip any data containing that word. Also "
+                u"supports Regular Expressions and wildcards.",
+                "Kwensa.tip-ignore");
     memIgnore = &FB.Memo(v, 3);
     memIgnore->OnChange = [this] {
         if (FB.Changed) FB.Changed();
@@ -311,6 +347,11 @@ void TSearchPages::ApplyShown(const TShownParts& S) {
     edtProximity->SetVisible(S.ProximityBox);
     lblOrTip->SetVisible(S.OrTip);
     lblAndTip->SetVisible(S.AndTip);
+    lblAndProximityTip->SetVisible(S.AndProximityTip);
+    lblNaturalCharsTip->SetVisible(S.NaturalCharsTip);
+    lblNaturalAccentsTip->SetVisible(S.NaturalAccentsTip);
+    lblNaturalDerivedTip->SetVisible(S.NaturalDerivedTip);
+    lblAdminTip->SetVisible(S.AdminTip);
     lblSearchTip->SetVisible(S.Tips);
     lblIgnoreTip->SetVisible(S.Tips);
     btnRestoreSources->SetVisible(S.RestoreSources);

@@ -66,7 +66,8 @@ private:
     void KindReleased(TCheckBox& Box, int Tag);
     void EntryTypeReleased(TCheckBox& Box, int Tag);
     TSearchPagesHooks FHooks;
-    TLabel* lblSearchFor = nullptr;
+    TLabel *lblSearchFor = nullptr, *lblAdminTip = nullptr, *lblAndProximityTip = nullptr;
+    TLabel *lblNaturalCharsTip = nullptr, *lblNaturalAccentsTip = nullptr, *lblNaturalDerivedTip = nullptr;
     TGlyphButton *btnRestoreSources = nullptr, *btnRestoreExcludes = nullptr;
     TCheckBox *chkFiles = nullptr, *chkFolders = nullptr, *chkKeys = nullptr, *chkEntries = nullptr;
     TEditBox *memSearch = nullptr, *memSources = nullptr;

@@ -79,7 +79,8 @@ public:
     virtual ~ISavedSearches() = default;
     virtual std::vector<std::u16string> Names() = 0;
     virtual bool Load(const std::u16string& Name, TSearchForm& Form) = 0;
-    virtual void Save(const std::u16string& Name, const TSearchForm& Form) = 0;
+    // False when nothing was stored (a name taken: the store has told the user).
+    virtual bool Save(const std::u16string& Name, const TSearchForm& Form) = 0;
     virtual void Delete(const std::u16string& Name) = 0;
 };
 

@@ -159,7 +159,9 @@ public:
         Form = it->second;
         return true;
     }
-    void Save(const std::u16string& Name, const TSearchForm& Form) override { FForms[Name] = Form; }
+    bool Save(const std::u16string& Name, const TSearchForm& Form) override {
+        return FForms.emplace(Name, Form).second;
+    }
     void Delete(const std::u16string& Name) override { FForms.erase(Name); }
     std::map<std::u16string, TSearchForm> FForms;
 };

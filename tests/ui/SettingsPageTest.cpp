@@ -22,26 +22,10 @@ class SettingsPage : public TWindowOverFiles {
 protected:
     SettingsPage() : TWindowOverFiles("kw_ui_settings_") {}
     void Opened() override { Form->ShowPage(pgSettings); }
-    void Click(std::string_view Key, WPARAM Modifiers = 0) {
-        HWND w = static_cast<HWND>(Form->ControlHandle(Key));
-        ASSERT_NE(w, nullptr) << Key;
-        ASSERT_TRUE(::IsWindowVisible(w)) << Key;
-        ::SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON | Modifiers, MAKELPARAM(4, 4));
-        ::SendMessageW(w, WM_LBUTTONUP, Modifiers, MAKELPARAM(4, 4));
-        Form->ProcessMessages();
-    }
-    bool Shown(std::string_view Key) {
-        HWND w = static_cast<HWND>(Form->ControlHandle(Key));
-        return w && ::IsWindowVisible(w);
-    }
     int Height(std::string_view Key) {
         RECT r{};
         ::GetWindowRect(static_cast<HWND>(Form->ControlHandle(Key)), &r);
         return r.bottom - r.top;
-    }
-    TSearchForm FormNow() {
-        Form->ControlsToForm();
-        return Form->Session().Form;
     }
     static bool HasRegistryLine(const std::vector<std::u16string>& Lines) {
         for (const auto& l : Lines)

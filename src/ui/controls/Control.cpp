@@ -281,6 +281,9 @@ void TControl::SetRawText(std::u16string_view Text) {
 void TControl::Retranslate() {
     if (FKey.empty() && FEnglish.empty()) return;
     std::u16string t = FKey.empty() ? FEnglish : FTheme.Tr(FEnglish, FKey);
+    // The translations mark line breaks as in their web pages.
+    for (std::size_t p; (p = t.find(u"<br>")) != std::u16string::npos;)
+        t.replace(p, 4, u"\r\n");
     if (t == FText) return;
     FText = std::move(t);
     TextChanged();
