@@ -89,9 +89,13 @@ void TAppServices::Save(std::string_view Name, std::u16string_view Value) {
 std::u16string TAppServices::Description() {
     if (FFile.FSettingsFile.empty()) return {};
     std::u16string text = FFile.FSettingsFile;
-    if (const auto warn = FFile.SettingsFileWarningPath())
-        text += u"\r\n" + Translate(MsgSettingsFileWarning.Text, MsgSettingsFileWarning.Key, *warn);
     return text;
+}
+
+std::u16string TAppServices::SettingsFileWarning() {
+    const auto warn = FFile.SettingsFileWarningPath();
+    return warn ? Translate(MsgSettingsFileWarning.Text, MsgSettingsFileWarning.Key, *warn)
+                : std::u16string();
 }
 
 void TAppServices::LoadAll(TSearchForm& Form, TWindowSettings& Window) {

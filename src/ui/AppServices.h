@@ -46,6 +46,7 @@ public:
     std::u16string Load(std::string_view Name, std::u16string_view Default) override;
     void Save(std::string_view Name, std::u16string_view Value) override;
     std::u16string Description() override;
+    std::u16string SettingsFileWarning() override;
     void LoadAll(TSearchForm& Form, TWindowSettings& Window) override;
     bool SaveAll(const TSearchForm& Form, const TWindowSettings& Window, bool Forced, bool Reload) override;
     void Run(TSettingsAction Action, TSearchForm& Form, TWindowSettings& Window) override;

@@ -1141,7 +1141,7 @@ void TMainForm::TImpl::Settings_Save(bool Forced, bool Reload) {
 }
 
 void TMainForm::TImpl::UI_Init_SettingsFileInfo() {
-    SettingsPg.SetSettingsFileText(Settings().Description());
+    SettingsPg.SetSettingsFileText(Settings().Description(), Settings().SettingsFileWarning());
 }
 
 // ---- ISearchView ----------------------------------------------------------------------------------

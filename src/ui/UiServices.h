@@ -50,6 +50,9 @@ public:
     virtual void Save(std::string_view Name, std::u16string_view Value) = 0;
     // The text of the settings-file box on the Settings page (where the file is, the mode).
     virtual std::u16string Description() = 0;
+    // Why the settings file beside the program is not the one in use (empty: it is, or there is
+    // none); shown in red under the box.
+    virtual std::u16string SettingsFileWarning() = 0;
 
     // The bulk moves of the whole catalogue. LoadAll fills the stored search options and the
     // window's values on top of what Form and Window hold; SaveAll stores them when Forced or when

@@ -24,6 +24,7 @@ public:
         FValues[std::string(Name)] = std::u16string(Value);
     }
     std::u16string Description() override { return u"Settings are kept in memory only."; }
+    std::u16string SettingsFileWarning() override { return {}; }
     // A few of the window's values, one named value at a time.
     void LoadAll(TSearchForm& Form, TWindowSettings& Window) override {
         auto b = [this](std::string_view Name, bool Default) { return Load(Name, Flag(Default)) == u"1"; };
