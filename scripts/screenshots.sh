@@ -27,7 +27,7 @@ if [ "${1:-}" = "--quick" ]; then
   fi
   n=$(ls "$out"/english-96-*.png 2>/dev/null | wc -l)
   echo "screenshots: $n pictures in $out"
-  [ "$n" -eq 28 ]
+  [ "$n" -eq 30 ]
   exit
 fi
 

@@ -74,6 +74,36 @@ int Screenshots(kw::ui::TMainForm& Form, const std::wstring& Folder, const std::
         Form.SetColorMode(scheme);
         shootPages(scheme == 2 ? L"dark" : L"light");
     }
+    // States a page shows only after the user did something: the Settings page with a changed
+    // option (its save and restore buttons), and the Search page with two terms, AND logic and a
+    // natural-search option (their tips). Clicked as the user would, and clicked back.
+    auto click = [&](std::string_view Key) {
+        HWND c = static_cast<HWND>(Form.ControlHandle(Key));
+        if (!c) return;
+        ::SendMessageW(c, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        ::SendMessageW(c, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+        Form.ProcessMessages();
+    };
+    auto shootState = [&](TPageIndex Page, const wchar_t* Name) {
+        Form.ShowPage(Page);
+        for (int i = 0; i < 5; ++i) {
+            Form.ProcessMessages();
+            ::Sleep(30);
+        }
+        if (!Form.SaveScreenshot(Folder + L"\\" + Tag + L"-light-" + Name + L".png")) ++failures;
+    };
+    Form.SetColorMode(3);
+    Form.ShowPage(pgSettings);
+    click("Kwensa.options-hide-counts");
+    shootState(pgSettings, L"settings-changed");
+    click("Kwensa.options-hide-counts");
+    Form.ShowPage(pgSearch);
+    Form.SetSearchText(u"report\r\nsummary");
+    Form.UI_Responsive();
+    click("Kwensa.search-logic-and");
+    click("Kwensa.natural-derived");
+    shootState(pgSearch, L"search-tips");
+    Form.ResetClick();
     failures += SaveResultsPageScreenshots(Form, Folder, Tag);
     // The smallest size the window allows: nothing may be cut off there either.
     HWND w = static_cast<HWND>(Form.Handle());

@@ -493,9 +493,7 @@ void TSettingsCatalogue::btnRestoreExcludesClick() {
     UI_Init_Excludes(true, false);
 }
 
-bool TSettingsCatalogue::SettingsChanged() {
-    const TSearchForm& F = FForm;
-    const TWindowSettings& W = FWindow;
+bool SettingsDiffer(const TSearchForm& F, const TWindowSettings& W) {
     const bool unchanged =
         W.lbTranslationsIndex == W.FDefaultTranslationIdx && F.chkHideBadRegHits && !W.chkSaveWindowPos &&
         !W.chkSaveSearch && !W.chkSaveSearchEx && !W.chkSaveIgnore && !W.chkUseBigSearch &&
@@ -504,34 +502,32 @@ bool TSettingsCatalogue::SettingsChanged() {
         W.DblClickMode == dcOpenFile && W.DarkMode == dmSystem && F.edtMaxSeconds == u"120" &&
         F.edtMaxResults == u"999" && F.edtMaxTimePerFile == u"9" && F.edtMaxSizeDoc == u"30 MB" &&
         F.edtMaxSizeZip == u"600 MB";
-    FWindow.FSettingsChanged = !unchanged;
     return !unchanged;
 }
 
-namespace {
-const std::u16string* FittingDefault(const TSearchForm& F, const std::u16string& ALL,
-                                     const std::u16string& FS, const std::u16string& REG) {
+bool PathsDifferFromKinds(const TSearchForm& F, const std::vector<std::u16string>& Box,
+                          const std::u16string& ALL, const std::u16string& FS, const std::u16string& REG) {
     const bool files = F.chkFolders || F.chkFiles;
     const bool reg = F.chkKeys || F.chkEntries;
-    if (files && reg) return &ALL;
-    if (files) return &FS;
-    if (reg) return &REG;
-    return nullptr;
+    const std::u16string* d = files && reg ? &ALL : files ? &FS : reg ? &REG : nullptr;
+    return d && JoinTrimmed(Box) != *d;
 }
-} // namespace
+
+bool TSettingsCatalogue::SettingsChanged() {
+    FWindow.FSettingsChanged = SettingsDiffer(FForm, FWindow);
+    return FWindow.FSettingsChanged;
+}
 
 bool TSettingsCatalogue::RestoreSourcesVisible() {
     ComputeIncludes();
-    const std::u16string* d =
-        FittingDefault(FForm, FDefaults.IncludesALL, FDefaults.IncludesFS, FDefaults.IncludesREG);
-    return d && JoinTrimmed(FForm.memSources) != *d;
+    return PathsDifferFromKinds(FForm, FForm.memSources, FDefaults.IncludesALL, FDefaults.IncludesFS,
+                                FDefaults.IncludesREG);
 }
 
 bool TSettingsCatalogue::RestoreExcludesVisible() {
     ComputeExcludes();
-    const std::u16string* d =
-        FittingDefault(FForm, FDefaults.ExcludesALL, FDefaults.ExcludesFS, FDefaults.ExcludesREG);
-    return d && JoinTrimmed(FForm.memExclude) != *d;
+    return PathsDifferFromKinds(FForm, FForm.memExclude, FDefaults.ExcludesALL, FDefaults.ExcludesFS,
+                                FDefaults.ExcludesREG);
 }
 
 void TSettingsCatalogue::LoadWindowPlacement(bool& Maximized, std::optional<TWindowBounds>& Bounds) {

@@ -167,4 +167,10 @@ private:
 void FollowObjectKinds(const TSearchForm& Form, std::vector<std::u16string>& Box, const std::u16string& ALL,
                        const std::u16string& FS, const std::u16string& REG);
 
+// The settings-changed test: some general option, kind, logic or limit differs from its default.
+bool SettingsDiffer(const TSearchForm& Form, const TWindowSettings& Window);
+// Whether a path box differs from the default that fits the chosen kinds (false with no kind).
+bool PathsDifferFromKinds(const TSearchForm& Form, const std::vector<std::u16string>& Box,
+                          const std::u16string& ALL, const std::u16string& FS, const std::u16string& REG);
+
 } // namespace kw

@@ -89,9 +89,13 @@ void TAppServices::Save(std::string_view Name, std::u16string_view Value) {
 std::u16string TAppServices::Description() {
     if (FFile.FSettingsFile.empty()) return {};
     std::u16string text = FFile.FSettingsFile;
-    if (const auto warn = FFile.SettingsFileWarningPath())
-        text += u"\r\n" + Translate(MsgSettingsFileWarning.Text, MsgSettingsFileWarning.Key, *warn);
     return text;
+}
+
+std::u16string TAppServices::SettingsFileWarning() {
+    const auto warn = FFile.SettingsFileWarningPath();
+    return warn ? Translate(MsgSettingsFileWarning.Text, MsgSettingsFileWarning.Key, *warn)
+                : std::u16string();
 }
 
 void TAppServices::LoadAll(TSearchForm& Form, TWindowSettings& Window) {
@@ -109,6 +113,42 @@ bool TAppServices::SaveAll(const TSearchForm& Form, const TWindowSettings& Windo
     FForm = Form;
     FWindow = Window;
     return FCatalogue.Settings_Save(Forced, Reload);
+}
+
+void TAppServices::Run(TSettingsAction Action, TSearchForm& Form, TWindowSettings& Window) {
+    FForm = Form;
+    FWindow = Window;
+    switch (Action) {
+    case saFollowKinds:
+        FCatalogue.FollowKinds();
+        break;
+    case saInitSearch:
+        FCatalogue.Init_Search_Settings_UI();
+        break;
+    case saRestoreDefaults:
+        // Restoring saves: the screenshot run leaves the user's file and the controls alone.
+        if (FReadOnly) return;
+        FCatalogue.RestoreDefaultSettings();
+        break;
+    case saRestoreSources:
+        FCatalogue.btnRestoreSourcesClick();
+        break;
+    case saRestoreExcludes:
+        FCatalogue.btnRestoreExcludesClick();
+        break;
+    }
+    Form = FForm;
+    Window = FWindow;
+}
+
+TSettingsButtons TAppServices::Buttons(const TSearchForm& Form, const TWindowSettings& Window) {
+    FForm = Form;
+    FWindow = Window;
+    TSettingsButtons b;
+    b.Changed = FCatalogue.SettingsChanged();
+    b.RestoreSources = FCatalogue.RestoreSourcesVisible();
+    b.RestoreExcludes = FCatalogue.RestoreExcludesVisible();
+    return b;
 }
 
 void TAppServices::ShowMessage(const TUserMessage& Message, std::u16string_view Param) {
@@ -163,18 +203,21 @@ bool TAppServices::Load(const std::u16string& Name, TSearchForm& Form) {
     return true;
 }
 
-void TAppServices::Save(const std::u16string& Name, const TSearchForm& Form) {
-    if (FReadOnly) return;
+bool TAppServices::Save(const std::u16string& Name, const TSearchForm& Form) {
+    if (FReadOnly) return false;
     switch (FSaved.SavedSearch_Save(Name, Form)) {
+    case ssrSaved:
+        return true;
     case ssrDuplicate:
         ShowMessage(MsgDuplicateSavedSearch);
-        break;
+        return false;
     case ssrBadName:
         ShowMessage(MsgSavedNameLength);
-        break;
-    default:
-        break;
+        return false;
+    case ssrWriteFailed:
+        return false;
     }
+    return false;
 }
 
 void TAppServices::Delete(const std::u16string& Name) {

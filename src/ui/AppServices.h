@@ -46,8 +46,11 @@ public:
     std::u16string Load(std::string_view Name, std::u16string_view Default) override;
     void Save(std::string_view Name, std::u16string_view Value) override;
     std::u16string Description() override;
+    std::u16string SettingsFileWarning() override;
     void LoadAll(TSearchForm& Form, TWindowSettings& Window) override;
     bool SaveAll(const TSearchForm& Form, const TWindowSettings& Window, bool Forced, bool Reload) override;
+    void Run(TSettingsAction Action, TSearchForm& Form, TWindowSettings& Window) override;
+    TSettingsButtons Buttons(const TSearchForm& Form, const TWindowSettings& Window) override;
     void SetOwnerWindow(void* Hwnd) override { FOwner = Hwnd; }
 
     // ILanguageSource
@@ -58,7 +61,7 @@ public:
     // ISavedSearches
     std::vector<std::u16string> Names() override;
     bool Load(const std::u16string& Name, TSearchForm& Form) override;
-    void Save(const std::u16string& Name, const TSearchForm& Form) override;
+    bool Save(const std::u16string& Name, const TSearchForm& Form) override;
     void Delete(const std::u16string& Name) override;
 
     // IAboutSource: this computer's and program's texts, in the current language.

@@ -9,9 +9,11 @@
 #include "platform/win32/Win32SearchHost.h"
 #include "search/CommandLine.h"
 #include "search/SearchTexts.h"
+#include "search/SessionText.h"
 #include "services/VersionCheck.h"
 #include "ui/AboutPage.h"
 #include "ui/Controls.h"
+#include "ui/LinePrompt.h"
 #include "ui/LogPage.h"
 #include "ui/PageBuilder.h"
 #include "ui/PageWindow.h"
@@ -129,6 +131,8 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     TColorPanel* pnlBottom = nullptr;
     THList* hlistButtons = nullptr;
     TGlyphButton *btnStart = nullptr, *btnStop = nullptr, *btnClose = nullptr;
+    TGlyphButton *btnSaveSettings = nullptr, *btnRestoreSettings = nullptr;
+    TGlyphButton *btnSaveSearch = nullptr, *btnStartSave = nullptr, *btnLoad = nullptr, *btnLoadRun = nullptr;
     TLabel* lblFooter = nullptr;
     TProgressBar* pbSearch = nullptr;
 
@@ -151,6 +155,8 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     bool FClosed = false;
     bool FLock_tmrAfterShow = false, FLock_tmrEnvChange = false, FLock_tmrResponsive = false;
     bool FInResponsive = false;
+    // Asked once: the rights do not change while the program runs.
+    const bool FIsUserAdmin = kw::IsUserAdmin();
     std::u16string FCommandLine;
 
     void BuildFrame();
@@ -170,6 +176,20 @@ struct TMainForm::TImpl final : public TControl, public ISearchView {
     void StopClick();
     void ResetClick();
     void CloseWindow();
+    // The window's stored values as the controls hold them now.
+    TWindowSettings WindowNow();
+    // One of the catalogue's operations on the controls; the changed values go back into them.
+    void RunSettings(TSettingsAction Action);
+    void FollowKinds() { RunSettings(saFollowKinds); }
+    void btnSaveSettingsClick();
+    void btnRestoreSettingsClick();
+    // The text size of the whole window: the custom size when chosen, else the standard one.
+    bool ApplyFontSize();
+    // The name of a new saved search, asked with the first search line as the suggestion; nothing
+    // when the user cancelled.
+    std::optional<std::u16string> AskSavedName();
+    void btnSaveSearchClick();
+    void btnStartSaveClick();
     void ControlsToForm(TSearchForm& F);
     void FormToControls(const TSearchForm& F);
     void Settings_Load();
@@ -227,9 +247,14 @@ TResultsPageHooks TMainForm::TImpl::ResultsPageHooks() {
     h.Searching = [this] { return Session->AppState() == asSearching; };
     h.StartVisible = [this] { return btnStart->Visible(); };
     h.CanReset = [this] {
-        return Session->AppState() != asSearching &&
-               (CountLines(SearchPg.SearchLines()) > 0 || CountLines(SearchPg.IgnoreLines()) > 0 ||
-                !SearchPg.AllKinds() || ResultsPg->Count() > 0 || !LogPg.Text().empty());
+        if (Session->AppState() == asSearching) return false;
+        TSearchForm f;
+        ControlsToForm(f);
+        const TSettingsButtons b = Settings().Buttons(f, WindowNow());
+        return CountLines(f.memSearch) > 0 || CountLines(f.memIgnore) > 0 || b.RestoreSources ||
+               b.RestoreExcludes || !SearchPg.AllKinds() ||
+               (ActivePage() == pgSearch && ResultsPg->Count() > 0) ||
+               (FTabButtons[pgLog]->Visible() && !LogPg.Text().empty());
     };
     h.IsUserAdmin = [] { return kw::IsUserAdmin(); };
     h.WindowCommand = [this](TResultsMenuCommand C) {
@@ -261,6 +286,9 @@ TSearchPagesHooks TMainForm::TImpl::SearchPageHooks() {
     TSearchPagesHooks h;
     h.Owner = [this] { return static_cast<void*>(FWnd); };
     h.IgnoreBoxesChanged = [this] { ResultsPg->RequestBoxesChanged(); };
+    h.KindsChanged = [this] { FollowKinds(); };
+    h.RestoreSources = [this] { RunSettings(saRestoreSources); };
+    h.RestoreExcludes = [this] { RunSettings(saRestoreExcludes); };
     return h;
 }
 
@@ -274,6 +302,7 @@ TSavedPageHooks TMainForm::TImpl::SavedPageHooks() {
         ShowPage(pgSearch);
         if (Start) StartClick();
     };
+    h.Changed = [this] { UI_Responsive(); };
     return h;
 }
 
@@ -292,7 +321,7 @@ TSettingsPageHooks TMainForm::TImpl::SettingsPageHooks() {
 TWindowFrameHooks TMainForm::TImpl::FrameHooks() {
     TWindowFrameHooks h;
     h.Close = [this] { CloseWindow(); };
-    h.Reset = [this] { ResetClick(); };
+    h.ShowMenu = [this](int X, int Y) { ResultsPg->ShowContextMenu(X, Y); };
     h.Relayout = [this] {
         RECT rc;
         ::GetClientRect(FWnd, &rc);
@@ -384,6 +413,24 @@ void TMainForm::TImpl::BuildFrame() {
     btnStart->DefaultButton = true;
     btnStop = &Builder.Button(*hlistButtons, 3, u"Stop search", "Kwensa.button-stop");
     btnStop->SetVisible(false);
+    btnSaveSettings = &Builder.Button(*hlistButtons, 4, u"Save Settings", "Kwensa.button-save-settings");
+    btnSaveSettings->SetVisible(false);
+    btnSaveSettings->OnClick = [this] { btnSaveSettingsClick(); };
+    btnRestoreSettings = &Builder.Button(*hlistButtons, 5, u"Restore Default Settings",
+                                         "Kwensa.button-restore-default-settings");
+    btnRestoreSettings->SetVisible(false);
+    btnRestoreSettings->OnClick = [this] { btnRestoreSettingsClick(); };
+    btnSaveSearch = &Builder.Button(*hlistButtons, 6, u"Save this search", "Kwensa.button-save-search");
+    btnSaveSearch->OnClick = [this] { btnSaveSearchClick(); };
+    btnStartSave =
+        &Builder.Button(*hlistButtons, 7, u"Save search and Start", "Kwensa.button-save-and-start");
+    btnStartSave->OnClick = [this] { btnStartSaveClick(); };
+    btnLoad = &Builder.Button(*hlistButtons, 8, u"Load", "Kwensa.button-load");
+    btnLoad->OnClick = [this] { SavedPg.Load(false); };
+    btnLoadRun = &Builder.Button(*hlistButtons, 9, u"Load and start", "Kwensa.button-load-and-start");
+    btnLoadRun->OnClick = [this] { SavedPg.Load(true); };
+    for (TGlyphButton* b : {btnSaveSearch, btnStartSave, btnLoad, btnLoadRun})
+        b->SetVisible(false);
     btnClose->OnClick = [this] { CloseWindow(); };
     btnStart->OnClick = [this] { StartClick(); };
     btnStop->OnClick = [this] { StopClick(); };
@@ -456,7 +503,8 @@ void TMainForm::TImpl::FormResize() {
     pnlBottom->SetBounds(b, H - b - bottomH, inner, bottomH);
     const int pad = Theme.S(12);
     const TButtonMetrics bm = BottomButtonMetrics(screenW, PPIRate(Theme.Dpi()), false);
-    for (TGlyphButton* btn : {btnStart, btnStop, btnClose}) {
+    for (TGlyphButton* btn : {btnStart, btnStop, btnClose, btnSaveSettings, btnRestoreSettings, btnSaveSearch,
+                              btnStartSave, btnLoad, btnLoadRun}) {
         btn->SetHeight(bm.Height);
         const TButtonMetrics m = BottomButtonMetrics(screenW, PPIRate(Theme.Dpi()), btn->DefaultButton);
         btn->UpdateWidth(Theme.S(20), m.MinWidth, m.MaxWidth);
@@ -507,6 +555,16 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
         ::SetWindowPos(FWnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
         UI_Translate();
+        return true;
+    }
+    case WM_CONTEXTMENU: {
+        // A right click anywhere the control under it has no menu of its own; from the keyboard
+        // (no point given) at the mouse.
+        POINT pt{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
+        if (LParam == -1) ::GetCursorPos(&pt);
+        // The saved-search list has its own menu.
+        if (ActivePage() == pgSaved && SavedPg.ShowMenu(pt.x, pt.y)) return true;
+        ResultsPg->ShowContextMenu(pt.x, pt.y);
         return true;
     }
     case WM_MOUSEWHEEL: {
@@ -663,13 +721,20 @@ void TMainForm::TImpl::ShowPage(int Page) {
 
 void TMainForm::TImpl::UI_Responsive() {
     if (!FSettingsLoaded || FClosing || FInResponsive || !FWnd) return;
+    // A new text size re-measures everything and comes back here.
+    if (ApplyFontSize()) return;
     TDeferWindows defer(Theme);
     FInResponsive = true;
     TSearchForm form;
-    SearchPg.ControlsToForm(form);
-    TWindowSettings win;
-    SettingsPg.ControlsToWindow(win);
+    ControlsToForm(form);
+    const TWindowSettings win = WindowNow();
+    const TSettingsButtons buttons = Settings().Buttons(form, win);
     TWindowState state;
+    state.SettingsChanged = buttons.Changed;
+    state.SourcesDiffer = buttons.RestoreSources;
+    state.ExcludesDiffer = buttons.RestoreExcludes;
+    state.IsUserAdmin = FIsUserAdmin;
+    state.SavedSelected = SavedPg.CanLoad();
     state.AppState = Session->AppState();
     state.ActivePage = static_cast<TPageIndex>(ActivePage());
     state.SavedSearches = static_cast<int>(SavedPg.Names().size());
@@ -693,6 +758,12 @@ void TMainForm::TImpl::UI_Responsive() {
     }
     btnStart->SetVisible(shown.Start);
     btnStop->SetVisible(shown.Stop);
+    btnSaveSettings->SetVisible(shown.SaveSettings);
+    btnRestoreSettings->SetVisible(shown.RestoreSettings);
+    btnSaveSearch->SetVisible(shown.SaveSearch);
+    btnStartSave->SetVisible(shown.StartSave);
+    btnLoad->SetVisible(shown.Load);
+    btnLoadRun->SetVisible(shown.Load);
     pbSearch->SetVisible(shown.Progress);
 
     for (TWindowPage* p : {static_cast<TWindowPage*>(&SearchPg), static_cast<TWindowPage*>(&SettingsPg)})
@@ -903,7 +974,10 @@ void TMainForm::TImpl::ResetClick() {
     if (Session->AppState() == asSearching) return;
     Results().Clear();
     LogPg.Clear();
-    SearchPg.ClearTerms();
+    // Every option and path as a new window has it, and the results' filters with them.
+    RunSettings(saInitSearch);
+    ResultsPg->SetFilterText(u"", u"");
+    ResultsPg->ChooseSort(sortName1);
     Session->SetAppState(asPreSearch);
     ShowFooterCheck();
     UI_Responsive();
@@ -931,6 +1005,88 @@ void TMainForm::TImpl::CloseWindow() {
 }
 
 // ---- Form binding ---------------------------------------------------------------------------------
+
+TWindowSettings TMainForm::TImpl::WindowNow() {
+    // FWin holds what the controls do not: the computed defaults of the settings-changed test.
+    TWindowSettings w = FWin;
+    ControlsToWindow(w);
+    return w;
+}
+
+void TMainForm::TImpl::RunSettings(TSettingsAction Action) {
+    if (!FSettingsLoaded || Session->AppState() == asSearching) return;
+    TSearchForm f;
+    ControlsToForm(f);
+    TWindowSettings w = WindowNow();
+    Settings().Run(Action, f, w);
+    if (Action == saFollowKinds || Action == saRestoreSources || Action == saRestoreExcludes) {
+        SearchPg.PathsToControls(f);
+    } else {
+        FormToControls(f);
+        SettingsPg.WindowToControls(w);
+    }
+    FWin.FHideTipsDefVal = w.FHideTipsDefVal;
+    UI_Responsive();
+}
+
+void TMainForm::TImpl::btnSaveSettingsClick() {
+    Settings_Save(true, true);
+    ShowPage(pgSearch);
+    if (FTabButtons[pgResults]->Visible()) ShowPage(pgResults);
+}
+
+void TMainForm::TImpl::btnRestoreSettingsClick() {
+    RunSettings(saRestoreDefaults);
+    SettingsPg.SetColorModeChoice(cmSystem);
+    FollowKinds();
+}
+
+std::optional<std::u16string> TMainForm::TImpl::AskSavedName() {
+    const std::vector<std::u16string> lines = SearchPg.SearchLines();
+    const std::u16string suggestion = lines.empty() ? std::u16string() : TrimText(lines.front());
+    for (;;) {
+        // A name out of bounds asks again, with the first suggestion rather than the rejected entry.
+        std::optional<std::u16string> name = AskLine(
+            FWnd, Theme, Theme.Tr(u"Saved searches", "Kwensa.button-saved"),
+            Theme.Tr(u"Please enter a short name for this saved search.", "Kwensa.please-enter-saved-name"),
+            suggestion);
+        if (!name || (name->size() >= 4 && name->size() <= 99)) return name;
+    }
+}
+
+void TMainForm::TImpl::btnSaveSearchClick() {
+    const std::optional<std::u16string> name = AskSavedName();
+    if (!name) return;
+    TSearchForm f;
+    ControlsToForm(f);
+    Saved().Save(*name, f);
+    SavedPg.Refresh();
+    ShowPage(pgSaved);
+}
+
+void TMainForm::TImpl::btnStartSaveClick() {
+    if (Session->AppState() == asSearching) return;
+    // The Start button's checks first: a search that cannot start is not saved either.
+    ControlsToForm(Session->Form);
+    if (!Session->Search_ValidateInput()) return;
+    const std::optional<std::u16string> name = AskSavedName();
+    if (!name) return;
+    TSearchForm f;
+    ControlsToForm(f);
+    const bool saved = Saved().Save(*name, f);
+    SavedPg.Refresh();
+    if (saved) StartClick();
+}
+
+bool TMainForm::TImpl::ApplyFontSize() {
+    const TWindowSettings w = WindowNow();
+    const int points = w.chkUseCustomFontSize ? w.trackFontSize : 9;
+    if (points == Theme.FontSize()) return false;
+    Theme.SetFontSize(points);
+    ApplyColors();
+    UI_Translate();
+    return true;
+}
 
 void TMainForm::TImpl::ControlsToForm(TSearchForm& F) {
     SearchPg.ControlsToForm(F);
@@ -976,6 +1132,9 @@ void TMainForm::TImpl::Settings_Load() {
         if (languages[i].first == cur) current = static_cast<int>(i);
     SettingsPg.SetLanguages(std::move(languages), current);
     FWin.FDefaultTranslationIdx = current;
+    FWin.lbTranslationsIndex = current;
+    // The results' filter boxes as stored (or emptied).
+    ResultsPg->SetFilterText(FWin.edtFilterInclude, FWin.edtFilterExclude);
     SavedPg.Refresh();
 }
 
@@ -987,7 +1146,7 @@ void TMainForm::TImpl::Settings_Save(bool Forced, bool Reload) {
 }
 
 void TMainForm::TImpl::UI_Init_SettingsFileInfo() {
-    SettingsPg.SetSettingsFileText(Settings().Description());
+    SettingsPg.SetSettingsFileText(Settings().Description(), Settings().SettingsFileWarning());
 }
 
 // ---- ISearchView ----------------------------------------------------------------------------------
@@ -1251,7 +1410,11 @@ void* TMainForm::ControlHandle(std::string_view Key) const {
     while (!stack.empty()) {
         auto [b, page] = stack.back();
         stack.pop_back();
-        if (auto* c = dynamic_cast<TControl*>(b); c && c != FImpl.get() && c->Key() == Key) {
+        // Controls without a key (the registry type names) by their text.
+        auto* c = dynamic_cast<TControl*>(b);
+        const bool named =
+            c && (c->Key().empty() ? c->Text() == std::u16string(Key.begin(), Key.end()) : c->Key() == Key);
+        if (c && c != FImpl.get() && named) {
             FImpl->EnsurePage(page);
             if (page >= 0)
                 FImpl->FTabLists[static_cast<std::size_t>(page)]->NeedWindowsDownTo(

@@ -51,8 +51,8 @@ public:
     std::u16string TabCaption(TPageIndex Page) const;
     // The tab button's window (HWND), for tests that click it.
     void* TabHandle(TPageIndex Page) const;
-    // The window (HWND) of the control whose caption has this translation key, for tests that
-    // click it; null when there is none.
+    // The window (HWND) of the control whose caption has this translation key (or, for a caption
+    // without one, this text), for tests that click it; null when there is none.
     void* ControlHandle(std::string_view Key) const;
 
     // What a double click in the results list does, as chosen on the Settings page.

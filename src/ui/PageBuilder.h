@@ -78,7 +78,7 @@ public:
     TWindowPage(const TWindowPage&) = delete;
     TWindowPage& operator=(const TWindowPage&) = delete;
 
-    void Translate();
+    virtual void Translate();
     void ApplyColors();
     // Controls that change the search are locked while it runs (labels stay as they are).
     void SetLocked(bool Locked);

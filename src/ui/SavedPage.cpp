@@ -1,6 +1,9 @@
 // The Saved searches page.
 #include "ui/SavedPage.h"
 
+#include "search/SearchTexts.h"
+#include "search/SessionText.h"
+
 #include <windows.h>
 
 namespace kw::ui {
@@ -8,59 +11,77 @@ namespace kw::ui {
 void TSavedPage::Build(TPage& Page) {
     AddPage(Page);
     TVList& v = Page.Content;
-    FB.Heading(v, 1, u"Saved searches", "Kwensa.caption-saved");
-    lblSavedTip =
-        &FB.Tip(v, 2, u"Save the current search under a name to run it again later.", "Kwensa.saved-tip");
+    lblSavedTip = &FB.Tip(v, 2, u"", {});
     lbSaved = &FB.Make<TListBox>(v, 3, FB.Theme);
     lbSaved->SetBounds(0, 0, FB.Theme.S(200), FB.Theme.S(220));
     lbSaved->OnDoubleClick = [this] { Load(false); };
-    THList& nameRow = FB.Row(v, 4);
-    TLabel& nameLbl = FB.RowLabel(nameRow, 1);
-    FB.BeginLabelColumn();
-    FB.AddToLabelColumn(nameLbl);
-    nameLbl.WordWrap = false;
-    nameLbl.SetText(u"Name:", "Kwensa.saved-name");
-    nameLbl.SetBounds(0, 0, FB.Theme.S(60), FB.Theme.S(20));
-    edtSaveName = &FB.Edit(nameRow, 2, 260);
-    THList& buttons = FB.Row(v, 5);
-    FB.Button(buttons, 1, u"Load", "Kwensa.button-saved-load").OnClick = [this] { Load(false); };
-    FB.Button(buttons, 2, u"Load and start", "Kwensa.button-saved-load-start").OnClick = [this] {
-        Load(true);
+    lbSaved->OnSelect = [this] {
+        if (FHooks.Changed) FHooks.Changed();
     };
-    FB.Button(buttons, 3, u"Save this search", "Kwensa.button-saved-save").OnClick = [this] {
-        std::u16string name = edtSaveName->Value();
-        while (!name.empty() && name.back() == u' ')
-            name.pop_back();
-        if (name.empty()) return;
-        FHooks.ControlsToForm();
-        FHooks.Store().Save(name, FHooks.Form());
-        Refresh();
-    };
-    FB.Button(buttons, 4, u"Delete", "Kwensa.button-saved-delete").OnClick = [this] {
-        const int i = lbSaved->ItemIndex();
-        const auto names = FHooks.Store().Names();
-        if (i < 0 || i >= static_cast<int>(names.size())) return;
-        FHooks.Store().Delete(names[static_cast<std::size_t>(i)]);
-        Refresh();
-    };
+}
+
+void TSavedPage::Translate() {
+    TWindowPage::Translate();
+    UpdateTip();
+}
+
+void TSavedPage::UpdateTip() {
+    // With nothing saved yet, the tip also says how to save.
+    std::u16string tip = FB.Theme.Tr(u"Tip: A saved search allows you to quickly repeat a search of specific "
+                                     u"search terms from specific search locations.",
+                                     "Kwensa.tip-saved-search");
+    if (FNames.empty())
+        tip +=
+            u" " + FB.Theme.Tr(u"You don't have any saved searches. To save a search, run a search and then "
+                               u"click the Save Search button.",
+                               "Kwensa.no-saved-searches");
+    lblSavedTip->SetRawText(tip);
+}
+
+bool TSavedPage::CanLoad() const {
+    return lbSaved->Visible() && lbSaved->ItemIndex() >= 0;
 }
 
 void TSavedPage::Load(bool Start) {
     const int i = lbSaved->ItemIndex();
-    const auto names = FHooks.Store().Names();
-    if (i < 0 || i >= static_cast<int>(names.size())) return;
-    if (!FHooks.Store().Load(names[static_cast<std::size_t>(i)], FHooks.Form())) return;
+    if (i < 0 || i >= static_cast<int>(FNames.size())) return;
+    if (!FHooks.Store().Load(FNames[static_cast<std::size_t>(i)], FHooks.Form())) return;
     FHooks.FormToControls();
     FHooks.Loaded(Start);
+}
+
+bool TSavedPage::ShowMenu(int ScreenX, int ScreenY) {
+    if (!lbSaved->ListHandle() || !lbSaved->Visible()) return false;
+    RECT r;
+    ::GetWindowRect(lbSaved->ListHandle(), &r);
+    if (!::PtInRect(&r, POINT{ScreenX, ScreenY})) return false;
+    const int i = lbSaved->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(FNames.size())) return true;
+    const std::u16string name = FNames[static_cast<std::size_t>(i)];
+    const std::u16string caption = TrimText(FB.Theme.Tr(u"Delete", "Kwensa.button-delete")) + u" " + name;
+    HMENU m = ::CreatePopupMenu();
+    ::AppendMenuW(m, MF_STRING, 1, std::wstring(caption.begin(), caption.end()).c_str());
+    const int cmd = ::TrackPopupMenu(m, TPM_RETURNCMD | TPM_RIGHTBUTTON, ScreenX, ScreenY, 0,
+                                     ::GetAncestor(lbSaved->ListHandle(), GA_ROOT), nullptr);
+    ::DestroyMenu(m);
+    if (cmd == 1) {
+        FHooks.Store().Delete(name);
+        Refresh();
+    }
+    return true;
 }
 
 void TSavedPage::Refresh() {
     FNames = FHooks.Store().Names();
     lbSaved->SetItems(FNames);
+    lbSaved->SetVisible(!FNames.empty());
+    if (!FNames.empty()) lbSaved->SetItemIndex(0);
+    UpdateTip();
+    if (FHooks.Changed) FHooks.Changed();
 }
 
 void TSavedPage::Focus() {
-    ::SetFocus(lbSaved->ListHandle());
+    if (lbSaved->ListHandle()) ::SetFocus(lbSaved->ListHandle());
 }
 
 } // namespace kw::ui

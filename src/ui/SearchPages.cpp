@@ -1,9 +1,13 @@
 // The Search and Ignore pages.
 #include "ui/SearchPages.h"
 
-#include "platform/win32/Win32Search.h"
+#include "config/SettingsCatalogue.h"
+
+#include <windows.h>
 
 #include <shobjidl.h>
+
+#include <utility>
 
 namespace kw::ui {
 
@@ -11,18 +15,36 @@ void TSearchPages::Build(TPage& Search) {
     AddPage(Search);
     TTheme& theme = FB.Theme;
     TVList& v = Search.Content;
-    FB.Heading(v, 10, u"Search for", "Kwensa.caption-search-for");
+    lblAdminTip = &FB.Tip(v, 5,
+                          u"Tip: The program is running without administrator rights, so some folders and "
+                          u"registry keys cannot be searched. To search everything, start the program with "
+                          u"Right Click > Run As Administrator.",
+                          "Kwensa.tip-admin");
+    lblSearchFor = &FB.Heading(v, 10, u"Search for", "Kwensa.caption-search-for");
+    // Back to every kind, and the path boxes follow.
+    lblSearchFor->OnClick = [this] {
+        for (TCheckBox* c : {chkFiles, chkFolders, chkKeys, chkEntries})
+            c->SetChecked(true);
+        FHooks.KindsChanged();
+    };
     THList& kinds = FB.Row(v, 11);
     chkFiles = &FB.Check(kinds, 1, u"Files", "Kwensa.search-files");
     chkFolders = &FB.Check(kinds, 2, u"Folders", "Kwensa.search-folders");
     chkKeys = &FB.Check(kinds, 3, u"Registry keys", "Kwensa.search-keys");
     chkEntries = &FB.Check(kinds, 4, u"Registry entries", "Kwensa.search-entries");
+    // The tags by which a modified click keeps one kind alone.
+    const std::pair<TCheckBox*, int> kindTags[] = {
+        {chkFolders, 1}, {chkFiles, 2}, {chkKeys, 3}, {chkEntries, 4}};
+    for (const auto& [box, tag] : kindTags)
+        box->OnClick = [this, box = box, tag = tag] { KindReleased(*box, tag); };
 
     FB.Heading(v, 20, u"Search terms", "Kwensa.caption-search-terms");
-    lblSearchTip = &FB.Tip(v, 21,
-                           u"One term per line: words, file masks such as *.zip, or regular expressions "
-                           u"between slashes. Press Ctrl+Enter to start.",
-                           "Kwensa.search-tip");
+    lblSearchTip =
+        &FB.Tip(v, 21,
+                u"Tip: You can enter multiple search terms, one per line. Use * and ? as wildcards "
+                u"(for example *.zip), or write a regular expression between slashes (for example "
+                u"/report.*2024/).",
+                "Kwensa.tip-search");
     memSearch = &FB.Memo(v, 22);
 
     lblLogicCaption = &FB.Heading(v, 30, u"Search logic", "Kwensa.caption-search-logic");
@@ -32,8 +54,23 @@ void TSearchPages::Build(TPage& Search) {
     chkProximity = &FB.Check(*hlistLogic, 3, u"Proximity search, at most this many words apart:",
                              "Kwensa.search-proximity");
     edtProximity = &FB.Edit(*hlistLogic, 4, 50);
-    lblOrTip = &FB.Tip(v, 32, u"A result needs to match one of the terms.", "Kwensa.search-or-tip");
-    lblAndTip = &FB.Tip(v, 33, u"A result needs to match every term.", "Kwensa.search-and-tip");
+    chkProximity->OnClick = [this] { FHooks.KindsChanged(); };
+    lblOrTip =
+        &FB.Tip(v, 32,
+                u"In this search logic mode, an item is considered a match if it is matching any of the "
+                u"given search terms.",
+                "Kwensa.search-logic-or-tip");
+    lblAndTip =
+        &FB.Tip(v, 33,
+                u"In this search logic mode, an item is considered a match only if it is matching all "
+                u"of the given search terms.",
+                "Kwensa.search-logic-and-tip");
+    lblAndProximityTip =
+        &FB.Tip(v, 34,
+                u"Tip: With proximity search on, an item is considered a match only if it "
+                u"contains all of the given search terms with at most the chosen number of words "
+                u"between them.",
+                "Kwensa.search-logic-and-proximity");
 
     TVList& sources = FB.Section(v, 40);
     sectSources = &sources;
@@ -44,17 +81,29 @@ void TSearchPages::Build(TPage& Search) {
     THList& srcButtons = FB.Row(sources, 3);
     TGlyphButton& browse = FB.Button(srcButtons, 1, u"Add a folder...", "Kwensa.button-add-folder");
     browse.OnClick = [this] { BrowseFolder(*memSources); };
-    TGlyphButton& restore =
-        FB.Button(srcButtons, 2, u"Restore the default paths", "Kwensa.button-restore-paths");
-    restore.OnClick = [this] { memSources->SetLines(DefaultStartPaths()); };
+    btnRestoreSources =
+        &FB.Button(srcButtons, 2, u"Restore default paths", "Kwensa.button-restore-search-paths");
+    btnRestoreSources->OnClick = [this] { FHooks.RestoreSources(); };
 
     TVList& natural = FB.Section(v, 50);
     sectNatural = &natural;
     FB.Heading(natural, 1, u"Natural search", "Kwensa.caption-natural");
     chkIgnoreSpecialChars =
         &FB.Check(natural, 2, u"Ignore special characters between words", "Kwensa.natural-chars");
-    chkIgnoreAccents = &FB.Check(natural, 3, u"Ignore accent characters", "Kwensa.natural-accents");
-    chkLemmatize = &FB.Check(natural, 4, u"Ignore derived words and conjugations", "Kwensa.natural-derived");
+    lblNaturalCharsTip = &FB.Tip(natural, 3,
+                                 u"Tip: A search term \"cute cat\" will now also match a filename such as "
+                                 u"\"cute-cat\" or \"cute_cat\"",
+                                 "Kwensa.natural-search-special-chars-tip");
+    chkIgnoreAccents = &FB.Check(natural, 4, u"Ignore accent characters", "Kwensa.natural-accents");
+    lblNaturalAccentsTip =
+        &FB.Tip(natural, 5, u"Tip: A search term \"Cafe\" will now also match a filename such as \"Café\"",
+                "Kwensa.natural-search-accent-chars-tip");
+    chkLemmatize = &FB.Check(natural, 6, u"Ignore derived words and conjugations", "Kwensa.natural-derived");
+    lblNaturalDerivedTip =
+        &FB.Tip(natural, 7, u"Tip: A search term \"run\" will now also match a filename such as \"running\"",
+                "Kwensa.natural-search-lemmatize-tip");
+    for (TCheckBox* c : {chkIgnoreSpecialChars, chkIgnoreAccents, chkLemmatize})
+        c->OnClick = [this] { FHooks.KindsChanged(); };
 
     TVList& files = FB.Section(v, 60);
     sectFiles = &files;
@@ -110,14 +159,22 @@ void TSearchPages::Build(TPage& Search) {
         chkTypes[static_cast<std::size_t>(i)] = &FB.Ctl<TCheckBox>(i < 4 ? *hlistTypes1 : *hlistTypes2, i);
         chkTypes[static_cast<std::size_t>(i)]->SetRawText(typeNames[i]);
     }
+    static constexpr int typeTags[8] = {1, 2, 3, 20, 21, 4, 23, 24};
+    for (std::size_t i = 0; i < 8; ++i)
+        chkTypes[i]->OnClick = [this, i] { EntryTypeReleased(*chkTypes[i], typeTags[i]); };
 }
 
 void TSearchPages::BuildIgnore(TPage& Ignore) {
     AddPage(Ignore);
     TVList& v = Ignore.Content;
     FB.Heading(v, 1, u"Ignore results that contain", "Kwensa.caption-ignore");
-    lblIgnoreTip = &FB.Tip(v, 2, u"One term per line. Results that match an ignore term are left out.",
-                           "Kwensa.ignore-tip");
+    lblIgnoreTip =
+        &FB.Tip(v, 2,
+                u"Tip: You can enter multiple search terms, one per line. If an item matches any of "
+                u"these search terms, it will be ignored from the search.<br><br>For example, adding "
+                u"\"Windows\" here will make the search to skip any data containing that word. Also "
+                u"supports Regular Expressions and wildcards.",
+                "Kwensa.tip-ignore");
     memIgnore = &FB.Memo(v, 3);
     memIgnore->OnChange = [this] {
         if (FB.Changed) FB.Changed();
@@ -134,9 +191,38 @@ void TSearchPages::BuildIgnore(TPage& Ignore) {
     THList& buttons = FB.Row(v, 6);
     TGlyphButton& browse = FB.Button(buttons, 1, u"Add a folder...", "Kwensa.button-add-folder");
     browse.OnClick = [this] { BrowseFolder(*memExclude); };
-    TGlyphButton& restore =
-        FB.Button(buttons, 2, u"Restore the default paths", "Kwensa.button-restore-paths");
-    restore.OnClick = [this] { memExclude->SetLines(DefaultExcludePaths()); };
+    btnRestoreExcludes =
+        &FB.Button(buttons, 2, u"Restore default values", "Kwensa.button-restore-default-values");
+    btnRestoreExcludes->OnClick = [this] { FHooks.RestoreExcludes(); };
+}
+
+void TSearchPages::KindReleased(TCheckBox& Box, int Tag) {
+    if (Box.ReleaseModified()) {
+        TSearchForm f;
+        SelectOnlyKind(f, Tag);
+        chkFolders->SetChecked(f.chkFolders);
+        chkFiles->SetChecked(f.chkFiles);
+        chkKeys->SetChecked(f.chkKeys);
+        chkEntries->SetChecked(f.chkEntries);
+    }
+    FHooks.KindsChanged();
+}
+
+void TSearchPages::EntryTypeReleased(TCheckBox& Box, int Tag) {
+    if (!Box.ReleaseModified()) return;
+    TSearchForm f;
+    SelectOnlyEntryType(f, Tag);
+    const bool types[8] = {f.chkEntryTypeRegStr, f.chkEntryTypeRegSez, f.chkEntryTypeRegSmz,
+                           f.chkEntryTypeRegDwr, f.chkEntryTypeRegQwr, f.chkEntryTypeRegBin,
+                           f.chkEntryTypeRegLnk, f.chkEntryTypeRegNon};
+    for (std::size_t i = 0; i < 8; ++i)
+        chkTypes[i]->SetChecked(types[i]);
+}
+
+void TSearchPages::PathsToControls(const TSearchForm& F) {
+    // Set only on a change: each set moves the caret and redraws the box.
+    if (memSources->Lines() != F.memSources) memSources->SetLines(F.memSources);
+    if (memExclude->Lines() != F.memExclude) memExclude->SetLines(F.memExclude);
 }
 
 void TSearchPages::BrowseFolder(TEditBox& Target) {
@@ -261,8 +347,15 @@ void TSearchPages::ApplyShown(const TShownParts& S) {
     edtProximity->SetVisible(S.ProximityBox);
     lblOrTip->SetVisible(S.OrTip);
     lblAndTip->SetVisible(S.AndTip);
+    lblAndProximityTip->SetVisible(S.AndProximityTip);
+    lblNaturalCharsTip->SetVisible(S.NaturalCharsTip);
+    lblNaturalAccentsTip->SetVisible(S.NaturalAccentsTip);
+    lblNaturalDerivedTip->SetVisible(S.NaturalDerivedTip);
+    lblAdminTip->SetVisible(S.AdminTip);
     lblSearchTip->SetVisible(S.Tips);
     lblIgnoreTip->SetVisible(S.Tips);
+    btnRestoreSources->SetVisible(S.RestoreSources);
+    btnRestoreExcludes->SetVisible(S.RestoreExcludes);
     sectFiles->SetVisible(S.FileOptions);
     sectEntries->SetVisible(S.EntryOptions);
     hlistSize->SetVisible(S.SizeRow);

@@ -20,6 +20,11 @@ struct TSearchPagesHooks {
     std::function<void*()> Owner;
     // The ignore terms or excluded paths changed (the results' filter follows).
     std::function<void()> IgnoreBoxesChanged;
+    // A kind, proximity or natural-search box was released, or "Search for" clicked: untouched
+    // path boxes follow the kinds.
+    std::function<void()> KindsChanged;
+    // The buttons under the path boxes.
+    std::function<void()> RestoreSources, RestoreExcludes;
 };
 
 class TSearchPages final : public TWindowPage {
@@ -43,6 +48,8 @@ public:
     void AppendExcludeLine(const std::u16string& Line) { memExclude->AppendLine(Line); }
     void SetSearchText(std::u16string_view Text) { memSearch->SetValue(Text); }
     void SetSourcesText(std::u16string_view Text) { memSources->SetValue(Text); }
+    // Only the start and exclude paths of the form, where they differ from the boxes.
+    void PathsToControls(const TSearchForm& F);
     // Reset: no terms to search for or to ignore.
     void ClearTerms();
     // Whether every kind is chosen (the reset has something to undo when not).
@@ -55,7 +62,13 @@ public:
 
 private:
     void BrowseFolder(TEditBox& Target);
+    // A release on a kind or an entry-type box; a modified one keeps that box alone checked.
+    void KindReleased(TCheckBox& Box, int Tag);
+    void EntryTypeReleased(TCheckBox& Box, int Tag);
     TSearchPagesHooks FHooks;
+    TLabel *lblSearchFor = nullptr, *lblAdminTip = nullptr, *lblAndProximityTip = nullptr;
+    TLabel *lblNaturalCharsTip = nullptr, *lblNaturalAccentsTip = nullptr, *lblNaturalDerivedTip = nullptr;
+    TGlyphButton *btnRestoreSources = nullptr, *btnRestoreExcludes = nullptr;
     TCheckBox *chkFiles = nullptr, *chkFolders = nullptr, *chkKeys = nullptr, *chkEntries = nullptr;
     TEditBox *memSearch = nullptr, *memSources = nullptr;
     TLabel *lblSearchTip = nullptr, *lblLogicCaption = nullptr, *lblOrTip = nullptr, *lblAndTip = nullptr;

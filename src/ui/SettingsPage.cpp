@@ -16,6 +16,9 @@ void TSettingsPage::Build(TPage& Page) {
     edtSettingsFile = &FB.Memo(v, 2, true);
     edtSettingsFile->ScrollBar = false;
     edtSettingsFile->SetHeight(theme.S(56));
+    lblSettingsWarning = &FB.Ctl<TLabel>(v, 3);
+    lblSettingsWarning->Warning = true;
+    lblSettingsWarning->SetVisible(false);
 
     FB.Heading(v, 10, u"General Settings", "Kwensa.caption-general");
     chkHideBadRegHits =
@@ -32,7 +35,6 @@ void TSettingsPage::Build(TPage& Page) {
     THList& font = FB.Row(v, 19);
     chkUseCustomFontSize = &FB.Check(font, 1, u"Use a custom font size", "Kwensa.options-custom-font-size");
     edtFontSize = &FB.Edit(font, 2, 50);
-    edtFontSize->OnChange = nullptr;
 
     FB.Heading(v, 20, u"Colour mode", "Kwensa.caption-color-mode");
     rdDarkModeSystem = &FB.Radio(v, 21, 3, u"Use the system setting", "Kwensa.options-dark-system");
@@ -61,8 +63,8 @@ void TSettingsPage::Build(TPage& Page) {
         l.WordWrap = false;
         l.SetText(Text, Key);
         l.SetBounds(0, 0, theme.S(330), theme.S(20));
+        // Each change is weighed by the settings-changed test.
         Box = &FB.Edit(row, 2, 90);
-        Box->OnChange = nullptr;
     };
     limit(31, u"Stop the search after this many seconds:", "Kwensa.limit-seconds", edtMaxSeconds);
     limit(32, u"Stop after this many results:", "Kwensa.limit-results", edtMaxResults);
@@ -70,7 +72,7 @@ void TSettingsPage::Build(TPage& Page) {
     limit(34, u"Largest document or text file analysed:", "Kwensa.limit-doc-size", edtMaxSizeDoc);
     limit(35, u"Largest archive analysed:", "Kwensa.limit-zip-size", edtMaxSizeZip);
 
-    FB.Heading(v, 40, u"Language", "Kwensa.caption-language");
+    lblLanguage = &FB.Heading(v, 40, u"Language", "Kwensa.caption-language");
     lbTranslations = &FB.Make<TListBox>(v, 41, theme);
     lbTranslations->SetBounds(0, 0, theme.S(200), theme.S(150));
     lbTranslations->OnSelect = [this] {
@@ -155,10 +157,12 @@ bool TSettingsPage::StandardFrameChosen() const {
     return chkUseNormalWindow->Checked();
 }
 
-void TSettingsPage::SetSettingsFileText(const std::u16string& Text) {
+void TSettingsPage::SetSettingsFileText(const std::u16string& Text, const std::u16string& Warning) {
     lblSettingsFile->SetVisible(!Text.empty());
     edtSettingsFile->SetVisible(!Text.empty());
     edtSettingsFile->SetValue(Text);
+    lblSettingsWarning->SetRawText(Warning);
+    lblSettingsWarning->SetVisible(!Warning.empty());
 }
 
 void TSettingsPage::SetLanguages(std::vector<std::pair<std::u16string, std::u16string>> Languages,
@@ -169,6 +173,9 @@ void TSettingsPage::SetLanguages(std::vector<std::pair<std::u16string, std::u16s
         names.push_back(l.second);
     lbTranslations->SetItems(names);
     lbTranslations->SetItemIndex(Current);
+    // Inside the tool suite the suite's language applies: there is nothing to choose.
+    lblLanguage->SetVisible(!FLanguages.empty());
+    lbTranslations->SetVisible(!FLanguages.empty());
 }
 
 void TSettingsPage::SelectLanguage(const std::u16string& Id) {

@@ -40,8 +40,8 @@ public:
     void SetColorModeChoice(TColorMode Mode);
     TDblClickChoice DblClickChoice() const;
     bool StandardFrameChosen() const;
-    // Where the settings are kept; an empty text hides the box.
-    void SetSettingsFileText(const std::u16string& Text);
+    // Where the settings are kept (an empty text hides the box), and the warning under it in red.
+    void SetSettingsFileText(const std::u16string& Text, const std::u16string& Warning);
     // The languages (identifier, shown name) and the index of the current one (-1: none).
     void SetLanguages(std::vector<std::pair<std::u16string, std::u16string>> Languages, int Current);
     // Selects the language with this identifier in the list, if it is there.
@@ -53,6 +53,8 @@ private:
     std::vector<std::pair<std::u16string, std::u16string>> FLanguages;
     TLabel* lblSettingsFile = nullptr;
     TEditBox* edtSettingsFile = nullptr;
+    TLabel* lblSettingsWarning = nullptr;
+    TLabel* lblLanguage = nullptr;
     TCheckBox *chkHideBadRegHits = nullptr, *chkSaveWindowPos = nullptr, *chkHideTips = nullptr,
               *chkHideCounts = nullptr, *chkUseBigSearch = nullptr, *chkUseCustomFontSize = nullptr,
               *chkSaveSearch = nullptr, *chkSaveSearchEx = nullptr, *chkSaveIgnore = nullptr;

@@ -22,6 +22,26 @@ inline std::u16string EnglishText(std::u16string_view English, std::string_view)
     return std::u16string(English);
 }
 
+// The catalogue's operations on the form and the window's values as the controls hold them.
+enum TSettingsAction : unsigned char {
+    // Untouched path boxes follow the chosen kinds (a saved path list is left alone).
+    saFollowKinds,
+    // "Reset search": every search option and path back to its initial value.
+    saInitSearch,
+    // "Restore Default Settings": the general options and limits back, then saved.
+    saRestoreDefaults,
+    // The buttons under the path boxes: the defaults that fit the chosen kinds.
+    saRestoreSources,
+    saRestoreExcludes,
+};
+
+// What the Settings page and the path boxes offer to restore.
+struct TSettingsButtons {
+    bool Changed = false;         // some general option differs from its default
+    bool RestoreSources = false;  // the start paths differ from the defaults of the kinds
+    bool RestoreExcludes = false; // likewise the exclude paths
+};
+
 // One named value of the settings file; reads never fail (the default applies).
 class ISettingsSource {
 public:
@@ -30,6 +50,9 @@ public:
     virtual void Save(std::string_view Name, std::u16string_view Value) = 0;
     // The text of the settings-file box on the Settings page (where the file is, the mode).
     virtual std::u16string Description() = 0;
+    // Why the settings file beside the program is not the one in use (empty: it is, or there is
+    // none); shown in red under the box.
+    virtual std::u16string SettingsFileWarning() = 0;
 
     // The bulk moves of the whole catalogue. LoadAll fills the stored search options and the
     // window's values on top of what Form and Window hold; SaveAll stores them when Forced or when
@@ -37,6 +60,8 @@ public:
     virtual void LoadAll(TSearchForm& Form, TWindowSettings& Window) = 0;
     virtual bool SaveAll(const TSearchForm& Form, const TWindowSettings& Window, bool Forced,
                          bool Reload) = 0;
+    virtual void Run(TSettingsAction Action, TSearchForm& Form, TWindowSettings& Window) = 0;
+    virtual TSettingsButtons Buttons(const TSearchForm& Form, const TWindowSettings& Window) = 0;
     // The window that owns messages about the file (the write-error box); null while there is none.
     virtual void SetOwnerWindow(void* /*Hwnd*/) {}
 };
@@ -57,7 +82,8 @@ public:
     virtual ~ISavedSearches() = default;
     virtual std::vector<std::u16string> Names() = 0;
     virtual bool Load(const std::u16string& Name, TSearchForm& Form) = 0;
-    virtual void Save(const std::u16string& Name, const TSearchForm& Form) = 0;
+    // False when nothing was stored (a name taken: the store has told the user).
+    virtual bool Save(const std::u16string& Name, const TSearchForm& Form) = 0;
     virtual void Delete(const std::u16string& Name) = 0;
 };
 

@@ -190,8 +190,9 @@ void TWindowFrame::InitPlacement(ISettingsSource& Settings) {
     const TMonitor m96{down(mb), down(wa)};
     std::optional<TStoredBounds> stored;
     if (Settings.Load("SaveSettings", u"0") == u"1" && Settings.Load("SaveWinPos", u"0") == u"1")
-        stored = StoredBoundsFromTexts(Settings.Load("WindowWidth", u""), Settings.Load("WindowHeight", u""),
-                                       Settings.Load("WindowLeft", u""), Settings.Load("WindowTop", u""), rate);
+        stored =
+            StoredBoundsFromTexts(Settings.Load("WindowWidth", u""), Settings.Load("WindowHeight", u""),
+                                  Settings.Load("WindowLeft", u""), Settings.Load("WindowTop", u""), rate);
     const TRect r96 = InitialWindowBounds(m96, stored);
     const TSize min96 = MinimumWindowSize(m96.WorkArea.Width, m96.WorkArea.Height);
     FMinSize = {static_cast<int>(min96.Width * rate), static_cast<int>(min96.Height * rate)};
@@ -260,17 +261,9 @@ void TWindowFrame::ApplyColors() {
 }
 
 void TWindowFrame::ShowMenu() {
-    HMENU m = ::CreatePopupMenu();
-    ::AppendMenuW(m, MF_STRING, 1, ToWide(FTheme.Tr(u"Reset search", "Kwensa.menu-reset")).c_str());
-    ::AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(m, MF_STRING, 2, ToWide(FTheme.Tr(u"Exit", "Kwensa.menu-exit")).c_str());
     RECT wr;
     ::GetWindowRect(btnMainMenu->Handle(), &wr);
-    const int cmd = ::TrackPopupMenu(m, TPM_RETURNCMD | TPM_LEFTALIGN, wr.left + 3, wr.bottom, 0,
-                                     FWindow.Handle(), nullptr);
-    ::DestroyMenu(m);
-    if (cmd == 1) FHooks.Reset();
-    if (cmd == 2) FHooks.Close();
+    FHooks.ShowMenu(wr.left + 3, wr.bottom);
 }
 
 void TWindowFrame::Rescale(TLayoutBox& Root, int OldDpi, int NewDpi) {

@@ -18,7 +18,9 @@ namespace kw::ui {
 
 // What the frame asks of the window.
 struct TWindowFrameHooks {
-    std::function<void()> Close, Reset;
+    std::function<void()> Close;
+    // The window's menu at this screen point (the same menu as a right click in the window).
+    std::function<void(int ScreenX, int ScreenY)> ShowMenu;
     // The client area changed with the frame: everything is laid out for it again.
     std::function<void()> Relayout;
 };

@@ -24,6 +24,7 @@ public:
         FValues[std::string(Name)] = std::u16string(Value);
     }
     std::u16string Description() override { return u"Settings are kept in memory only."; }
+    std::u16string SettingsFileWarning() override { return {}; }
     // A few of the window's values, one named value at a time.
     void LoadAll(TSearchForm& Form, TWindowSettings& Window) override {
         auto b = [this](std::string_view Name, bool Default) { return Load(Name, Flag(Default)) == u"1"; };
@@ -76,7 +77,57 @@ public:
         Save("DarkMode", Number(Window.DarkMode == dmAlways ? 2 : Window.DarkMode == dmNever ? 3 : 1));
         return true;
     }
+    // The catalogue's rules over fixed defaults: one drive, no saved path lists.
+    void Run(TSettingsAction Action, TSearchForm& Form, TWindowSettings& Window) override {
+        ++FRuns[Action];
+        switch (Action) {
+        case saInitSearch:
+            InitSearchOptions(Form, Window);
+            Form.memSources.clear();
+            Form.memExclude.clear();
+            break;
+        case saRestoreDefaults:
+            Form.chkHideBadRegHits = true;
+            Window.chkSaveWindowPos = Window.chkSaveSearch = Window.chkSaveSearchEx = false;
+            Window.chkSaveIgnore = Window.chkUseBigSearch = Window.chkUseCustomFontSize = false;
+            Window.chkUseNormalWindow = Window.chkHideCounts = Window.chkHideTips = false;
+            Window.DarkMode = dmSystem;
+            Window.DblClickMode = dcOpenFile;
+            Window.trackFontSize = 9;
+            Form.edtMaxSeconds = u"120";
+            Form.edtMaxResults = u"999";
+            Form.edtMaxTimePerFile = u"9";
+            Form.edtMaxSizeDoc = u"30 MB";
+            Form.edtMaxSizeZip = u"600 MB";
+            Form.memSources.clear();
+            Form.memExclude.clear();
+            SaveAll(Form, Window, false, false);
+            break;
+        case saRestoreSources:
+            Form.memSources.clear();
+            break;
+        case saRestoreExcludes:
+            Form.memExclude.clear();
+            break;
+        case saFollowKinds:
+            break;
+        }
+        FollowObjectKinds(Form, Form.memSources, SourcesALL, u"C:\\", DefaultIncludesREG);
+        FollowObjectKinds(Form, Form.memExclude, ExcludesALL, u"C:\\$Recycle.Bin\\", DefaultExcludesREG);
+    }
+    TSettingsButtons Buttons(const TSearchForm& Form, const TWindowSettings& Window) override {
+        TSettingsButtons b;
+        b.Changed = SettingsDiffer(Form, Window);
+        b.RestoreSources =
+            PathsDifferFromKinds(Form, Form.memSources, SourcesALL, u"C:\\", DefaultIncludesREG);
+        b.RestoreExcludes = PathsDifferFromKinds(Form, Form.memExclude, ExcludesALL, u"C:\\$Recycle.Bin\\",
+                                                 DefaultExcludesREG);
+        return b;
+    }
+    const std::u16string SourcesALL = std::u16string(u"C:\\\r\n") + DefaultIncludesREG;
+    const std::u16string ExcludesALL = std::u16string(u"C:\\$Recycle.Bin\\\r\n") + DefaultExcludesREG;
     std::map<std::string, std::u16string> FValues;
+    std::map<TSettingsAction, int> FRuns;
 
 private:
     static std::u16string Flag(bool B) { return B ? u"1" : u"0"; }
@@ -109,7 +160,9 @@ public:
         Form = it->second;
         return true;
     }
-    void Save(const std::u16string& Name, const TSearchForm& Form) override { FForms[Name] = Form; }
+    bool Save(const std::u16string& Name, const TSearchForm& Form) override {
+        return FForms.emplace(Name, Form).second;
+    }
     void Delete(const std::u16string& Name) override { FForms.erase(Name); }
     std::map<std::u16string, TSearchForm> FForms;
 };

@@ -1,9 +1,12 @@
-// The Settings page's frame and double-click options, driven by clicks on their controls: what
-// they change in the running window, and that the choice outlives a restart through the settings
-// file.
+// The Settings page and the options that follow one another, driven by clicks on their controls:
+// the frame and double-click options, saving and restoring the settings with the buttons that
+// show only for a change, the path boxes that follow the kinds, the modified click that keeps one
+// box alone, the custom text size and the stored result filters; what they change in the running
+// window, and what outlives a restart through the settings file.
 #ifdef _WIN32
 
 #include "WindowOverFiles.h"
+#include "ui/ResultsPage.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -19,14 +22,18 @@ class SettingsPage : public TWindowOverFiles {
 protected:
     SettingsPage() : TWindowOverFiles("kw_ui_settings_") {}
     void Opened() override { Form->ShowPage(pgSettings); }
-    void Click(std::string_view Key) {
-        HWND w = static_cast<HWND>(Form->ControlHandle(Key));
-        ASSERT_NE(w, nullptr) << Key;
-        ASSERT_TRUE(::IsWindowVisible(w)) << Key;
-        ::SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-        ::SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
-        Form->ProcessMessages();
+    int Height(std::string_view Key) {
+        RECT r{};
+        ::GetWindowRect(static_cast<HWND>(Form->ControlHandle(Key)), &r);
+        return r.bottom - r.top;
     }
+    static bool HasRegistryLine(const std::vector<std::u16string>& Lines) {
+        for (const auto& l : Lines)
+            if (l.rfind(u"HKEY_", 0) == 0) return true;
+        return false;
+    }
+    // Values written while no window is open, for the next one to read.
+    void Store(std::string_view Name, std::u16string_view Value) { Services->Save(Name, Value); }
     HWND Wnd() const { return static_cast<HWND>(Form->Handle()); }
     // Height of the system frame and caption above the client area (0 for our own frame).
     int FrameTop() const {
@@ -87,6 +94,131 @@ TEST_F(SettingsPage, TheDoubleClickChoiceIsOneOfThreeAndIsKept) {
     for (const auto& [key, mode] : cases) {
         Click(key);
         EXPECT_EQ(Form->DoubleClickMode(), mode) << key;
+    }
+}
+
+TEST_F(SettingsPage, SaveAndRestoreShowOnlyForAChangeAndDoWhatTheySay) {
+    Open();
+    EXPECT_FALSE(Shown("Kwensa.button-save-settings")) << "a fresh file holds the defaults";
+    EXPECT_FALSE(Shown("Kwensa.button-restore-default-settings"));
+
+    Click("Kwensa.options-hide-counts");
+    ASSERT_TRUE(Shown("Kwensa.button-save-settings"));
+    EXPECT_TRUE(Shown("Kwensa.button-restore-default-settings"));
+    Click("Kwensa.button-save-settings");
+    EXPECT_NE(SettingsFile().find("HideCounts=1"), std::string::npos);
+    EXPECT_EQ(Form->ActivePage(), pgSearch) << "saving leaves the Settings page";
+
+    Form->ShowPage(pgSettings);
+    Form->ProcessMessages();
+    ASSERT_TRUE(Shown("Kwensa.button-restore-default-settings"));
+    Click("Kwensa.button-restore-default-settings");
+    EXPECT_NE(SettingsFile().find("HideCounts=0"), std::string::npos);
+    EXPECT_FALSE(Shown("Kwensa.button-save-settings")) << "nothing differs any more";
+    EXPECT_FALSE(Shown("Kwensa.button-restore-default-settings"));
+
+    // A limit typed differently from its default counts as a change too.
+    Form->ShowPage(pgSearch);
+    Click("Kwensa.search-files");
+    Form->ShowPage(pgSettings);
+    Form->ProcessMessages();
+    EXPECT_TRUE(Shown("Kwensa.button-save-settings")) << "the kinds count among the settings";
+}
+
+TEST_F(SettingsPage, UntouchedPathBoxesFollowTheKindsAndTheRestoreButtonsShowWhenTheyDiffer) {
+    Open();
+    Form->ShowPage(pgSearch);
+    Form->ProcessMessages();
+    ASSERT_TRUE(HasRegistryLine(FormNow().memSources));
+    EXPECT_FALSE(Shown("Kwensa.button-restore-search-paths")) << "the paths are the defaults";
+
+    Click("Kwensa.search-keys");
+    Click("Kwensa.search-entries");
+    TSearchForm f = FormNow();
+    EXPECT_FALSE(f.memSources.empty());
+    EXPECT_FALSE(HasRegistryLine(f.memSources)) << "files alone: the drives only";
+    EXPECT_FALSE(HasRegistryLine(f.memExclude));
+
+    Click("Kwensa.caption-search-for");
+    f = FormNow();
+    EXPECT_TRUE(f.chkFiles && f.chkFolders && f.chkKeys && f.chkEntries) << "a click on the caption";
+    EXPECT_TRUE(HasRegistryLine(f.memSources));
+
+    // A box the user edited stays as it is, and the button offers the defaults back.
+    Form->SetSourcesText(u"Z:\\kw-own\\");
+    Form->UI_Responsive();
+    ASSERT_TRUE(Shown("Kwensa.button-restore-search-paths"));
+    Click("Kwensa.search-keys");
+    Click("Kwensa.search-entries");
+    EXPECT_EQ(FormNow().memSources, std::vector<std::u16string>{u"Z:\\kw-own\\"});
+    Click("Kwensa.button-restore-search-paths");
+    f = FormNow();
+    EXPECT_FALSE(f.memSources.empty());
+    EXPECT_FALSE(HasRegistryLine(f.memSources)) << "the defaults of the kinds now checked";
+    EXPECT_FALSE(Shown("Kwensa.button-restore-search-paths"));
+}
+
+TEST_F(SettingsPage, AModifiedClickKeepsThatBoxAloneChecked) {
+    Open();
+    Form->ShowPage(pgSearch);
+    Form->ProcessMessages();
+    struct {
+        const char* Key;
+        WPARAM Modifiers;
+        bool Folders, Files, Keys, Entries;
+    } cases[] = {
+        {"Kwensa.search-keys", MK_SHIFT, false, false, true, false},
+        {"Kwensa.search-folders", MK_CONTROL, true, false, false, false},
+        // Without a modifier a click toggles its box alone.
+        {"Kwensa.search-files", 0, true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        Click(c.Key, c.Modifiers);
+        const TSearchForm f = FormNow();
+        EXPECT_EQ(f.chkFolders, c.Folders) << c.Key;
+        EXPECT_EQ(f.chkFiles, c.Files) << c.Key;
+        EXPECT_EQ(f.chkKeys, c.Keys) << c.Key;
+        EXPECT_EQ(f.chkEntries, c.Entries) << c.Key;
+    }
+
+    // The registry entry types among themselves.
+    Click("Kwensa.caption-search-for");
+    Click("Kwensa.entries-type");
+    Click("REG_DWORD", MK_SHIFT);
+    const TSearchForm f = FormNow();
+    EXPECT_TRUE(f.chkEntryTypeRegDwr);
+    EXPECT_FALSE(f.chkEntryTypeRegStr || f.chkEntryTypeRegSez || f.chkEntryTypeRegSmz ||
+                 f.chkEntryTypeRegBin || f.chkEntryTypeRegQwr || f.chkEntryTypeRegLnk ||
+                 f.chkEntryTypeRegNon);
+    EXPECT_TRUE(f.chkFolders && f.chkFiles && f.chkKeys && f.chkEntries) << "the kinds stay";
+}
+
+TEST_F(SettingsPage, TheCustomFontSizeSizesTheWindowsText) {
+    Open();
+    // A heading is as tall as its text.
+    const int standard = Height("Kwensa.caption-general");
+    Form->Close();
+    Store("CustomFontSize", u"1");
+    Store("CustomFontSizeEx", u"14");
+    Open();
+    const int large = Height("Kwensa.caption-general");
+    EXPECT_GT(large, standard * 5 / 4) << "14 points against 9";
+    Click("Kwensa.options-custom-font-size");
+    EXPECT_EQ(Height("Kwensa.caption-general"), standard) << "off again: the standard size at once";
+}
+
+TEST_F(SettingsPage, TheStoredResultFiltersComeBackOnlyWhenKept) {
+    const struct {
+        const char16_t* SaveFilters;
+        const char16_t* Expected;
+    } cases[] = {{u"1", u"kw-kept"}, {u"0", u""}};
+    for (const auto& c : cases) {
+        Open();
+        Form->Close();
+        Store("SaveFilters", c.SaveFilters);
+        Store("SearchPos", u"kw-kept");
+        Open();
+        EXPECT_EQ(Form->ResultsPage().FilterIncludeText(), c.Expected);
     }
 }
 

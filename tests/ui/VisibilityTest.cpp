@@ -52,6 +52,35 @@ TEST(Visibility, SearchPagePartsFollowTheForm) {
          [](const TShownParts& s) {
              return s.Logic && s.AndTip && !s.OrTip && s.Proximity && !s.ProximityBox;
          }},
+        {"AND with proximity: the tip that explains the distance instead",
+         [](TSearchForm& f, TWindowSettings&, TWindowState&) {
+             f.memSearch = {u"alpha", u"beta"};
+             f.rdLogicOr = false;
+             f.chkProximity = true;
+         },
+         [](const TShownParts& s) { return s.AndProximityTip && !s.AndTip && !s.OrTip; }},
+        {"natural-search options: each its own tip",
+         [](TSearchForm& f, TWindowSettings&, TWindowState&) { f.chkIgnoreAccents = f.chkLemmatize = true; },
+         [](const TShownParts& s) {
+             return !s.NaturalCharsTip && s.NaturalAccentsTip && s.NaturalDerivedTip;
+         }},
+        {"natural-search tips hidden with the others",
+         [](TSearchForm& f, TWindowSettings& w, TWindowState&) {
+             f.chkIgnoreSpecialChars = true;
+             w.chkHideTips = true;
+         },
+         [](const TShownParts& s) { return !s.NaturalCharsTip; }},
+        {"no administrator: the tip, unless tips are hidden",
+         [](TSearchForm&, TWindowSettings&, TWindowState& st) { st.IsUserAdmin = false; },
+         [](const TShownParts& s) { return s.AdminTip; }},
+        {"administrator: no tip", [](TSearchForm&, TWindowSettings&, TWindowState&) {},
+         [](const TShownParts& s) { return !s.AdminTip; }},
+        {"no administrator but tips hidden: no tip",
+         [](TSearchForm&, TWindowSettings& w, TWindowState& st) {
+             st.IsUserAdmin = false;
+             w.chkHideTips = true;
+         },
+         [](const TShownParts& s) { return !s.AdminTip; }},
         {"proximity chosen: its box",
          [](TSearchForm& f, TWindowSettings&, TWindowState&) {
              f.memSearch = {u"alpha", u"beta"};
@@ -83,7 +112,7 @@ TEST(Visibility, SearchPagePartsFollowTheForm) {
              f.memSearch = {u"alpha", u"beta"};
              w.chkHideTips = true;
          },
-         [](const TShownParts& s) { return s.Logic && !s.OrTip && !s.Tips; }},
+         [](const TShownParts& s) { return s.Logic && !s.OrTip && !s.AndProximityTip && !s.Tips; }},
         {"size, extension and type filters show their rows",
          [](TSearchForm& f, TWindowSettings&, TWindowState&) {
              f.chkFileSearchBySize = f.chkFileExt = f.chkEntryType = true;
@@ -296,6 +325,69 @@ TEST(Visibility, ClosingWindowOffersNoStop) {
     const TShownParts s = ShownParts(f, w, st);
     EXPECT_FALSE(s.Start);
     EXPECT_FALSE(s.Stop);
+}
+
+TEST(Visibility, SettingsButtonsShowOnTheSettingsPageOnlyForAChangeAndNeverDuringASearch) {
+    struct {
+        const char* Label;
+        TAppState State;
+        TPageIndex Active;
+        bool Changed;
+        bool Save, Restore, Start;
+    } cases[] = {
+        {"unchanged settings: nothing to save", asPreSearch, pgSettings, false, false, false, false},
+        {"changed, on the Settings page: save and restore", asPreSearch, pgSettings, true, true, true, false},
+        {"changed, on the Search page: start instead", asPreSearch, pgSearch, true, false, false, true},
+        {"changed, after a search on its page", asResults, pgSettings, true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        TSearchForm f;
+        TWindowSettings w;
+        TWindowState st;
+        st.AppState = c.State;
+        st.ActivePage = c.Active;
+        st.SettingsChanged = c.Changed;
+        const TShownParts s = ShownParts(f, w, st);
+        EXPECT_EQ(s.SaveSettings, c.Save) << c.Label;
+        EXPECT_EQ(s.RestoreSettings, c.Restore) << c.Label;
+        EXPECT_EQ(s.Start, c.Start) << c.Label;
+    }
+}
+
+TEST(Visibility, SavedSearchButtonsFollowTheStateThePageAndTheTerms) {
+    struct {
+        const char* Label;
+        TAppState State;
+        TPageIndex Active;
+        int Saved;
+        bool Selected, Terms;
+        bool Save, StartSave, Load;
+    } cases[] = {
+        {"before a search: save comes with the start", asPreSearch, pgSearch, 0, false, true, false, true,
+         false},
+        {"results with terms: save this search", asResults, pgResults, 0, false, true, true, false, false},
+        {"results without terms: nothing to save", asResults, pgResults, 0, false, false, false, false,
+         false},
+        {"results, on the Settings page", asResults, pgSettings, 0, false, true, false, false, false},
+        {"saved page with a selection: load", asResults, pgSaved, 2, true, true, false, false, true},
+        {"saved page, nothing saved: save still offered", asResults, pgSaved, 0, false, true, true, false,
+         false},
+        {"searching: neither", asSearching, pgSaved, 2, true, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        TSearchForm f;
+        if (c.Terms) f.memSearch = {u"alpha"};
+        TWindowSettings w;
+        TWindowState st;
+        st.AppState = c.State;
+        st.ActivePage = c.Active;
+        st.SavedSearches = c.Saved;
+        st.SavedSelected = c.Selected;
+        const TShownParts s = ShownParts(f, w, st);
+        EXPECT_EQ(s.SaveSearch, c.Save) << c.Label;
+        EXPECT_EQ(s.StartSave, c.StartSave) << c.Label;
+        EXPECT_EQ(s.Load, c.Load) << c.Label;
+    }
 }
 
 TEST(Visibility, CountLinesSkipsBlankLines) {

@@ -71,6 +71,24 @@ protected:
             if (c != 0) out += c;
         return out;
     }
+    // A click on the control with this key (or caption), with modifier flags (MK_SHIFT, MK_CONTROL).
+    void Click(std::string_view Key, WPARAM Modifiers = 0) {
+        HWND w = static_cast<HWND>(Form->ControlHandle(Key));
+        ASSERT_NE(w, nullptr) << Key;
+        ASSERT_TRUE(::IsWindowVisible(w)) << Key;
+        ::SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON | Modifiers, MAKELPARAM(4, 4));
+        ::SendMessageW(w, WM_LBUTTONUP, Modifiers, MAKELPARAM(4, 4));
+        Form->ProcessMessages();
+    }
+    bool Shown(std::string_view Key) {
+        HWND w = static_cast<HWND>(Form->ControlHandle(Key));
+        return w && ::IsWindowVisible(w);
+    }
+    // The search form as the controls hold it now.
+    TSearchForm FormNow() {
+        Form->ControlsToForm();
+        return Form->Session().Form;
+    }
     std::filesystem::path Dir;
     TAppDirsInput Dirs;
     std::unique_ptr<TAppServices> Services;

@@ -47,10 +47,8 @@ void TCheckBox::MouseUp(bool Inside) {
 
 bool TCheckBox::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam,
                               std::intptr_t& Result) {
-    if (Msg == WM_KEYUP && WParam == VK_SPACE && Enabled()) {
-        Toggle();
-        return true;
-    }
+    // Space goes to the control's own handling (a release like the mouse's); Enter belongs to the
+    // window's default button.
     if (Msg == WM_KEYUP && WParam == VK_RETURN) return false;
     return TControl::HandleMessage(Msg, WParam, LParam, Result);
 }

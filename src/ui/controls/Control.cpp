@@ -281,6 +281,9 @@ void TControl::SetRawText(std::u16string_view Text) {
 void TControl::Retranslate() {
     if (FKey.empty() && FEnglish.empty()) return;
     std::u16string t = FKey.empty() ? FEnglish : FTheme.Tr(FEnglish, FKey);
+    // The translations mark line breaks as in their web pages.
+    for (std::size_t p; (p = t.find(u"<br>")) != std::u16string::npos;)
+        t.replace(p, 4, u"\r\n");
     if (t == FText) return;
     FText = std::move(t);
     TextChanged();
@@ -380,6 +383,8 @@ bool TControl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t 
         if (!FMouseDown) return false;
         FMouseDown = false;
         ::ReleaseCapture();
+        FReleaseModified =
+            (WParam & (MK_SHIFT | MK_CONTROL | MK_RBUTTON | MK_MBUTTON)) != 0 || ::GetKeyState(VK_MENU) < 0;
         POINT pt{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
         RECT rc;
         ::GetClientRect(FWnd, &rc);
@@ -391,6 +396,7 @@ bool TControl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t 
         return true;
     case WM_KEYUP:
         if ((WParam == VK_SPACE || WParam == VK_RETURN) && FEnabled && WantsFocus()) {
+            FReleaseModified = false;
             MouseUp(true);
             return true;
         }

@@ -120,6 +120,8 @@ public:
     virtual void ThemeChanged() { Invalidate(); }
 
     std::function<void()> OnClick;
+    // Whether the last click came with a modifier key or another mouse button held (keys: never).
+    bool ReleaseModified() const { return FReleaseModified; }
     // The window procedure's share; returns true when handled.
     virtual bool HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam,
                                std::intptr_t& Result);
@@ -152,6 +154,7 @@ protected:
     bool FEnabled = true;
     bool FMouseInside = false;
     bool FMouseDown = false;
+    bool FReleaseModified = false;
     TColor FBackColor = 0xFFFFFF;
 
 public:

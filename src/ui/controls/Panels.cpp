@@ -76,7 +76,7 @@ void TLabel::ApplyBounds() {
 
 void TLabel::Paint(HDcHandle Dc, int W, int H) {
     Fill(Dc, 0, 0, W, H, FBackColor);
-    TColor c = Tip ? FTheme.Colors().TipText : TextColor;
+    TColor c = Warning ? RGB(222, 33, 99) : Tip ? FTheme.Colors().TipText : TextColor;
     if (!Enabled()) c = FTheme.Colors().TipText;
     const bool hot = Link && FMouseInside && Enabled();
     if (hot) c = FTheme.Colors().LinkHover;

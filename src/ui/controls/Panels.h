@@ -34,6 +34,8 @@ public:
     // Heading: one point larger and bold, ending in exactly one ":".
     bool Heading = false;
     bool Tip = false;
+    // A warning: red in both schemes, whatever the palette says.
+    bool Warning = false;
     // The hand cursor: a click does something (the footer while it offers the version check).
     bool HandCursor = false;
     // A web link: the hand cursor, and underlined in the link colour while the mouse is over it.

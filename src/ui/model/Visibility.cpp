@@ -28,7 +28,13 @@ TShownParts ShownParts(const TSearchForm& F, const TWindowSettings& W, const TWi
     r.Proximity = r.Logic && !F.rdLogicOr && !patterns;
     r.ProximityBox = r.Proximity && F.chkProximity;
     r.OrTip = r.Logic && tips && F.rdLogicOr;
-    r.AndTip = r.Logic && tips && !F.rdLogicOr;
+    // With proximity on, the AND tip gives way to the one that explains the distance.
+    r.AndTip = r.Logic && tips && !F.rdLogicOr && !r.ProximityBox;
+    r.AndProximityTip = r.Logic && tips && !F.rdLogicOr && r.ProximityBox;
+    r.NaturalCharsTip = anyKind && tips && F.chkIgnoreSpecialChars;
+    r.NaturalAccentsTip = anyKind && tips && F.chkIgnoreAccents;
+    r.NaturalDerivedTip = anyKind && tips && F.chkLemmatize;
+    r.AdminTip = tips && !S.IsUserAdmin;
     r.Tips = tips;
     r.FileOptions = F.chkFiles;
     r.EntryOptions = F.chkEntries;
@@ -54,6 +60,15 @@ TShownParts ShownParts(const TSearchForm& F, const TWindowSettings& W, const TWi
     r.Start = !searching && startPage;
     r.Stop = !r.Start && searching && !S.Closing;
     r.Progress = searching && S.ShowProgress;
+    const bool savedListShown = S.SavedSearches > 0;
+    r.SaveSearch = S.AppState == asResults && a != pgSettings && !(a == pgSaved && savedListShown) &&
+                   CountLines(F.memSearch) > 0;
+    r.StartSave = r.Start && !r.SaveSearch;
+    r.Load = !searching && a == pgSaved && savedListShown && S.SavedSelected;
+    r.SaveSettings = !searching && a == pgSettings && S.SettingsChanged;
+    r.RestoreSettings = r.SaveSettings && S.SettingsChanged;
+    r.RestoreSources = S.SourcesDiffer;
+    r.RestoreExcludes = S.ExcludesDiffer;
     r.Locked = searching;
     r.BoxHeight96 = W.chkUseBigSearch ? 300 : 150;
     return r;

@@ -21,6 +21,13 @@ struct TWindowState {
     // The session shows its progress bar (a search with a known amount of work).
     bool ShowProgress = false;
     bool Closing = false;
+    // The settings-changed test, and whether the path boxes differ from the defaults of the kinds.
+    bool SettingsChanged = false;
+    bool SourcesDiffer = false, ExcludesDiffer = false;
+    // The saved-search list has a selection.
+    bool SavedSelected = false;
+    // Without administrator rights some places cannot be searched: a tip says so.
+    bool IsUserAdmin = true;
 };
 
 struct TShownParts {
@@ -28,7 +35,10 @@ struct TShownParts {
     bool Sources = false, Natural = false; // both need a kind to search for
     bool Logic = false;                    // caption and OR/AND row: more than one term
     bool Proximity = false, ProximityBox = false;
-    bool OrTip = false, AndTip = false;
+    bool OrTip = false, AndTip = false, AndProximityTip = false;
+    // Under the three natural-search options, each while its option is on.
+    bool NaturalCharsTip = false, NaturalAccentsTip = false, NaturalDerivedTip = false;
+    bool AdminTip = false;
     bool FileOptions = false, EntryOptions = false;
     bool SizeRow = false, ExtBox = false;
     bool ContentRows = false, ZipHint = false, TextExts = false;
@@ -38,6 +48,11 @@ struct TShownParts {
     // Settings page.
     bool FontSizeBox = false;
     bool StandardFrame = false;
+    bool SaveSettings = false, RestoreSettings = false;
+    // Saved searches: save after results, save before a start, load (and start) the selected one.
+    bool SaveSearch = false, StartSave = false, Load = false;
+    // The restore buttons under the start and exclude paths.
+    bool RestoreSources = false, RestoreExcludes = false;
     // The frame.
     std::array<bool, pgCount> Tabs{};
     bool Start = false, Stop = false, Progress = false;
