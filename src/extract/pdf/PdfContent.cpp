@@ -8,6 +8,7 @@
 #include "extract/pdf/PdfEncodings.h"
 #include "extract/pdf/PdfFonts.h"
 #include "extract/pdf/PdfLexer.h"
+#include "extract/pdf/PdfLogicalOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,25 @@ bool TPdfContentReader::OutOfTime() {
 void TPdfContentReader::RunPage(std::string_view Content, const TPdfObj& Resources) {
     std::vector<std::uint32_t> active;
     FRun.Any = false;
+    FLineAt = FOut.size();
     RunContent(Content, Resources, TMatrix{}, 0, active);
+    EndLine();
     Emit(u" ");
+}
+
+void TPdfContentReader::EndLine() {
+    // The break before the line and after it stay where they are.
+    std::size_t at = std::min(FLineAt, FOut.size()), end = FOut.size();
+    FLineAt = FOut.size();
+    while (at < end && FOut[at] == u' ')
+        ++at;
+    while (end > at && FOut[end - 1] == u' ')
+        --end;
+    const std::u16string_view line = std::u16string_view(FOut).substr(at, end - at);
+    if (!HasRightToLeft(line)) return;
+    FOut.replace(at, end - at, VisualToLogical(line));
+    // The positions the accent logic kept point into the line as it was drawn.
+    FRun.Accent = nullptr;
 }
 
 void TPdfContentReader::Emit(std::u16string_view s) {
@@ -126,8 +144,11 @@ void TPdfContentReader::Glyph(std::u16string_view glyphText, double sx, double s
         double across = -vx * FRun.DirY + vy * FRun.DirX;
         double h = std::max(FRun.Size, 1e-6);
         double gap = approx ? 0.3 : 0.13;
+        // A glyph off the baseline or back to the left starts a new line (or column).
+        if (std::fabs(across) > 0.5 * h || along < -0.8 * h) EndLine();
         if (across < -0.5 * h && along < 0 && JoinsHyphenatedWord(text)) {
             FOut.pop_back();
+            FLineAt = FOut.size();
         } else if (std::fabs(across) > 0.5 * h || along > gap * h || along < -0.8 * h)
             Emit(u" ");
     }

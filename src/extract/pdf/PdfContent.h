@@ -64,6 +64,7 @@ private:
     void Glyph(std::u16string_view glyphText, double sx, double sy, double ex, double ey, double size,
                bool approx);
     void Emit(std::u16string_view s);
+    void EndLine();
     bool JoinsHyphenatedWord(std::u16string_view next) const;
 
     TPdfDocument& FDoc;
@@ -75,6 +76,9 @@ private:
     std::size_t FAccentAt = 0;
     double FAccentX = 0, FAccentY = 0; // where the accent starts
     std::u16string FOut;
+    // Where the line being drawn starts in FOut: a line that holds right-to-left letters is
+    // turned into reading order when it ends.
+    std::size_t FLineAt = 0;
 };
 
 } // namespace kw::pdf
