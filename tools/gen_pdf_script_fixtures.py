@@ -5,7 +5,8 @@ tests/extract/fixtures/.
 
 pdf_rtl_visual.pdf draws its lines as shaping engines lay them out, left to right in visual
 order: a Hebrew line with a number, and an Arabic line of presentation forms (initial, medial and
-final shapes, the lam-alef ligature) around a Latin word. Its font knows its glyphs only by names
+final shapes, the lam-alef ligature) around a Latin word, and an Arabic line with vowel signs
+drawn before the letters they belong to. Its font knows its glyphs only by names
 (uniXXXX), with no ToUnicode map.
 
 pdf_ligature_odd_code.pdf puts ligature glyphs where Windows-1252 has other letters: "fi" and
@@ -78,6 +79,15 @@ def rtl_visual():
             content += b"%d 0 Td %s Tj " % (x, show(w))
             x = 6 * len(w) + 6
         content += b"%d -16 Td " % -sum(6 * len(w) + 6 for w in line[:-1])
+    # Vowel signs as a shaping engine draws them: each mark before its letter, over the middle
+    # of that letter, beyond the end of the glyph drawn before it ("qul na'am", logically).
+    fatha, sukun, damma = "\u064e", "\u0652", "\u064f"
+    marked = [(sukun, 3), ("\u0645", 0), (fatha, 9), ("\u0639", 6), (fatha, 15), ("\u0646", 12),
+              (sukun, 27), ("\u0644", 24), (damma, 33), ("\u0642", 30)]
+    x = 0
+    for ch, at in marked:
+        content += b"%d 0 Td %s Tj " % (at - x, show(ch))
+        x = at
     content += b"ET"
     diffs = b" ".join(b"%d /uni%04X" % (c, ord(ch)) for ch, c in sorted(letters.items(), key=lambda x: x[1]))
     font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Shapes /Encoding << /Differences [" + diffs +

@@ -33,8 +33,9 @@ TEST(PdfScripts, RightToLeftLinesComeOutInReadingOrder) {
     const std::string pdf = Fixture("pdf_rtl_visual.pdf");
     ASSERT_FALSE(pdf.empty());
     // Hebrew with its number kept as written; the Arabic line's shapes folded to their letters,
-    // the lam-alef ligature to lam and alef, and the Latin word inside it left to right.
-    EXPECT_EQ(Utf16ToUtf8(Extract(pdf).Text), "שלום עולם 2024 لا ملف PDF جديد");
+    // the lam-alef ligature to lam and alef, and the Latin word inside it left to right; vowel
+    // signs drawn over the middle of their letters neither split a word nor change words.
+    EXPECT_EQ(Utf16ToUtf8(Extract(pdf).Text), "שלום עולם 2024 لا ملف PDF جديد قُلْ نَعَمْ");
 }
 
 TEST(PdfScripts, VisualToLogical) {

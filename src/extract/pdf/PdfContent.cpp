@@ -35,6 +35,7 @@ void TPdfContentReader::RunPage(std::string_view Content, const TPdfObj& Resourc
     std::vector<std::uint32_t> active;
     FRun.Any = false;
     FLineAt = FOut.size();
+    FMarksAt = std::u16string::npos;
     RunContent(Content, Resources, TMatrix{}, 0, active);
     EndLine();
     Emit(u" ");
@@ -113,6 +114,25 @@ std::u16string AccentedLetter(char16_t base, const char* accent) {
 
 void TPdfContentReader::Glyph(std::u16string_view glyphText, double sx, double sy, double ex, double ey,
                               double size, bool approx) {
+    // Marks (Arabic vowel signs, Hebrew points) sit wherever the letter they belong to is, and
+    // shaping engines draw them before that letter: they neither break words nor move the run.
+    // They wait at the end of the text and go with the next letter, after any break before it.
+    const bool mark = !glyphText.empty() && std::all_of(glyphText.begin(), glyphText.end(), IsNonSpacingMark);
+    // In left-to-right text a mark follows its letter and is placed as any glyph is.
+    std::size_t prev = std::min(FMarksAt, FOut.size());
+    while (prev > 0 && FOut[prev - 1] == u' ')
+        --prev;
+    if (mark && FRun.Any && prev > 0 && HasRightToLeft(std::u16string_view(FOut).substr(prev - 1, 1))) {
+        if (FMarksAt > FOut.size()) FMarksAt = FOut.size();
+        Emit(glyphText);
+        return;
+    }
+    std::u16string marks;
+    if (FMarksAt < FOut.size()) {
+        marks = FOut.substr(FMarksAt);
+        FOut.resize(FMarksAt);
+    }
+    FMarksAt = std::u16string::npos;
     std::u16string_view text = glyphText;
     std::u16string accented;
     if (FRun.Any && FRun.Accent && glyphText.size() == 1 && FOut.size() > FAccentAt) {
@@ -145,14 +165,16 @@ void TPdfContentReader::Glyph(std::u16string_view glyphText, double sx, double s
         double h = std::max(FRun.Size, 1e-6);
         double gap = approx ? 0.3 : 0.13;
         // A glyph off the baseline or back to the left starts a new line (or column).
-        if (std::fabs(across) > 0.5 * h || along < -0.8 * h) EndLine();
+        const bool sameLine = !(std::fabs(across) > 0.5 * h || along < -0.8 * h);
+        if (!sameLine) EndLine();
         if (across < -0.5 * h && along < 0 && JoinsHyphenatedWord(text)) {
             FOut.pop_back();
             FLineAt = FOut.size();
-        } else if (std::fabs(across) > 0.5 * h || along > gap * h || along < -0.8 * h)
+        } else if (!sameLine || along > gap * h)
             Emit(u" ");
     }
     const std::size_t breakAt = std::min(outBefore, FOut.size());
+    FOut += marks;
     Emit(text);
     FRun.Accent = text.size() == 1 && !FOut.empty() && FOut.back() == text[0] ? AccentName(text[0]) : nullptr;
     if (FRun.Accent) {

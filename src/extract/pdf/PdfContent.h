@@ -79,6 +79,8 @@ private:
     // Where the line being drawn starts in FOut: a line that holds right-to-left letters is
     // turned into reading order when it ends.
     std::size_t FLineAt = 0;
+    // Where the marks drawn since the last letter start in FOut (npos when there are none).
+    std::size_t FMarksAt = std::u16string::npos;
 };
 
 } // namespace kw::pdf

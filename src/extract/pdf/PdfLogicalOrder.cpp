@@ -34,6 +34,10 @@ bool HasRightToLeft(std::u16string_view Text) {
     return false;
 }
 
+bool IsNonSpacingMark(char16_t C) {
+    return C >= 0x0300 && ClassOf(C) == bcMark;
+}
+
 std::u16string VisualToLogical(std::u16string_view Line) {
     const std::size_t n = Line.size();
     std::vector<TBidiClass> cls(n);

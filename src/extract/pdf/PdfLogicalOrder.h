@@ -12,6 +12,9 @@ namespace kw::pdf {
 // from right to left, their presentation forms included).
 bool HasRightToLeft(std::u16string_view Text);
 
+// True for a non-spacing mark (Arabic vowel signs, Hebrew points, combining accents).
+bool IsNonSpacingMark(char16_t C);
+
 // One line as drawn from left to right, in logical order: the line reads from the right when
 // right-to-left letters outnumber left-to-right ones, each run of the other direction keeps its
 // own order inside it, and numbers inside a right-to-left run stay as written ("2024" stays
