@@ -6,7 +6,7 @@ tests/extract/fixtures/.
 pdf_rtl_visual.pdf draws its lines as shaping engines lay them out, left to right in visual
 order: a Hebrew line with a number, and an Arabic line of presentation forms (initial, medial and
 final shapes, the lam-alef ligature) around a Latin word, and an Arabic line with vowel signs
-drawn before the letters they belong to. Its font knows its glyphs only by names
+drawn before the letters they belong to, and a line with a blank drawn under the letter after it. Its font knows its glyphs only by names
 (uniXXXX), with no ToUnicode map.
 
 pdf_ligature_odd_code.pdf puts ligature glyphs where Windows-1252 has other letters: "fi" and
@@ -86,6 +86,13 @@ def rtl_visual():
               (sukun, 27), ("\u0644", 24), (damma, 33), ("\u0642", 30)]
     x = 0
     for ch, at in marked:
+        content += b"%d 0 Td %s Tj " % (at - x, show(ch))
+        x = at
+    # A blank under a stretched join with the next letter drawn over it, then a blank that is a
+    # word space ("la lah", logically).
+    content += b"%d -16 Td " % -x
+    x = 0
+    for ch, at in [("\u0647", 0), (" ", 6), ("\u0644", 6), (" ", 12), ("\u0627", 18), ("\u0644", 24)]:
         content += b"%d 0 Td %s Tj " % (at - x, show(ch))
         x = at
     content += b"ET"

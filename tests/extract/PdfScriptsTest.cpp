@@ -34,8 +34,9 @@ TEST(PdfScripts, RightToLeftLinesComeOutInReadingOrder) {
     ASSERT_FALSE(pdf.empty());
     // Hebrew with its number kept as written; the Arabic line's shapes folded to their letters,
     // the lam-alef ligature to lam and alef, and the Latin word inside it left to right; vowel
-    // signs drawn over the middle of their letters neither split a word nor change words.
-    EXPECT_EQ(Utf16ToUtf8(Extract(pdf).Text), "שלום עולם 2024 لا ملف PDF جديد قُلْ نَعَمْ");
+    // signs drawn over the middle of their letters neither split a word nor change words; a
+    // blank that the next letter is drawn over is no word break.
+    EXPECT_EQ(Utf16ToUtf8(Extract(pdf).Text), "שלום עולם 2024 لا ملف PDF جديد قُلْ نَعَمْ لا له");
 }
 
 TEST(PdfScripts, VisualToLogical) {

@@ -36,6 +36,7 @@ void TPdfContentReader::RunPage(std::string_view Content, const TPdfObj& Resourc
     FRun.Any = false;
     FLineAt = FOut.size();
     FMarksAt = std::u16string::npos;
+    FBlank.Pending = false;
     RunContent(Content, Resources, TMatrix{}, 0, active);
     EndLine();
     Emit(u" ");
@@ -112,8 +113,27 @@ std::u16string AccentedLetter(char16_t base, const char* accent) {
 
 } // namespace
 
+// Justified Arabic and Persian stretch words with tatweel glyphs, drawn apart from the letters
+// they join: a tatweel at either side of a gap on a line never breaks a word.
+bool TPdfContentReader::Kashida(std::u16string_view next) const {
+    return (!FOut.empty() && FOut.back() == 0x0640) || (!next.empty() && next[0] == 0x0640);
+}
+
 void TPdfContentReader::Glyph(std::u16string_view glyphText, double sx, double sy, double ex, double ey,
                               double size, bool approx) {
+    // A blank glyph waits for the next one: XeTeX draws a blank under each stretched Arabic
+    // join and draws the next letter over it, and a blank drawn over is no word break.
+    if (FRun.Any && glyphText.size() == 1 && glyphText[0] == u' ') {
+        FBlank = {true, sx, sy, ex, ey, size, approx};
+        return;
+    }
+    if (FBlank.Pending) {
+        FBlank.Pending = false;
+        const double from = (sx - FBlank.SX) * FRun.DirX + (sy - FBlank.SY) * FRun.DirY;
+        const double across = -(sx - FBlank.SX) * FRun.DirY + (sy - FBlank.SY) * FRun.DirX;
+        if (!(std::fabs(from) < 0.1 * FBlank.Size && std::fabs(across) < 0.1 * FBlank.Size))
+            Glyph(u" ", FBlank.SX, FBlank.SY, FBlank.EX, FBlank.EY, FBlank.Size, FBlank.Approx);
+    }
     // Marks (Arabic vowel signs, Hebrew points) sit wherever the letter they belong to is, and
     // shaping engines draw them before that letter: they neither break words nor move the run.
     // They wait at the end of the text and go with the next letter, after any break before it.
@@ -170,7 +190,7 @@ void TPdfContentReader::Glyph(std::u16string_view glyphText, double sx, double s
         if (across < -0.5 * h && along < 0 && JoinsHyphenatedWord(text)) {
             FOut.pop_back();
             FLineAt = FOut.size();
-        } else if (!sameLine || along > gap * h)
+        } else if (!sameLine || (along > gap * h && !Kashida(text)))
             Emit(u" ");
     }
     const std::size_t breakAt = std::min(outBefore, FOut.size());

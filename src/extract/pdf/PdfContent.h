@@ -66,6 +66,7 @@ private:
     void Emit(std::u16string_view s);
     void EndLine();
     bool JoinsHyphenatedWord(std::u16string_view next) const;
+    bool Kashida(std::u16string_view next) const;
 
     TPdfDocument& FDoc;
     TPdfFonts& FFonts;
@@ -81,6 +82,12 @@ private:
     std::size_t FLineAt = 0;
     // Where the marks drawn since the last letter start in FOut (npos when there are none).
     std::size_t FMarksAt = std::u16string::npos;
+    // A blank glyph not yet placed: where it was drawn.
+    struct TBlank {
+        bool Pending = false;
+        double SX = 0, SY = 0, EX = 0, EY = 0, Size = 0;
+        bool Approx = false;
+    } FBlank;
 };
 
 } // namespace kw::pdf
