@@ -35,7 +35,8 @@ def build(outdir):
     exe = os.path.join(outdir, 'extract_text')
     srcs = ['tools/extract_text.cpp', 'src/core/CaseFolding.cpp', 'src/core/TextCompare.cpp', 'src/extract/ConvertTools.cpp',
             'src/extract/CfbReader.cpp', 'src/extract/WordText.cpp', 'src/extract/ZipDocuments.cpp',
-            'src/extract/ZipReader.cpp', 'src/extract/TextDecode.cpp', 'src/extract/ByteSource.cpp']
+            'src/extract/ZipReader.cpp', 'src/extract/TextDecode.cpp', 'src/extract/ByteSource.cpp',
+            'src/extract/CodePages.cpp', 'src/extract/office/XmlScan.cpp']
     srcs += sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, 'src/extract/pdf/*.cpp')))
     subprocess.run(['g++', '-std=c++20', '-O2', '-Isrc', '-DKW_HAVE_GCRYPT=1', '-o', exe] + srcs +
                    ['-lz', '-lgcrypt'], cwd=ROOT, check=True)

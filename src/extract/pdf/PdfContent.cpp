@@ -8,6 +8,7 @@
 #include "extract/pdf/PdfEncodings.h"
 #include "extract/pdf/PdfFonts.h"
 #include "extract/pdf/PdfLexer.h"
+#include "extract/pdf/PdfLogicalOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,27 @@ bool TPdfContentReader::OutOfTime() {
 void TPdfContentReader::RunPage(std::string_view Content, const TPdfObj& Resources) {
     std::vector<std::uint32_t> active;
     FRun.Any = false;
+    FLineAt = FOut.size();
+    FMarksAt = std::u16string::npos;
+    FBlank.Pending = false;
     RunContent(Content, Resources, TMatrix{}, 0, active);
+    EndLine();
     Emit(u" ");
+}
+
+void TPdfContentReader::EndLine() {
+    // The break before the line and after it stay where they are.
+    std::size_t at = std::min(FLineAt, FOut.size()), end = FOut.size();
+    FLineAt = FOut.size();
+    while (at < end && FOut[at] == u' ')
+        ++at;
+    while (end > at && FOut[end - 1] == u' ')
+        --end;
+    const std::u16string_view line = std::u16string_view(FOut).substr(at, end - at);
+    if (!HasRightToLeft(line)) return;
+    FOut.replace(at, end - at, VisualToLogical(line));
+    // The positions the accent logic kept point into the line as it was drawn.
+    FRun.Accent = nullptr;
 }
 
 void TPdfContentReader::Emit(std::u16string_view s) {
@@ -93,8 +113,46 @@ std::u16string AccentedLetter(char16_t base, const char* accent) {
 
 } // namespace
 
+// Justified Arabic and Persian stretch words with tatweel glyphs, drawn apart from the letters
+// they join: a tatweel at either side of a gap on a line never breaks a word.
+bool TPdfContentReader::Kashida(std::u16string_view next) const {
+    return (!FOut.empty() && FOut.back() == 0x0640) || (!next.empty() && next[0] == 0x0640);
+}
+
 void TPdfContentReader::Glyph(std::u16string_view glyphText, double sx, double sy, double ex, double ey,
                               double size, bool approx) {
+    // A blank glyph waits for the next one: XeTeX draws a blank under each stretched Arabic
+    // join and draws the next letter over it, and a blank drawn over is no word break.
+    if (FRun.Any && glyphText.size() == 1 && glyphText[0] == u' ') {
+        FBlank = {true, sx, sy, ex, ey, size, approx};
+        return;
+    }
+    if (FBlank.Pending) {
+        FBlank.Pending = false;
+        const double from = (sx - FBlank.SX) * FRun.DirX + (sy - FBlank.SY) * FRun.DirY;
+        const double across = -(sx - FBlank.SX) * FRun.DirY + (sy - FBlank.SY) * FRun.DirX;
+        if (!(std::fabs(from) < 0.1 * FBlank.Size && std::fabs(across) < 0.1 * FBlank.Size))
+            Glyph(u" ", FBlank.SX, FBlank.SY, FBlank.EX, FBlank.EY, FBlank.Size, FBlank.Approx);
+    }
+    // Marks (Arabic vowel signs, Hebrew points) sit wherever the letter they belong to is, and
+    // shaping engines draw them before that letter: they neither break words nor move the run.
+    // They wait at the end of the text and go with the next letter, after any break before it.
+    const bool mark = !glyphText.empty() && std::all_of(glyphText.begin(), glyphText.end(), IsNonSpacingMark);
+    // In left-to-right text a mark follows its letter and is placed as any glyph is.
+    std::size_t prev = std::min(FMarksAt, FOut.size());
+    while (prev > 0 && FOut[prev - 1] == u' ')
+        --prev;
+    if (mark && FRun.Any && prev > 0 && HasRightToLeft(std::u16string_view(FOut).substr(prev - 1, 1))) {
+        if (FMarksAt > FOut.size()) FMarksAt = FOut.size();
+        Emit(glyphText);
+        return;
+    }
+    std::u16string marks;
+    if (FMarksAt < FOut.size()) {
+        marks = FOut.substr(FMarksAt);
+        FOut.resize(FMarksAt);
+    }
+    FMarksAt = std::u16string::npos;
     std::u16string_view text = glyphText;
     std::u16string accented;
     if (FRun.Any && FRun.Accent && glyphText.size() == 1 && FOut.size() > FAccentAt) {
@@ -126,12 +184,17 @@ void TPdfContentReader::Glyph(std::u16string_view glyphText, double sx, double s
         double across = -vx * FRun.DirY + vy * FRun.DirX;
         double h = std::max(FRun.Size, 1e-6);
         double gap = approx ? 0.3 : 0.13;
+        // A glyph off the baseline or back to the left starts a new line (or column).
+        const bool sameLine = !(std::fabs(across) > 0.5 * h || along < -0.8 * h);
+        if (!sameLine) EndLine();
         if (across < -0.5 * h && along < 0 && JoinsHyphenatedWord(text)) {
             FOut.pop_back();
-        } else if (std::fabs(across) > 0.5 * h || along > gap * h || along < -0.8 * h)
+            FLineAt = FOut.size();
+        } else if (!sameLine || (along > gap * h && !Kashida(text)))
             Emit(u" ");
     }
     const std::size_t breakAt = std::min(outBefore, FOut.size());
+    FOut += marks;
     Emit(text);
     FRun.Accent = text.size() == 1 && !FOut.empty() && FOut.back() == text[0] ? AccentName(text[0]) : nullptr;
     if (FRun.Accent) {

@@ -64,7 +64,9 @@ private:
     void Glyph(std::u16string_view glyphText, double sx, double sy, double ex, double ey, double size,
                bool approx);
     void Emit(std::u16string_view s);
+    void EndLine();
     bool JoinsHyphenatedWord(std::u16string_view next) const;
+    bool Kashida(std::u16string_view next) const;
 
     TPdfDocument& FDoc;
     TPdfFonts& FFonts;
@@ -75,6 +77,17 @@ private:
     std::size_t FAccentAt = 0;
     double FAccentX = 0, FAccentY = 0; // where the accent starts
     std::u16string FOut;
+    // Where the line being drawn starts in FOut: a line that holds right-to-left letters is
+    // turned into reading order when it ends.
+    std::size_t FLineAt = 0;
+    // Where the marks drawn since the last letter start in FOut (npos when there are none).
+    std::size_t FMarksAt = std::u16string::npos;
+    // A blank glyph not yet placed: where it was drawn.
+    struct TBlank {
+        bool Pending = false;
+        double SX = 0, SY = 0, EX = 0, EY = 0, Size = 0;
+        bool Approx = false;
+    } FBlank;
 };
 
 } // namespace kw::pdf

@@ -1,6 +1,7 @@
 // Glyph names and simple-font encodings.
 #include "extract/pdf/PdfEncodings.h"
 
+#include "extract/CodePages.h"
 #include "extract/pdf/PdfLexer.h"
 
 #include <algorithm>
@@ -200,6 +201,23 @@ std::u16string NumericGlyphName(std::string_view name) {
 void ApplyStandardEncoding(std::array<std::u16string, 256>& enc) {
     for (auto [code, name] : StandardDiffs)
         enc[code] = GlyphToUnicode(name);
+}
+
+void ApplyMacRomanEncoding(std::array<std::u16string, 256>& enc) {
+    const char16_t* high = CodePageHighHalf(10000);
+    if (!high) return;
+    for (std::size_t i = 0; i < 128; ++i)
+        enc[0x80 + i] = std::u16string(1, high[i]);
+    // The PDF encoding keeps the currency sign where later Mac systems put the euro.
+    enc[0xDB] = u"\u00A4";
+}
+
+bool IsLigatureText(std::u16string_view Text) {
+    if (Text.size() == 1) return Text[0] >= 0xFB00 && Text[0] <= 0xFB06;
+    if (Text.size() < 2) return false;
+    for (char16_t c : Text)
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) return false;
+    return true;
 }
 
 } // namespace kw::pdf

@@ -24,6 +24,13 @@ void AppendCode(std::u16string& out, std::uint32_t cp);
 // Sets the codes where the Standard encoding differs from Windows-1252.
 void ApplyStandardEncoding(std::array<std::u16string, 256>& enc);
 
+// Sets the upper half of the Mac Roman encoding (its ligatures "fi" and "fl" at DE and DF hex).
+void ApplyMacRomanEncoding(std::array<std::u16string, 256>& enc);
+
+// True when Text is a ligature a glyph name gave: one of the Latin ligature characters, or two
+// or more letters ("f_i", "uni00660069").
+bool IsLigatureText(std::u16string_view Text);
+
 // Glyph name of a spacing accent ("acute" for U+00B4), or null for any other character.
 const char* AccentName(char16_t c);
 

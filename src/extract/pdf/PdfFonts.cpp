@@ -129,6 +129,9 @@ void TPdfFonts::Build(const TPdfObj& fontRef, TPdfFont& f) {
     if (enc.Is(pkDict)) base = &FDoc.Get(enc, "BaseEncoding");
     if (!enc.Is(pkName) && !(base && base->Is(pkName))) ApplyBuiltInEncoding(fd, f);
     if (base && base->IsName("StandardEncoding")) ApplyStandardEncoding(f.Enc);
+    // Mac Roman puts "fi" and "fl" where Windows-1252 has the capital thorn and the sharp s: read
+    // as Windows-1252, "defined" comes out with a thorn in the middle.
+    if (base && base->IsName("MacRomanEncoding")) ApplyMacRomanEncoding(f.Enc);
     const TPdfObj& diffs = FDoc.Get(enc, "Differences");
     if (diffs.Is(pkArray)) {
         long code = 0;
@@ -160,9 +163,14 @@ void TPdfFonts::Build(const TPdfObj& fontRef, TPdfFont& f) {
         f.KnownWidths = true;
     }
     // The ToUnicode map wins over the encoding; folded in once, so that each glyph of a simple
-    // font costs one table look-up.
-    for (const auto& [code, text] : f.Map.ToUni)
-        if (code < 256) f.Enc[code] = text;
+    // font costs one table look-up. Only where the encoding names a ligature glyph and the map
+    // gives one lone character that is no ligature (writers that map every code through
+    // Windows-1252 give a thorn for a "fi" placed on FE hex) does the glyph name win.
+    for (const auto& [code, text] : f.Map.ToUni) {
+        if (code >= 256) continue;
+        if (IsLigatureText(f.Enc[code]) && text.size() == 1 && !IsLigatureText(text)) continue;
+        f.Enc[code] = text;
+    }
 }
 
 TPdfFont* TPdfFonts::For(const TPdfObj& ref) {

@@ -7,6 +7,7 @@
 #include "extract/pdf/PdfContent.h"
 #include "extract/pdf/PdfDocument.h"
 #include "extract/pdf/PdfFonts.h"
+#include "extract/pdf/PdfPresentationForms.h"
 
 #include <memory>
 #include <string_view>
@@ -18,7 +19,7 @@ using namespace pdf;
 
 namespace {
 
-// Ligatures and typographic punctuation as a user types them.
+// Ligatures, presentation forms and typographic punctuation as a user types them.
 std::u16string Normalise(const std::u16string& In) {
     std::u16string out;
     out.reserve(In.size());
@@ -57,7 +58,7 @@ std::u16string Normalise(const std::u16string& In) {
             out += u'"';
             break;
         default:
-            out += c;
+            if (!AppendFoldedForm(c, out)) out += c;
         }
     }
     while (!out.empty() && out.back() == u' ')
