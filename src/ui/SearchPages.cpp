@@ -82,11 +82,15 @@ void TSearchPages::Build(TPage& Search) {
     hlistContent1 = &FB.Row(files, 10);
     chkContentZip = &FB.Check(*hlistContent1, 1, u"ZIP archives", "Kwensa.content-zip");
     chkContentRar = &FB.Check(*hlistContent1, 2, u"RAR archives", "Kwensa.content-rar");
-    chkContentDoc = &FB.Check(*hlistContent1, 3, u"Word (.doc, .docx)", "Kwensa.content-doc");
-    chkContentOdt = &FB.Check(*hlistContent1, 4, u"OpenDocument (.odt)", "Kwensa.content-odt");
+    chkContent7z = &FB.Check(*hlistContent1, 5, u"7z archives", "Kwensa.content-7z");
+    chkContentDoc =
+        &FB.Check(*hlistContent1, 3, u"Office (.doc, .docx, .xlsx, .pptx, .rtf)", "Kwensa.content-doc");
+    chkContentOdt =
+        &FB.Check(*hlistContent1, 4, u"OpenDocument (.odt, .ods, .odp, .odg)", "Kwensa.content-odt");
     hlistContent2 = &FB.Row(files, 11);
     chkContentPdf = &FB.Check(*hlistContent2, 1, u"PDF", "Kwensa.content-pdf");
     chkContentEpub = &FB.Check(*hlistContent2, 2, u"EPUB", "Kwensa.content-epub");
+    chkContentMail = &FB.Check(*hlistContent2, 4, u"E-mail (.eml)", "Kwensa.content-mail");
     chkContentTxt = &FB.Check(*hlistContent2, 3, u"Text files", "Kwensa.content-txt");
     lblZipHint =
         &FB.Tip(files, 12, u"Archives are searched by the names inside them, documents by their text.",
@@ -199,10 +203,12 @@ void TSearchPages::ControlsToForm(TSearchForm& F) const {
     F.chkSearchByContent = chkSearchByContent->Checked();
     F.chkContentZip = chkContentZip->Checked();
     F.chkContentRar = chkContentRar->Checked();
+    F.chkContent7z = chkContent7z->Checked();
     F.chkContentDoc = chkContentDoc->Checked();
     F.chkContentOdt = chkContentOdt->Checked();
     F.chkContentPdf = chkContentPdf->Checked();
     F.chkContentEpub = chkContentEpub->Checked();
+    F.chkContentMail = chkContentMail->Checked();
     F.chkContentTxt = chkContentTxt->Checked();
     F.edtTextFileExts = edtTextFileExts->Value();
 }
@@ -244,10 +250,12 @@ void TSearchPages::FormToControls(const TSearchForm& F) {
     chkSearchByContent->SetChecked(F.chkSearchByContent);
     chkContentZip->SetChecked(F.chkContentZip);
     chkContentRar->SetChecked(F.chkContentRar);
+    chkContent7z->SetChecked(F.chkContent7z);
     chkContentDoc->SetChecked(F.chkContentDoc);
     chkContentOdt->SetChecked(F.chkContentOdt);
     chkContentPdf->SetChecked(F.chkContentPdf);
     chkContentEpub->SetChecked(F.chkContentEpub);
+    chkContentMail->SetChecked(F.chkContentMail);
     chkContentTxt->SetChecked(F.chkContentTxt);
     edtTextFileExts->SetValue(F.edtTextFileExts);
 }

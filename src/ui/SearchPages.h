@@ -74,6 +74,7 @@ private:
     TCheckBox *chkContentZip = nullptr, *chkContentRar = nullptr, *chkContentDoc = nullptr,
               *chkContentOdt = nullptr, *chkContentPdf = nullptr, *chkContentEpub = nullptr,
               *chkContentTxt = nullptr;
+    TCheckBox *chkContent7z = nullptr, *chkContentMail = nullptr;
     TLabel *lblTextExts = nullptr, *lblZipHint = nullptr;
     TCheckBox *chkEntryName = nullptr, *chkEntryValue = nullptr, *chkEntryType = nullptr;
     THList *hlistTypes1 = nullptr, *hlistTypes2 = nullptr;
