@@ -387,15 +387,15 @@ private:
     // Names, UTF-16LE, each ending with a zero unit; a name cut off by the end is not kept.
     bool SplitNames(TCursor& From, std::vector<std::u16string>& Out) {
         const auto bytes = From.Rest();
-        std::u16string name;
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            const char16_t c = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-            if (c != 0) {
-                name += c;
-                continue;
-            }
+        const size_t units = bytes.size() / 2;
+        size_t start = 0;
+        for (size_t i = 0; i < units; ++i) {
+            if (bytes[2 * i] != 0 || bytes[2 * i + 1] != 0) continue;
+            std::u16string name(i - start, u'\0');
+            for (size_t k = start; k < i; ++k)
+                name[k - start] = static_cast<char16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
             Out.push_back(std::move(name));
-            name.clear();
+            start = i + 1;
             if (Out.size() % NamesPerPoll == 0) {
                 if (const TExtractStatus st = FBudget.Check(); st != esOk) return Fail(st);
             }
