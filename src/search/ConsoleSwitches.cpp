@@ -8,7 +8,8 @@ namespace {
 const char* const HelpHead =
     "Usage: kwensa-cli [--SWITCH[=VALUE]...] \"term one|term two\" [\"ignore one|ignore two\"] [/K|E|F|D]\n"
     "                  [/From:path1|path2] [/Not:path1|path2] [/Size:>10MB]\n"
-    "                  [/In:zip|rar|7z|txt|doc|odt|pdf|epub|mail] [/A|/AND] [/timeout:N] [/max:N] [/NOSTART]\n"
+    "                  [/In:zip|rar|7z|txt|doc|odt|pdf|epub|mail] [/A|/AND] [/timeout:N] [/max:N] "
+    "[/NOSTART]\n"
     "\n"
     "After the console switches comes exactly the command line of kwensa.exe. /K, /E, /F, /D choose\n"
     "registry keys, registry entries, files and folders (all four when none is given). Without /From the\n"
