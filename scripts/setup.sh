@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev python3 g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
           wine wine64 xvfb xauth libboost1.81-dev zlib1g-dev libz-mingw-w64-dev unicode-data libgtest-dev
-          libbenchmark-dev libgcrypt20-dev libgcrypt-mingw-w64-dev nsis
+          libbenchmark-dev libgcrypt20-dev libgcrypt-mingw-w64-dev nsis lzma-dev
           fonts-wqy-microhei fonts-tlwg-loma-ttf fonts-lohit-deva)
 missing=()
 for p in "${packages[@]}"; do

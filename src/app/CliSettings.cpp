@@ -4,6 +4,7 @@
 #include "config/ConsoleSettings.h"
 #include "config/SavedSearches.h"
 #include "core/CaseFolding.h"
+#include "core/ContentKinds.h"
 #include "core/TextCompare.h"
 #include "i18n/Translation.h"
 
@@ -131,9 +132,7 @@ void TCliSettings::AfterCommandLine() {
     if (!FCatalogue) return;
     FCatalogue->FollowKinds();
     TSearchForm& F = *FForm;
-    if (!(F.chkContentZip || F.chkContentRar || F.chkContentTxt || F.chkContentDoc || F.chkContentOdt ||
-          F.chkContentPdf || F.chkContentEpub))
-        F.chkSearchByContent = false;
+    if (!AnyContentKind(F)) F.chkSearchByContent = false;
 }
 
 std::optional<int> TCliSettings::SaveRequested(bool Filled, const std::function<bool()>& Validate) {

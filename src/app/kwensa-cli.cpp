@@ -3,6 +3,7 @@
 // on standard error.
 #include "app/CliSettings.h"
 #include "core/CaseFolding.h"
+#include "core/ContentKinds.h"
 #include "core/TextCompare.h"
 #include "platform/win32/ConsoleLanguage.h"
 #include "platform/win32/ProgramStart.h"
@@ -190,9 +191,7 @@ int wmain(int, wchar_t**) {
         parsed = ParseCommandLine(QuoteBareTerms(rest), form, settings.CommandLineDefaults());
         if (parsed.Filled) settings.AfterCommandLine();
     }
-    if (form.chkContentZip || form.chkContentRar || form.chkContentTxt || form.chkContentDoc ||
-        form.chkContentOdt || form.chkContentPdf || form.chkContentEpub)
-        form.chkSearchByContent = true;
+    if (AnyContentKind(form)) form.chkSearchByContent = true;
 
     for (const auto& [name, value] : switches) {
         TConsoleResultOptions taken;
@@ -248,7 +247,9 @@ int wmain(int, wchar_t**) {
         }
     }
 
-    if (!parsed.UnknownOptions.empty()) {
+    if (!parsed.UnknownOptions.empty() || !parsed.UnknownContentKinds.empty()) {
+        for (const auto& o : parsed.UnknownContentKinds)
+            WriteOut(stderr, UnknownContentKindText(o) + u"\n");
         for (const auto& o : parsed.UnknownOptions)
             WriteOut(stderr, UnknownOptionText(o) + u"\n");
         return 2;

@@ -3,6 +3,7 @@
 
 #include "config/SettingsText.h"
 #include "core/CaseFolding.h"
+#include "core/ContentKinds.h"
 #include "core/FormFields.h"
 #include "core/TextCompare.h"
 
@@ -192,21 +193,24 @@ bool CompleteContentExtensions(TSearchForm& F) {
     if (!(F.chkFiles && F.chkSearchByContent && F.chkFileExt)) return false;
     std::vector<std::u16string> entries = ExtensionEntries(F.edtFileExt);
     const std::size_t before = entries.size();
-    auto need = [&](bool Wanted, std::u16string_view Ext) {
-        if (Wanted && !HasEntry(entries, Ext)) entries.emplace_back(Ext);
-    };
-    if (F.chkContentDoc && !HasEntry(entries, u"doc") && !HasEntry(entries, u"docx")) {
-        entries.emplace_back(u"doc");
-        entries.emplace_back(u"docx");
+    for (const TContentKind& kind : ContentKinds()) {
+        if (!(F.*kind.Box)) continue;
+        if (kind.Kind == sifText) {
+            // The text list is the user's own; "txt" in the box says it was completed already.
+            if (HasEntry(entries, u"txt")) continue;
+            std::vector<std::u16string> list = ExtensionEntries(F.edtTextFileExts);
+            if (list.empty()) list = ExtensionEntries(DefaultTextFileExts);
+            for (const std::u16string& e : list)
+                if (!HasEntry(entries, e)) entries.push_back(e);
+            continue;
+        }
+        // One extension of a kind in the box is taken as the user's choice: "docx" alone stays so.
+        const bool any = std::any_of(kind.Extensions.begin(), kind.Extensions.end(),
+                                     [&](std::u16string_view e) { return HasEntry(entries, e); });
+        if (!any)
+            for (std::u16string_view e : kind.Extensions)
+                entries.emplace_back(e);
     }
-    need(F.chkContentEpub, u"epub");
-    need(F.chkContentOdt, u"odt");
-    need(F.chkContentPdf, u"pdf");
-    need(F.chkContentZip, u"zip");
-    need(F.chkContentRar, u"rar");
-    if (F.chkContentTxt && !HasEntry(entries, u"txt"))
-        for (const std::u16string& e : ExtensionEntries(DefaultTextFileExts))
-            need(true, e);
     if (entries.size() == before) return false;
     std::u16string text;
     for (std::size_t i = 0; i < entries.size(); ++i) {

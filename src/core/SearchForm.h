@@ -60,10 +60,12 @@ struct TSearchForm {
     bool chkSearchByContent = false;
     bool chkContentZip = false;
     bool chkContentRar = false;
+    bool chkContent7z = false;
     bool chkContentDoc = false;
     bool chkContentOdt = false;
     bool chkContentPdf = false;
     bool chkContentEpub = false;
+    bool chkContentMail = false;
     bool chkContentTxt = false;
     std::u16string edtTextFileExts = DefaultTextFileExts;
 

@@ -62,8 +62,18 @@ enum TListItemType : std::uint8_t { itNone, itFile, itFolder, itKey, itEntry };
 
 enum TFileSizeSearchMode : std::uint8_t { fsmNone, fsmOnlyBigger, fsmOnlySmaller, fsmOnlyEqual };
 
-enum TSearchInsideFile : std::uint8_t { sifZip, sifRar, sif7z, sifDoc, sifPdf, sifOdt, sifEpub, sifText };
-using TSearchInsideFiles = TEnumSet<TSearchInsideFile, std::uint8_t>;
+enum TSearchInsideFile : std::uint8_t {
+    sifZip,
+    sifRar,
+    sif7z,
+    sifDoc,
+    sifPdf,
+    sifOdt,
+    sifEpub,
+    sifText,
+    sifMail
+};
+using TSearchInsideFiles = TEnumSet<TSearchInsideFile, std::uint16_t>;
 
 enum TThreadStatus : std::uint8_t { tsCreated, tsRunning, tsCompleted };
 

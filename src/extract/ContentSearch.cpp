@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/CaseFolding.h"
+#include "core/ContentKinds.h"
 #include "core/TextCompare.h"
 #include "extract/ConvertTools.h"
 #include "extract/ExtensionLists.h"
@@ -16,6 +17,7 @@
 #include "extract/office/PresentationText.h"
 #include "extract/office/SpreadsheetText.h"
 #include "extract/pdf/PdfText.h"
+#include "extract/sevenzip/SevenZipReader.h"
 #include "matching/SearchEngine.h"
 
 namespace kw {
@@ -28,28 +30,49 @@ std::u16string Decimal(std::uint64_t n) {
 }
 
 using TExtractor = TExtractText (*)(const std::u16string&, const TExtractBudget&);
+using TLister = TExtractNames (*)(const std::u16string&, const TExtractBudget&);
 
-// The document kinds, first matching row wins; extensions compared exactly.
-struct TDocumentKind {
+// The archives listed by name. Which extensions belong to which kind is the content kinds' table.
+struct TArchiveLister {
     TSearchInsideFile Kind;
+    TLister Lister;
+};
+const TArchiveLister ArchiveListers[] = {
+    {sifZip, &ZipEntryNames},
+    {sifRar, &RarEntryNames},
+    {sif7z, &SevenZipEntryNames},
+};
+
+// The reader of each document extension.
+struct TDocumentReader {
     std::u16string_view Ext;
     TExtractor Extractor;
 };
-const TDocumentKind DocumentKinds[] = {
-    {sifDoc, u"docx", &DocxText},  {sifDoc, u"doc", &DocText},   {sifDoc, u"xlsx", &XlsxText},
-    {sifDoc, u"xlsm", &XlsxText},  {sifDoc, u"xltx", &XlsxText}, {sifDoc, u"pptx", &PptxText},
-    {sifDoc, u"ppsx", &PptxText},  {sifDoc, u"potx", &PptxText}, {sifDoc, u"rtf", &RtfText},
-    {sifDoc, u"eml", &EmlText},    {sifOdt, u"odt", &OdtText},   {sifOdt, u"ods", &OdtText},
-    {sifOdt, u"odp", &OdtText},    {sifOdt, u"odg", &OdtText},   {sifOdt, u"ott", &OdtText},
-    {sifOdt, u"ots", &OdtText},    {sifOdt, u"otp", &OdtText},   {sifOdt, u"otg", &OdtText},
-    {sifEpub, u"epub", &EpubText}, {sifPdf, u"pdf", &PdfText},
+const TDocumentReader DocumentReaders[] = {
+    {u"docx", &DocxText}, {u"doc", &DocText},   {u"xlsx", &XlsxText}, {u"xlsm", &XlsxText},
+    {u"xltx", &XlsxText}, {u"pptx", &PptxText}, {u"ppsx", &PptxText}, {u"potx", &PptxText},
+    {u"rtf", &RtfText},   {u"eml", &EmlText},   {u"odt", &OdtText},   {u"ods", &OdtText},
+    {u"odp", &OdtText},   {u"odg", &OdtText},   {u"ott", &OdtText},   {u"ots", &OdtText},
+    {u"otp", &OdtText},   {u"otg", &OdtText},   {u"epub", &EpubText}, {u"pdf", &PdfText},
 };
 
-bool SearchArchive(IContentSearchHost& Host, const std::u16string& Path, bool Zip,
+const TArchiveLister* ListerOf(TSearchInsideFile Kind) {
+    for (const auto& a : ArchiveListers)
+        if (a.Kind == Kind) return &a;
+    return nullptr;
+}
+
+const TDocumentReader* ReaderOf(std::u16string_view Ext) {
+    for (const auto& d : DocumentReaders)
+        if (d.Ext == Ext) return &d;
+    return nullptr;
+}
+
+bool SearchArchive(IContentSearchHost& Host, const std::u16string& Path, TLister Lister,
                    const TExtractBudget& Budget, TExtractStatus& Status) {
     const std::uint64_t size = Host.FileSize(Path);
     if (size == 0 || size > Budget.MaxSizeZip()) return false;
-    const TExtractNames names = Zip ? ZipEntryNames(Path, Budget) : RarEntryNames(Path, Budget);
+    const TExtractNames names = Lister(Path, Budget);
     Status = names.Status;
     TSearchEngine& engine = Host.SearchEngine();
     TFoundItem item;
@@ -86,10 +109,11 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
         }
         const TSearchInsideFiles kinds = Host.SearchInsideFiles();
 
-        const bool zip = kinds.Contains(sifZip) && Ext == u"zip";
-        const bool rar = kinds.Contains(sifRar) && Ext == u"rar";
-        if (zip || rar) {
-            answer = SearchArchive(Host, Path, zip, budget, status);
+        const TContentKind* kind = ContentKindOfExtension(Ext);
+        const bool chosen = kind && kinds.Contains(kind->Kind);
+        const TArchiveLister* archive = chosen ? ListerOf(kind->Kind) : nullptr;
+        if (archive) {
+            answer = SearchArchive(Host, Path, archive->Lister, budget, status);
         } else if (kinds.Contains(sifText) && ListContainsText(Host.SearchInsideFilesExts(), Ext)) {
             const std::uint64_t size = Host.FileSize(Path);
             if (size != 0 && size <= budget.MaxSizeDoc()) {
@@ -98,12 +122,7 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
                 status = m.Status;
             }
         } else {
-            const TDocumentKind* doc = nullptr;
-            for (const auto& d : DocumentKinds)
-                if (kinds.Contains(d.Kind) && Ext == d.Ext) {
-                    doc = &d;
-                    break;
-                }
+            const TDocumentReader* doc = chosen ? ReaderOf(Ext) : nullptr;
             const std::uint64_t size = doc ? Host.FileSize(Path) : 0;
             if (doc && size != 0 && size <= budget.MaxSizeDoc()) {
                 std::vector<std::u16string>& noHit = Host.NoHitSearchContent();
@@ -124,6 +143,11 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
     }
     if (Status) *Status = status;
     return answer;
+}
+
+bool HasContentReader(std::u16string_view Ext) {
+    const TContentKind* kind = ContentKindOfExtension(Ext);
+    return kind && (ListerOf(kind->Kind) || ReaderOf(Ext));
 }
 
 std::u16string NoHitKey(std::uint64_t Size, std::u16string_view Path) {

@@ -49,6 +49,9 @@ public:
 bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, const std::u16string& Ext,
                        TExtractStatus* Status = nullptr);
 
+// Whether an extension of a content kind (lower case, without the dot) has a reader or lister here.
+bool HasContentReader(std::u16string_view Ext);
+
 // Key of the no-hit cache: decimal size, ":", the trimmed lower-cased file name without folder.
 std::u16string NoHitKey(std::uint64_t Size, std::u16string_view Path);
 

@@ -23,6 +23,7 @@ enum TExtractStatus : std::uint8_t {
     esTimeLimit,     // the per-file or the search time limit cut the work; partial text
     esStopped,       // the search was stopped; partial text
     esUnreadable,    // the file could not be opened or read
+    esUnsupported,   // the format was recognised, but what is needed is stored in a way not read here
 };
 
 // The text of a document, or the names inside an archive, with the reason the extractor stopped.
@@ -101,6 +102,8 @@ inline const char* ExtractStatusName(TExtractStatus Status) {
         return "stopped";
     case esUnreadable:
         return "unreadable";
+    case esUnsupported:
+        return "unsupported";
     }
     return "?";
 }

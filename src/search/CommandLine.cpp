@@ -2,6 +2,7 @@
 #include "search/CommandLine.h"
 
 #include "core/CaseFolding.h"
+#include "core/ContentKinds.h"
 #include "core/TextCompare.h"
 #include "search/SearchTexts.h"
 
@@ -175,6 +176,15 @@ bool TakeFlag(std::u16string& Rest, std::u16string_view Name, std::u16string_vie
     return false;
 }
 
+std::u16string UnknownContentKindText(std::u16string_view Word) {
+    std::u16string known;
+    for (const TContentKind& k : ContentKinds())
+        known += (known.empty() ? u"" : u", ") + std::u16string(k.Name);
+    return FormatText(
+        Translate(u"Unknown content type in /In: {1} (known: {2})", "Kwensa.error-cli-unknown-in"),
+        {Word, known});
+}
+
 std::u16string UnknownOptionText(std::u16string_view Option) {
     return FormatText(Translate(u"Unknown command-line parameter: {1}", "Kwensa.error-cli-unknown"),
                       {Option});
@@ -281,14 +291,28 @@ TCommandLineResult ParseCommandLine(std::u16string_view CmdLine, TSearchForm& Fo
         if (err) autostart = false;
     }
 
+    // /In: names kinds apart by anything but letters and digits ("zip|rar", "doc,eml"); a kind's
+    // extension names the kind. A word that names none is refused rather than passed over, so that
+    // a typing error cannot make a search look into less than was asked.
     takeLast(u"in");
-    Form.chkContentZip = ContainsText(u"zip", value);
-    Form.chkContentRar = ContainsText(u"rar", value);
-    Form.chkContentTxt = ContainsText(u"txt", value);
-    Form.chkContentDoc = ContainsText(u"doc", value);
-    Form.chkContentOdt = ContainsText(u"odt", value);
-    Form.chkContentPdf = ContainsText(u"pdf", value);
-    Form.chkContentEpub = ContainsText(u"epub", value);
+    for (const TContentKind& k : ContentKinds())
+        Form.*k.Box = false;
+    for (std::size_t i = 0; i < value.size();) {
+        if (!IsAlnum(value[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < value.size() && IsAlnum(value[end]))
+            ++end;
+        const std::u16string word = value.substr(i, end - i);
+        if (const TContentKind* k = ContentKindNamed(word))
+            Form.*k->Box = true;
+        else
+            result.UnknownContentKinds.push_back(word);
+        i = end;
+    }
+    if (!result.UnknownContentKinds.empty()) autostart = false;
 
     auto paths = [&](std::u16string_view Name, TStringList& Memo, const std::function<TStringList()>& Def,
                      TLimitKind Kind) {

@@ -1,5 +1,6 @@
 // The program's command line: quoted search and ignore terms, kind letters, /From:, /Not:, /Size:,
-// /In:, /A or /AND, /timeout:, /max:, /NOSTART. It fills the search form; the caller runs Start.
+// /In: (content kinds by name; an unknown one is refused), /A or /AND, /timeout:, /max:, /NOSTART. It fills
+// the search form; the caller runs Start.
 #pragma once
 
 #include "core/SearchForm.h"
@@ -17,6 +18,8 @@ struct TCommandLineResult {
     // Everything after the quoted lists that is no known option, as written: "/Debug", "/S", a
     // word left over from an unquoted path with a blank. None of it changed the form.
     TStringList UnknownOptions;
+    // The words of /In: that name no content kind. Start must not run with any of them.
+    TStringList UnknownContentKinds;
     // What the list limits cut from the terms and paths.
     TLimitNotices Notices;
 };
@@ -33,6 +36,9 @@ std::u16string ProgramArguments(std::u16string_view RawCommandLine);
 // CmdLine is the raw command line as the process received it (the program path may lead it).
 TCommandLineResult ParseCommandLine(std::u16string_view CmdLine, TSearchForm& Form,
                                     const TCommandLineDefaults& Defaults);
+
+// The translated line that names one of TCommandLineResult::UnknownContentKinds and the known kinds.
+std::u16string UnknownContentKindText(std::u16string_view Word);
 
 // The translated line that names one of TCommandLineResult::UnknownOptions.
 std::u16string UnknownOptionText(std::u16string_view Option);

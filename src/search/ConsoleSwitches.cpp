@@ -7,13 +7,15 @@ namespace {
 
 const char* const HelpHead =
     "Usage: kwensa-cli [--SWITCH[=VALUE]...] \"term one|term two\" [\"ignore one|ignore two\"] [/K|E|F|D]\n"
-    "                  [/From:path1|path2] [/Not:path1|path2] [/Size:>10MB] "
-    "[/In:zip|rar|txt|doc|odt|pdf|epub]\n"
-    "                  [/A|/AND] [/timeout:N] [/max:N] [/NOSTART]\n"
+    "                  [/From:path1|path2] [/Not:path1|path2] [/Size:>10MB]\n"
+    "                  [/In:zip|rar|7z|txt|doc|odt|pdf|epub|mail] [/A|/AND] [/timeout:N] [/max:N] "
+    "[/NOSTART]\n"
     "\n"
     "After the console switches comes exactly the command line of kwensa.exe. /K, /E, /F, /D choose\n"
     "registry keys, registry entries, files and folders (all four when none is given). Without /From the\n"
     "fixed drives and the registry roots are searched; without /Not the default exclude paths apply.\n"
+    "/In: names the content kinds searched by content, or extensions they cover (docx, eml...), apart\n"
+    "by | , or ; an unknown name is refused.\n"
     "A command line without any double quote takes its words before the first /option as the quoted\n"
     "search terms, so that  kwensa-cli readme /F /From:c:\\docs  works from shells that rewrite quotes.\n";
 
@@ -27,8 +29,8 @@ const char* const HelpTail =
     "search, ignore, from, not (lines joined with |), files, folders, keys, entries, entry_name,\n"
     "entry_value, entry_type, logic (or/and), proximity, proximity_words, ignore_special_chars,\n"
     "ignore_accents, lemmatize, metadata, by_name, depth, size_filter, size_mode (smaller/larger/equal),\n"
-    "size, ext_filter, ext, by_content, in_zip, in_rar, in_doc, in_odt, in_pdf, in_epub, in_txt,\n"
-    "text_exts, timeout, max, per_file_seconds, max_doc_size, max_zip_size, hide_write_protected.\n";
+    "size, ext_filter, ext, by_content, in_zip, in_rar, in_7z, in_doc, in_odt, in_pdf, in_epub, in_mail,\n"
+    "in_txt, text_exts, timeout, max, per_file_seconds, max_doc_size, max_zip_size, hide_write_protected.\n";
 
 // The heading a group starts with; the groups without one continue the list before them.
 const char* GroupHeading(TConsoleSwitchGroup Group) {

@@ -2,6 +2,7 @@
 #include "search/SearchSession.h"
 
 #include "core/CaseFolding.h"
+#include "core/ContentKinds.h"
 #include "core/TextCompare.h"
 #include "matching/SearchEngine.h"
 #include "search/SearchTexts.h"
@@ -160,14 +161,9 @@ bool TSearchSession::btnStartXClick() {
                                                               : fsmOnlyEqual;
         r.FileSearchSize = ParseSizeText(f.edtFileSize, err);
     }
-    if (f.chkSearchByContent) {
-        const std::pair<bool, TSearchInsideFile> kinds[] = {
-            {f.chkContentZip, sifZip}, {f.chkContentRar, sifRar}, {f.chkContentDoc, sifDoc},
-            {f.chkContentOdt, sifOdt}, {f.chkContentPdf, sifPdf}, {f.chkContentEpub, sifEpub},
-            {f.chkContentTxt, sifText}};
-        for (auto [on, k] : kinds)
-            if (on) r.SearchInsideFiles.Include(k);
-    }
+    if (f.chkSearchByContent)
+        for (const TContentKind& k : ContentKinds())
+            if (f.*k.Box) r.SearchInsideFiles.Include(k.Kind);
     if (r.SearchInsideFiles.Contains(sifText)) {
         r.SearchInsideTextFiles = TrimText(f.edtTextFileExts);
         if (r.SearchInsideTextFiles.empty()) r.SearchInsideTextFiles = DefaultTextFileExts;

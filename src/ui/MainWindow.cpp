@@ -601,7 +601,11 @@ bool TMainForm::TImpl::HandleMessage(unsigned Msg, std::uintptr_t WParam, std::i
                 if (r.Filled) {
                     FormToControls(form);
                     UI_Responsive();
-                    if (r.AutoStart && !r.NoStart) StartClick();
+                    // The parse does not start with an unknown /In: kind; the user is told which.
+                    if (!r.UnknownContentKinds.empty())
+                        ShowError(UnknownContentKindText(r.UnknownContentKinds.front()), spSearch);
+                    else if (r.AutoStart && !r.NoStart)
+                        StartClick();
                 }
             }
             UI_Init_SettingsFileInfo();

@@ -128,14 +128,21 @@ void TSearchPages::Build(TPage& Search) {
     chkFileExt = &FB.Check(files, 7, u"Only these file extensions:", "Kwensa.files-by-ext");
     edtFileExt = &FB.Edit(files, 8, 300);
     chkSearchByContent = &FB.Check(files, 9, u"Search file contents", "Kwensa.files-by-content");
+    // Archives, then documents, then the rest. A row or box that shares its neighbour's tag is laid
+    // out after it (the lists sort by tag and keep the order of creation among equals).
     hlistContent1 = &FB.Row(files, 10);
     chkContentZip = &FB.Check(*hlistContent1, 1, u"ZIP archives", "Kwensa.content-zip");
     chkContentRar = &FB.Check(*hlistContent1, 2, u"RAR archives", "Kwensa.content-rar");
-    chkContentDoc = &FB.Check(*hlistContent1, 3, u"Word (.doc, .docx)", "Kwensa.content-doc");
-    chkContentOdt = &FB.Check(*hlistContent1, 4, u"OpenDocument (.odt)", "Kwensa.content-odt");
+    chkContent7z = &FB.Check(*hlistContent1, 2, u"7z archives", "Kwensa.content-7z");
+    hlistContentDocs = &FB.Row(files, 10);
+    chkContentDoc =
+        &FB.Check(*hlistContentDocs, 1, u"Office (.doc, .docx, .xlsx, .pptx, .rtf)", "Kwensa.content-doc");
+    chkContentOdt =
+        &FB.Check(*hlistContentDocs, 2, u"OpenDocument (.odt, .ods, .odp, .odg)", "Kwensa.content-odt");
     hlistContent2 = &FB.Row(files, 11);
     chkContentPdf = &FB.Check(*hlistContent2, 1, u"PDF", "Kwensa.content-pdf");
     chkContentEpub = &FB.Check(*hlistContent2, 2, u"EPUB", "Kwensa.content-epub");
+    chkContentMail = &FB.Check(*hlistContent2, 2, u"E-mail (.eml)", "Kwensa.content-mail");
     chkContentTxt = &FB.Check(*hlistContent2, 3, u"Text files", "Kwensa.content-txt");
     lblZipHint =
         &FB.Tip(files, 12, u"Archives are searched by the names inside them, documents by their text.",
@@ -285,10 +292,12 @@ void TSearchPages::ControlsToForm(TSearchForm& F) const {
     F.chkSearchByContent = chkSearchByContent->Checked();
     F.chkContentZip = chkContentZip->Checked();
     F.chkContentRar = chkContentRar->Checked();
+    F.chkContent7z = chkContent7z->Checked();
     F.chkContentDoc = chkContentDoc->Checked();
     F.chkContentOdt = chkContentOdt->Checked();
     F.chkContentPdf = chkContentPdf->Checked();
     F.chkContentEpub = chkContentEpub->Checked();
+    F.chkContentMail = chkContentMail->Checked();
     F.chkContentTxt = chkContentTxt->Checked();
     F.edtTextFileExts = edtTextFileExts->Value();
 }
@@ -330,10 +339,12 @@ void TSearchPages::FormToControls(const TSearchForm& F) {
     chkSearchByContent->SetChecked(F.chkSearchByContent);
     chkContentZip->SetChecked(F.chkContentZip);
     chkContentRar->SetChecked(F.chkContentRar);
+    chkContent7z->SetChecked(F.chkContent7z);
     chkContentDoc->SetChecked(F.chkContentDoc);
     chkContentOdt->SetChecked(F.chkContentOdt);
     chkContentPdf->SetChecked(F.chkContentPdf);
     chkContentEpub->SetChecked(F.chkContentEpub);
+    chkContentMail->SetChecked(F.chkContentMail);
     chkContentTxt->SetChecked(F.chkContentTxt);
     edtTextFileExts->SetValue(F.edtTextFileExts);
 }
@@ -361,6 +372,7 @@ void TSearchPages::ApplyShown(const TShownParts& S) {
     hlistSize->SetVisible(S.SizeRow);
     edtFileExt->SetVisible(S.ExtBox);
     hlistContent1->SetVisible(S.ContentRows);
+    hlistContentDocs->SetVisible(S.ContentRows);
     hlistContent2->SetVisible(S.ContentRows);
     lblZipHint->SetVisible(S.ZipHint);
     lblTextExts->SetVisible(S.TextExts);

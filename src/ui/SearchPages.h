@@ -87,6 +87,8 @@ private:
     TCheckBox *chkContentZip = nullptr, *chkContentRar = nullptr, *chkContentDoc = nullptr,
               *chkContentOdt = nullptr, *chkContentPdf = nullptr, *chkContentEpub = nullptr,
               *chkContentTxt = nullptr;
+    TCheckBox *chkContent7z = nullptr, *chkContentMail = nullptr;
+    THList* hlistContentDocs = nullptr;
     TLabel *lblTextExts = nullptr, *lblZipHint = nullptr;
     TCheckBox *chkEntryName = nullptr, *chkEntryValue = nullptr, *chkEntryType = nullptr;
     THList *hlistTypes1 = nullptr, *hlistTypes2 = nullptr;

@@ -135,6 +135,8 @@ TEST_F(SavedSearches, RecordKeepsItsKeysValuesAndOrder) {
               "SavedSearch_Data_0_EntryTypeStr=1\r\n"
               "SavedSearch_Data_0_EntryTypeLnk=1\r\n"
               "SavedSearch_Data_0_EntryTypeNon=1\r\n"
+              "SavedSearch_Data_0_In7z=0\r\n"
+              "SavedSearch_Data_0_InMail=0\r\n"
               "SavedSearch_Count=2\r\n"
               "SavedSearch_Data_0_Desc=U2FtcGxl\r\n"
               "SavedSearch_Data_1_Search=\r\n"
@@ -179,6 +181,8 @@ TEST_F(SavedSearches, RecordKeepsItsKeysValuesAndOrder) {
               "SavedSearch_Data_1_EntryTypeStr=1\r\n"
               "SavedSearch_Data_1_EntryTypeLnk=1\r\n"
               "SavedSearch_Data_1_EntryTypeNon=1\r\n"
+              "SavedSearch_Data_1_In7z=0\r\n"
+              "SavedSearch_Data_1_InMail=0\r\n"
               "SavedSearch_Data_1_Desc=R2F0ZXMgb2Zm\r\n");
 }
 

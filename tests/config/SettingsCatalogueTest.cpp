@@ -4,6 +4,7 @@
 #include "config/SettingsCatalogue.h"
 #include "config/SettingsText.h"
 #include "config/StoredPathCounts.h"
+#include "core/ContentKinds.h"
 
 #include "ConfigTestSupport.h"
 
@@ -251,6 +252,8 @@ TEST_F(Catalogue, SavedFileKeepsItsKeysValuesAndOrder) {
          "SearchEx_Txt=1\r\n"
          "SearchEx_Epub=1\r\n"
          "SearchEx_TxtExts=md\r\n"
+         "SearchEx_7z=0\r\n"
+         "SearchEx_Mail=0\r\n"
          "timeout_seconds=120\r\n"
          "timeout_results=250\r\n"
          "timeout_perfile=9\r\n"
@@ -461,7 +464,8 @@ TEST(CatalogueRules, ContentTypesCompleteTheExtensionBox) {
         {"nothing missing", u"*.pdf; doc", true, true, false, nullptr},
         {"docx counts for Word", u"docx", true, false, false, nullptr},
         {"pdf added", u"*.doc", true, true, false, u"doc, pdf"},
-        {"Word adds both", u"pdf", true, true, false, u"pdf, doc, docx"},
+        {"Office adds its extensions", u"pdf", true, true, false,
+         u"pdf, doc, docx, xlsx, xlsm, xltx, pptx, ppsx, potx, rtf"},
         {"text list once", u"log|.csv", false, false, true,
          u"log, csv, txt, text, nfo, bat, sub, srt, c, h, cpp, sql, js, java, css, htm, html, xml, php, pas"},
         {"txt present", u"txt", false, false, true, nullptr},
@@ -476,6 +480,16 @@ TEST(CatalogueRules, ContentTypesCompleteTheExtensionBox) {
         EXPECT_EQ(CompleteContentExtensions(f), c.Expect != nullptr) << c.Label;
         EXPECT_EQ(U8(f.edtFileExt), U8(c.Expect ? c.Expect : c.Box)) << c.Label;
     }
+    // Every kind completes the box with what it covers, the new ones too.
+    TSearchForm all;
+    all.chkSearchByContent = all.chkFileExt = true;
+    for (const TContentKind& k : ContentKinds())
+        all.*k.Box = true;
+    all.edtTextFileExts = u"txt, md";
+    all.edtFileExt = u"docx";
+    EXPECT_TRUE(CompleteContentExtensions(all));
+    EXPECT_EQ(U8(all.edtFileExt),
+              "docx, zip, rar, 7z, odt, ods, odp, odg, ott, ots, otp, otg, pdf, epub, eml, txt, md");
     TSearchForm off;
     off.chkSearchByContent = off.chkContentPdf = true; // extension filter off
     EXPECT_FALSE(CompleteContentExtensions(off));

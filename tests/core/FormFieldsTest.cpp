@@ -66,7 +66,7 @@ TEST(FormFields, EachRowIsWholeAndItsKeysAreUnique) {
     }
     EXPECT_EQ(*recordOrders.begin(), 1);
     EXPECT_EQ(*recordOrders.rbegin(), static_cast<int>(recordOrders.size()));
-    EXPECT_EQ(names.size(), 40u);
+    EXPECT_EQ(names.size(), 42u);
 }
 
 TEST(FormFields, DependentValuesFollowTheirBoxesUpTheChain) {

@@ -1,6 +1,6 @@
 // Whole-program tests: workbooks, presentations, RTF, saved e-mail and OpenDocument sheets,
 // presentations and drawings found by their content through kwensa-cli.exe, each under the content kind it
-// joins.
+// joins; the names inside a 7z archive under the 7z kind.
 #include "../extract/ExtractTestSupport.h"
 #include "CliRun.h"
 
@@ -46,6 +46,15 @@ protected:
         Make(L"figures.ods", BuildZip({{"content.xml", "<table:table-cell><text:p>kwq pears</text:p>"
                                                        "</table:table-cell>"}}));
         Make(L"plan.odg", BuildZip({{"content.xml", "<draw:page><text:p>kwq shape</text:p></draw:page>"}}));
+        Make(L"bundle.7z", Fixture("sevenzip_packed.7z"));
+        Make(L"locked.7z", Fixture("sevenzip_encrypted.7z"));
+    }
+    // A committed archive made by 7-Zip (tools/make_7z_fixtures.sh), read through Wine's Z: drive.
+    static std::string Fixture(const char* Name) {
+        std::ifstream in(
+            std::filesystem::path("Z:" + std::string(KW_SOURCE_DIR) + "/tests/extract/fixtures/" + Name),
+            std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -64,20 +73,39 @@ TEST_F(CliDocuments, EachKindUnderItsContentType) {
         const wchar_t* Args;
         Names Expected;
     } rows[] = {
-        {"office and rtf under doc",
-         L"\"kwq\" /F /In:doc",
-         {"budget.xlsx", "letter.rtf", "saved.eml", "talk.ppsx"}},
+        {"office and rtf under doc", L"\"kwq\" /F /In:doc", {"budget.xlsx", "letter.rtf", "talk.ppsx"}},
+        {"e-mail under mail", L"\"kwq\" /F /In:mail", {"saved.eml"}},
+        {"e-mail named by its extension", L"\"kwq\" /F /In:eml", {"saved.eml"}},
+        // The packed header is unpacked; the encrypted archive lists nothing and is no error.
+        {"names inside a 7z", L"\"report|notes\" /F /In:7z", {"notes.txt", "report.txt"}},
+        {"7z not chosen", L"\"report|notes\" /F /In:zip|rar", {}},
         {"opendocument under odt", L"\"kwq\" /F /In:odt", {"figures.ods", "plan.odg"}},
         {"a cell's second word", L"\"apples\" /F /In:doc", {"budget.xlsx"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Label);
         const TRun r = RunCli(std::wstring(row.Args) + L" /From:" + Root);
-        EXPECT_EQ(r.Exit, 0u) << r.Err;
+        EXPECT_EQ(r.Exit, row.Expected.empty() ? 1u : 0u) << r.Err;
         Names names = r.Names();
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, row.Expected) << r.Out;
     }
+}
+
+TEST_F(CliDocuments, SevenZipRowsNameTheArchiveAndMarkFolders) {
+    const TRun r = RunCli(L"\"emptydir|notes\" /F /In:7z /From:" + Root);
+    EXPECT_EQ(r.Exit, 0u) << r.Err;
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (!s.empty() && s.back() == '\r') s.pop_back();
+        return s;
+    };
+    Names rows;
+    for (const auto& row : r.Rows())
+        rows.push_back(lower(row));
+    std::sort(rows.begin(), rows.end());
+    const std::string archive = lower(std::string(Root.begin(), Root.end())) + "bundle.7z => ";
+    EXPECT_EQ(rows, (Names{archive + "docs\\sub\\notes.txt", archive + "emptydir\\"})) << r.Out;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Whole-program tests: kwensa-cli.exe started with exact command lines on a folder tree the test
 // creates in a unique temporary folder and removes afterwards.
-#include "core/CaseFolding.h"
 #include "../extract/MetadataTestWriter.h"
 #include "CliRun.h"
+#include "core/CaseFolding.h"
 
 #include <windows.h>
 
@@ -140,6 +140,9 @@ TEST_F(CliSearch, RefusedRequests) {
         {"registry path for files only", L"\"alpha\" /F /From:HKEY_CURRENT_USER\\Software",
          "Please enter at least one path to search from."},
         {"unknown switch", L"--bogus \"alpha\" /F" + From(), "Unknown switch: --bogus"},
+        // A misspelt kind would search less than asked; it is named instead.
+        {"unknown content kind", L"\"alpha\" /F /In:zip|mails" + From(),
+         "Unknown content type in /In: mails (known: zip, rar, 7z, doc, odt, pdf, epub, mail, txt)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Label);
@@ -222,7 +225,8 @@ TEST_F(CliSearch, FoldersBeyondTheDeepestLevelAreNamed) {
     ASSERT_FALSE(made) << made.message();
     const TRun r = RunCli(L"--depth=99 \"alpha\" /F /From:" + Root + L"deepest");
     EXPECT_EQ(r.Exit, 1u) << r.Err;
-    EXPECT_TRUE(Contains(r.Err, "Not searched: folders and keys more than 66 levels deep, such as ")) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "Not searched: folders and keys more than 66 levels deep, such as "))
+        << r.Err;
     std::error_code ec;
     std::filesystem::remove_all(L"\\\\?\\" + Root + L"deepest", ec);
 }
@@ -241,11 +245,13 @@ TEST_F(CliSearch, MetadataSearchOverEverySupportedType) {
         {L"song.mp3", Id3Tag(3, Id3Frame(3, "TIT2", Id3Text("Blue Harbour kwq"))) + Mp3Frames(),
          "song.mp3 => blue harbour kwq"},
         {L"song.flac", Flac({"ALBUM=Quiet Rooms kwq"}), "song.flac => quiet rooms kwq"},
-        {L"voice.wav", RiffInfo("WAVE", {{"ICMT", "recorded at noon kwq"}}), "voice.wav => recorded at noon kwq"},
+        {L"voice.wav", RiffInfo("WAVE", {{"ICMT", "recorded at noon kwq"}}),
+         "voice.wav => recorded at noon kwq"},
         {L"clip.avi", RiffInfo("AVI ", {{"INAM", "Avi Clip kwq"}}), "clip.avi => avi clip kwq"},
         {L"clip.mp4", Mp4(Mp4Text("\xA9nam", "Phone Video kwq"), true), "clip.mp4 => phone video kwq"},
         {L"film.mkv", Matroska("matroska", "Long Film kwq", ""), "film.mkv => long film kwq"},
-        {L"talk.webm", Matroska("webm", "", MkvSimpleTag("ARTIST", "Speaker kwq")), "talk.webm => [\"speaker kwq\"]"},
+        {L"talk.webm", Matroska("webm", "", MkvSimpleTag("ARTIST", "Speaker kwq")),
+         "talk.webm => [\"speaker kwq\"]"},
         {L"photo.jpeg", Jpeg(Tiff({Ascii(0x010F, "Pentax kwq")})), "photo.jpeg => pentax kwq"},
         {L"old.wmv", Asf("", "", "Broadcaster kwq", "", {}), "old.wmv => broadcaster kwq"},
         {L"memo.doc", Doc({{3, 30, "Quarterly numbers kwq"}}), "memo.doc => quarterly numbers kwq"},
@@ -276,8 +282,8 @@ TEST_F(CliSearch, SortedFilteredAndExportedRows) {
         std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
         names.push_back(n);
     }
-    EXPECT_EQ(names, (Names{"alpha_big.log", "alpha6.txt", "alpha5.txt", "alpha4.txt", "alpha3.txt", "alpha2.txt",
-                            "alpha1.txt"}));
+    EXPECT_EQ(names, (Names{"alpha_big.log", "alpha6.txt", "alpha5.txt", "alpha4.txt", "alpha3.txt",
+                            "alpha2.txt", "alpha1.txt"}));
 
     r = RunCli(L"--filter=alpha3|alpha4 \"alpha\" /F" + From());
     EXPECT_EQ(r.Exit, 0u) << r.Err;

@@ -5,6 +5,7 @@
 
 #include "ExtractTestSupport.h"
 #include "core/CaseFolding.h"
+#include "core/ContentKinds.h"
 #include "extract/ContentSearch.h"
 #include "extract/ExtensionLists.h"
 #include "extract/TempFiles.h"
@@ -70,7 +71,7 @@ std::vector<std::u16string> Append(std::vector<std::u16string> v, std::u16string
     return v;
 }
 
-const TSearchInsideFiles AllKinds{sifZip, sifRar, sifDoc, sifPdf, sifOdt, sifEpub, sifText};
+const TSearchInsideFiles AllKinds{sifZip, sifRar, sif7z, sifDoc, sifPdf, sifOdt, sifEpub, sifText, sifMail};
 
 class ContentSearch : public ::testing::Test {
 protected:
@@ -135,6 +136,16 @@ TEST_F(ContentSearch, ArchiveEntriesAreResultsOfTheirOwn) {
     TFakeHost rarHost({u"readme"}, {}, AllKinds);
     EXPECT_FALSE(SearchFileContent(rarHost, rar, u"rar"));
     EXPECT_EQ(rarHost.Results, std::vector<std::u16string>{rar + u" => docs\\readme.txt"});
+
+    // 7z: files and folders alike; the folder shows as a folder.
+    const std::u16string sevenZip = (FixturePath("sevenzip_packed.7z")).u16string();
+    TFakeHost sevenHost({u"sub"}, {}, AllKinds);
+    EXPECT_FALSE(SearchFileContent(sevenHost, sevenZip, u"7z"));
+    EXPECT_EQ(sevenHost.Results, (std::vector<std::u16string>{sevenZip + u" => docs\\sub\\",
+                                                              sevenZip + u" => docs\\sub\\notes.txt"}));
+    TFakeHost no7z({u"sub"}, {}, {sifZip, sifRar, sifDoc, sifText});
+    EXPECT_FALSE(SearchFileContent(no7z, sevenZip, u"7z"));
+    EXPECT_TRUE(no7z.Results.empty());
 
     // Kind not chosen, or archive over the limit: not listed.
     TFakeHost noZip({u"report"}, {}, {sifRar});
@@ -216,7 +227,7 @@ TEST_F(ContentSearch, SpreadsheetsPresentationsRtfAndMailJoinTheirContentType) {
     };
     const TCase cases[] = {
         {"xlsx", sheet, sifDoc},  {"xlsm", sheet, sifDoc},  {"xltx", sheet, sifDoc}, {"pptx", slides, sifDoc},
-        {"ppsx", slides, sifDoc}, {"potx", slides, sifDoc}, {"rtf", rtf, sifDoc},    {"eml", eml, sifDoc},
+        {"ppsx", slides, sifDoc}, {"potx", slides, sifDoc}, {"rtf", rtf, sifDoc},    {"eml", eml, sifMail},
         {"ods", open, sifOdt},    {"odp", open, sifOdt},    {"odg", open, sifOdt},   {"ots", open, sifOdt},
         {"otp", open, sifOdt},    {"otg", open, sifOdt},    {"ott", open, sifOdt},
     };
@@ -226,9 +237,19 @@ TEST_F(ContentSearch, SpreadsheetsPresentationsRtfAndMailJoinTheirContentType) {
         const std::u16string path = Put(std::string("a.") + c.Ext, c.Bytes);
         TFakeHost on({u"report"}, {}, {c.Kind});
         EXPECT_TRUE(SearchFileContent(on, path, ext));
-        TFakeHost off({u"report"}, {}, {c.Kind == sifDoc ? sifOdt : sifDoc, sifZip, sifText});
+        // Every other kind on: an extension belongs to its own kind only.
+        TSearchInsideFiles others = AllKinds;
+        others.Exclude(c.Kind);
+        TFakeHost off({u"report"}, {}, others);
         EXPECT_FALSE(SearchFileContent(off, path, ext));
     }
+}
+
+TEST(ContentServices, EveryExtensionOfAKindHasItsReader) {
+    for (const TContentKind& k : ContentKinds())
+        for (std::u16string_view e : k.Extensions)
+            EXPECT_TRUE(HasContentReader(e)) << Utf16ToUtf8(std::u16string(e));
+    EXPECT_FALSE(HasContentReader(u"txt"));
 }
 
 TEST(ContentServices, NoHitKey) {

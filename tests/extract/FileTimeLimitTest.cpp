@@ -22,14 +22,14 @@ namespace {
 class TElapsedHost : public IContentSearchHost {
 public:
     TElapsedHost(int PerFileLimit, std::uint64_t Elapsed)
-        : FEngine({u"needle", u"readme"}, {}, TMatchOptions{}), FElapsed(Elapsed),
+        : FEngine({u"needle", u"readme", u"report"}, {}, TMatchOptions{}), FElapsed(Elapsed),
           FWorkerStart(FClock.TickCount()) {
         FLimits.MaxSecondsPerFile = PerFileLimit;
         FLimits.MaxSearchSeconds = 0x7fffffff;
     }
     TSearchEngine& SearchEngine() override { return FEngine; }
     TSearchInsideFiles SearchInsideFiles() const override {
-        return {sifZip, sifRar, sifDoc, sifPdf, sifOdt, sifEpub, sifText};
+        return {sifZip, sifRar, sif7z, sifDoc, sifPdf, sifOdt, sifEpub, sifText, sifMail};
     }
     const std::vector<std::u16string>& SearchInsideFilesExts() const override { return FExts; }
     std::vector<std::u16string>& NoHitSearchContent() override { return FNoHit; }
@@ -70,6 +70,7 @@ std::vector<TKind> Kinds() {
     std::vector<TKind> k;
     k.push_back({"zip names", "names.zip", BuildZip({{"a/needle.txt", "x"}, {"b/other.txt", "y"}}), true});
     k.push_back({"rar names", "names.rar", ReadFile(FixturePath("rar4_basic.rar")), true});
+    k.push_back({"7z names", "names.7z", ReadFile(FixturePath("sevenzip_packed.7z")), true});
     k.push_back({"docx", "text.docx", BuildZip({{"word/document.xml", "<w:t>a needle here</w:t>"}}), false});
     k.push_back({"doc", "text.doc", BuildDoc({{u"a needle here\r", false}}).Bytes, false});
     k.push_back({"pdf", "text.pdf", SimplePdf({"BT /F1 12 Tf 72 700 Td (a needle here) Tj ET"}), false});

@@ -1,7 +1,11 @@
 // The command line fills the search form.
 #include "search/CommandLine.h"
+#include "core/CaseFolding.h"
+#include "core/ContentKinds.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kw {
 namespace {
@@ -159,6 +163,42 @@ TEST(CommandLine, SizeLimitsAndContent) {
     EXPECT_TRUE(f.chkContentPdf);
     EXPECT_FALSE(f.chkContentZip);
     EXPECT_EQ(f.memExclude, (TStringList{u"c:\\a", u"c:\\b"}));
+}
+
+TEST(CommandLine, InNamesContentKindsAndRefusesUnknownOnes) {
+    const struct {
+        const char16_t* Value;
+        std::vector<bool TSearchForm::*> On;
+        TStringList Unknown;
+    } rows[] = {
+        {u"7z", {&TSearchForm::chkContent7z}, {}},
+        {u"MAIL", {&TSearchForm::chkContentMail}, {}},
+        {u"zip|rar|7z",
+         {&TSearchForm::chkContentZip, &TSearchForm::chkContentRar, &TSearchForm::chkContent7z},
+         {}},
+        // A kind's extension names the kind.
+        {u"eml,xlsx;ods",
+         {&TSearchForm::chkContentMail, &TSearchForm::chkContentDoc, &TSearchForm::chkContentOdt},
+         {}},
+        {u"txt+epub", {&TSearchForm::chkContentTxt, &TSearchForm::chkContentEpub}, {}},
+        {u"pdf|mails|7zip", {&TSearchForm::chkContentPdf}, {u"mails", u"7zip"}},
+        {u"docs", {}, {u"docs"}},
+        {u"||", {}, {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(Utf16ToUtf8(r.Value));
+        TSearchForm f;
+        f.chkContentDoc = true; // an earlier choice that /In: replaces
+        const auto res = ParseCommandLine(u"\"x\" /In:" + std::u16string(r.Value) + u" /F", f, Defaults);
+        for (const TContentKind& k : ContentKinds())
+            EXPECT_EQ(f.*k.Box, std::find(r.On.begin(), r.On.end(), k.Box) != r.On.end())
+                << Utf16ToUtf8(k.Name);
+        EXPECT_EQ(res.UnknownContentKinds, r.Unknown);
+        // A search with an unknown kind never starts by itself.
+        EXPECT_EQ(res.AutoStart, r.Unknown.empty());
+    }
+    EXPECT_NE(UnknownContentKindText(u"mails").find(u"mails"), std::u16string::npos);
+    EXPECT_NE(UnknownContentKindText(u"mails").find(u"7z, doc"), std::u16string::npos);
 }
 
 TEST(CommandLine, WithoutQuotedTermNothingChanges) {

@@ -106,6 +106,7 @@ inline TExtractStatus Worse(TExtractStatus a, TExtractStatus b) {
         case esTooLarge:
             return 3;
         case esEncrypted:
+        case esUnsupported:
             return 3;
         case esUnreadable:
             return 4;

@@ -1,6 +1,7 @@
 // The rules of what the main window shows.
 #include "ui/model/Visibility.h"
 
+#include "core/ContentKinds.h"
 #include "core/TextCompare.h"
 #include "matching/TermMatchers.h"
 
@@ -41,9 +42,9 @@ TShownParts ShownParts(const TSearchForm& F, const TWindowSettings& W, const TWi
     r.SizeRow = F.chkFileSearchBySize;
     r.ExtBox = F.chkFileExt;
     r.ContentRows = F.chkSearchByContent;
-    const bool archives = F.chkContentZip || F.chkContentRar;
-    const bool docs =
-        F.chkContentTxt || F.chkContentDoc || F.chkContentOdt || F.chkContentEpub || F.chkContentPdf;
+    bool archives = false, docs = false;
+    for (const TContentKind& k : ContentKinds())
+        if (F.*k.Box) (k.ByName ? archives : docs) = true;
     // The hint tells archives from documents: it is only needed where both are searched.
     r.ZipHint = r.ContentRows && archives && docs;
     r.TextExts = r.ContentRows && F.chkContentTxt;
