@@ -33,10 +33,10 @@ def words(text):
 
 def build(outdir):
     exe = os.path.join(outdir, 'extract_text')
-    srcs = ['tools/extract_text.cpp', 'src/core/CaseFolding.cpp', 'src/core/TextCompare.cpp', 'src/extract/ConvertTools.cpp',
-            'src/extract/CfbReader.cpp', 'src/extract/WordText.cpp', 'src/extract/ZipDocuments.cpp',
-            'src/extract/ZipReader.cpp', 'src/extract/TextDecode.cpp', 'src/extract/ByteSource.cpp']
-    srcs += sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, 'src/extract/pdf/*.cpp')))
+    # Every reader with what it needs; the whole folders, so that a new reader is built in too.
+    srcs = ['tools/extract_text.cpp']
+    for folder in ('src/core', 'src/extract', 'src/extract/office', 'src/extract/pdf', 'src/matching'):
+        srcs += sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, folder, '*.cpp')))
     subprocess.run(['g++', '-std=c++20', '-O2', '-Isrc', '-DKW_HAVE_GCRYPT=1', '-o', exe] + srcs +
                    ['-lz', '-lgcrypt'], cwd=ROOT, check=True)
     return exe

@@ -6,8 +6,11 @@
 #include "core/CaseFolding.h"
 #include "core/TextCompare.h"
 #include "extract/ConvertTools.h"
+#include "extract/ExcelText.h"
 #include "extract/ExtensionLists.h"
 #include "extract/MailText.h"
+#include "extract/OutlookText.h"
+#include "extract/PowerPointText.h"
 #include "extract/RarReader.h"
 #include "extract/RtfText.h"
 #include "extract/TextFiles.h"
@@ -28,29 +31,48 @@ std::u16string Decimal(std::uint64_t n) {
 }
 
 using TExtractor = TExtractText (*)(const std::u16string&, const TExtractBudget&);
+using TLister = TExtractNames (*)(const std::u16string&, const TExtractBudget&);
 
-// The document kinds, first matching row wins; extensions compared exactly.
+// The document kinds, first matching row wins; extensions compared exactly. A kind whose files
+// carry attachments lists their names as well, like the names inside an archive.
 struct TDocumentKind {
     TSearchInsideFile Kind;
     std::u16string_view Ext;
     TExtractor Extractor;
+    TLister InnerNames = nullptr;
 };
 const TDocumentKind DocumentKinds[] = {
-    {sifDoc, u"docx", &DocxText},  {sifDoc, u"doc", &DocText},   {sifDoc, u"xlsx", &XlsxText},
-    {sifDoc, u"xlsm", &XlsxText},  {sifDoc, u"xltx", &XlsxText}, {sifDoc, u"pptx", &PptxText},
-    {sifDoc, u"ppsx", &PptxText},  {sifDoc, u"potx", &PptxText}, {sifDoc, u"rtf", &RtfText},
-    {sifDoc, u"eml", &EmlText},    {sifOdt, u"odt", &OdtText},   {sifOdt, u"ods", &OdtText},
-    {sifOdt, u"odp", &OdtText},    {sifOdt, u"odg", &OdtText},   {sifOdt, u"ott", &OdtText},
-    {sifOdt, u"ots", &OdtText},    {sifOdt, u"otp", &OdtText},   {sifOdt, u"otg", &OdtText},
-    {sifEpub, u"epub", &EpubText}, {sifPdf, u"pdf", &PdfText},
+    {sifDoc, u"docx", &DocxText},
+    {sifDoc, u"doc", &DocText},
+    {sifDoc, u"xlsx", &XlsxText},
+    {sifDoc, u"xlsm", &XlsxText},
+    {sifDoc, u"xltx", &XlsxText},
+    {sifDoc, u"pptx", &PptxText},
+    {sifDoc, u"ppsx", &PptxText},
+    {sifDoc, u"potx", &PptxText},
+    {sifDoc, u"rtf", &RtfText},
+    {sifDoc, u"eml", &EmlText},
+    {sifDoc, u"msg", &MsgText, &MsgAttachmentNames},
+    {sifDoc, u"xls", &XlsText},
+    {sifDoc, u"xlt", &XlsText},
+    {sifDoc, u"ppt", &PptText},
+    {sifDoc, u"pps", &PptText},
+    {sifDoc, u"pot", &PptText},
+    {sifOdt, u"odt", &OdtText},
+    {sifOdt, u"ods", &OdtText},
+    {sifOdt, u"odp", &OdtText},
+    {sifOdt, u"odg", &OdtText},
+    {sifOdt, u"ott", &OdtText},
+    {sifOdt, u"ots", &OdtText},
+    {sifOdt, u"otp", &OdtText},
+    {sifOdt, u"otg", &OdtText},
+    {sifEpub, u"epub", &EpubText},
+    {sifPdf, u"pdf", &PdfText},
 };
 
-bool SearchArchive(IContentSearchHost& Host, const std::u16string& Path, bool Zip,
-                   const TExtractBudget& Budget, TExtractStatus& Status) {
-    const std::uint64_t size = Host.FileSize(Path);
-    if (size == 0 || size > Budget.MaxSizeZip()) return false;
-    const TExtractNames names = Zip ? ZipEntryNames(Path, Budget) : RarEntryNames(Path, Budget);
-    Status = names.Status;
+// Posts "Path => name" for every name that matches.
+void PostInnerNames(IContentSearchHost& Host, const std::u16string& Path, const TExtractNames& names,
+                    const TExtractBudget& Budget, TExtractStatus& Status) {
     TSearchEngine& engine = Host.SearchEngine();
     TFoundItem item;
     item.Kind = soFile;
@@ -69,6 +91,15 @@ bool SearchArchive(IContentSearchHost& Host, const std::u16string& Path, bool Zi
         item.InnerName = std::u16string(TrimBlanks(name));
         Host.PostResult(item);
     }
+}
+
+bool SearchArchive(IContentSearchHost& Host, const std::u16string& Path, bool Zip,
+                   const TExtractBudget& Budget, TExtractStatus& Status) {
+    const std::uint64_t size = Host.FileSize(Path);
+    if (size == 0 || size > Budget.MaxSizeZip()) return false;
+    const TExtractNames names = Zip ? ZipEntryNames(Path, Budget) : RarEntryNames(Path, Budget);
+    Status = names.Status;
+    PostInnerNames(Host, Path, names, Budget, Status);
     return false;
 }
 
@@ -114,6 +145,8 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
                     status = text.Status;
                     answer = Host.SearchEngine().Query(text.Text) == Match_Search;
                     if (!answer) noHit.insert(at, key);
+                    if (doc->InnerNames && status == esOk && !budget.Stopped())
+                        PostInnerNames(Host, Path, doc->InnerNames(Path, budget), budget, status);
                 }
             }
         }
