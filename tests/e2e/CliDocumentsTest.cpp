@@ -1,8 +1,11 @@
 // Whole-program tests: workbooks, presentations, RTF, saved e-mail and OpenDocument sheets,
 // presentations and drawings found by their content through kwensa-cli.exe, each under the content kind it
-// joins.
+// joins; the Excel, PowerPoint 97-2003 and Outlook files among them, an Outlook item's attachments
+// listed by name.
+#include "../extract/BinaryOfficeTestWriter.h"
 #include "../extract/ExtractTestSupport.h"
 #include "CliRun.h"
+#include "core/CaseFolding.h"
 
 #include <windows.h>
 
@@ -17,7 +20,11 @@
 namespace {
 
 using kw::test::BuildZip;
+using kw::test::PptFile;
 using kw::test::RunCli;
+using kw::test::XlsFile;
+using kw::test::XlsLabel;
+using kw::test::XlsWorkbook;
 using TRun = kw::test::TCliRun;
 using Names = std::vector<std::string>;
 
@@ -45,6 +52,15 @@ protected:
         Make(L"letter.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Dear {\\b kwq} reader\\par}");
         Make(L"figures.ods", BuildZip({{"content.xml", "<table:table-cell><text:p>kwq pears</text:p>"
                                                        "</table:table-cell>"}}));
+        Make(L"ledger.xls", XlsFile(XlsWorkbook("", XlsLabel(0, 0, "kwq plums"))));
+        Make(L"deck.ppt", PptFile({{u"kwq agenda", u"first point"}}));
+        // An item with a body, a file "report.pdf" and an attached message, as the generator in
+        // tools/ writes it; read from the source tree as Wine sees it.
+        std::string fixture = "Z:" + std::string(KW_SOURCE_DIR) + "/tests/extract/fixtures/msg_item.msg";
+        for (char& c : fixture)
+            if (c == '/') c = '\\';
+        std::ifstream in(std::filesystem::path(kw::Utf8ToUtf16(fixture)), std::ios::binary);
+        Make(L"mail.msg", std::string(std::istreambuf_iterator<char>(in), {}));
         Make(L"plan.odg", BuildZip({{"content.xml", "<draw:page><text:p>kwq shape</text:p></draw:page>"}}));
     }
     static void TearDownTestSuite() {
@@ -66,9 +82,13 @@ TEST_F(CliDocuments, EachKindUnderItsContentType) {
     } rows[] = {
         {"office and rtf under doc",
          L"\"kwq\" /F /In:doc",
-         {"budget.xlsx", "letter.rtf", "saved.eml", "talk.ppsx"}},
+         {"budget.xlsx", "deck.ppt", "ledger.xls", "letter.rtf", "saved.eml", "talk.ppsx"}},
         {"opendocument under odt", L"\"kwq\" /F /In:odt", {"figures.ods", "plan.odg"}},
         {"a cell's second word", L"\"apples\" /F /In:doc", {"budget.xlsx"}},
+        {"an Outlook item by its body", L"\"figures\" /F /In:doc", {"mail.msg"}},
+        {"an Outlook item's attachment by its name",
+         L"\"report.pdf\" /F /In:doc",
+         {"mail.msg => report.pdf"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Label);
