@@ -85,7 +85,7 @@ TEST_F(CliDocuments, EachKindUnderItsContentType) {
          {"budget.xlsx", "deck.ppt", "ledger.xls", "letter.rtf", "saved.eml", "talk.ppsx"}},
         {"opendocument under odt", L"\"kwq\" /F /In:odt", {"figures.ods", "plan.odg"}},
         {"a cell's second word", L"\"apples\" /F /In:doc", {"budget.xlsx"}},
-        {"an Outlook item by its body", L"\"figures\" /F /In:doc", {"mail.msg"}},
+        {"an Outlook item by its body", L"\"regards\" /F /In:doc", {"mail.msg"}},
         {"an Outlook item's attachment by its name",
          L"\"report.pdf\" /F /In:doc",
          {"mail.msg => report.pdf"}},
