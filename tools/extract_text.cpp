@@ -9,6 +9,8 @@
 #include "extract/WordText.h"
 #include "extract/ZipDocuments.h"
 #include "extract/ZipReader.h"
+#include "extract/office/PresentationText.h"
+#include "extract/office/SpreadsheetText.h"
 #include "extract/pdf/PdfText.h"
 
 #include <algorithm>
@@ -38,6 +40,10 @@ int main(int argc, char** argv) {
             text = kw::DocText(p, budget).Text;
         else if (ext == "xls" || ext == "xlt")
             text = kw::XlsText(p, budget).Text;
+        else if (ext == "xlsx" || ext == "xlsm" || ext == "xltx")
+            text = kw::XlsxText(p, budget).Text;
+        else if (ext == "pptx" || ext == "ppsx" || ext == "potx")
+            text = kw::PptxText(p, budget).Text;
         else if (ext == "ppt" || ext == "pps" || ext == "pot")
             text = kw::PptText(p, budget).Text;
         else if (ext == "msg") {
