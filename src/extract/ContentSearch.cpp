@@ -145,7 +145,7 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
                     status = text.Status;
                     answer = Host.SearchEngine().Query(text.Text) == Match_Search;
                     if (!answer) noHit.insert(at, key);
-                    if (doc->InnerNames && status == esOk && !budget.Stopped())
+                    if (doc->InnerNames && (status == esOk || status == esDamaged) && !budget.Stopped())
                         PostInnerNames(Host, Path, doc->InnerNames(Path, budget), budget, status);
                 }
             }
