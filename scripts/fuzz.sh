@@ -29,6 +29,9 @@ for name in "${targets[@]}"; do
                              "$corpus/" 2>/dev/null || true ;;
     fuzz_rtf_text) cp -n tests/extract/fixtures/*.rtf "$corpus/" 2>/dev/null || true ;;
     fuzz_mail_text) cp -n tests/extract/fixtures/*.eml "$corpus/" 2>/dev/null || true ;;
+    fuzz_xls_text) cp -n tests/extract/fixtures/*.xls "$corpus/" 2>/dev/null || true ;;
+    fuzz_ppt_text) cp -n tests/extract/fixtures/*.ppt "$corpus/" 2>/dev/null || true ;;
+    fuzz_msg_text) cp -n tests/extract/fixtures/*.msg "$corpus/" 2>/dev/null || true ;;
     fuzz_rar_reader) cp -n tests/extract/fixtures/*.rar "$corpus/" 2>/dev/null || true ;;
     fuzz_sevenzip_reader) cp -n tests/extract/fixtures/*.7z "$corpus/" 2>/dev/null || true ;;
     fuzz_pdf_parser) cp -n tests/extract/fixtures/pdf_*.pdf "$corpus/" 2>/dev/null || true ;;

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""Word recall and precision of Kwensa's PDF, Word and zip-document extractors against a reference
-tool on real files.
+"""Word recall and precision of Kwensa's PDF, Word, Excel, PowerPoint, Outlook and zip-document
+extractors against a reference tool on real files, and how much faster they are.
 
 For each file, the set of words (runs of letters and digits, NFKC-normalised, lower-cased) that
 the reference tool (pdftotext; antiword or catdoc for .doc; docx2txt for .docx; odt2txt for .odt
-and .ott; pandoc for .epub) extracts is compared with the set our
+and .ott; pandoc for .epub; catdoc's xls2csv for .xls, its catppt for .ppt, xlsx2csv for .xlsx;
+msgconvert and Python's email package for .msg) extracts is compared with the set our
 extractor yields: recall is the share of reference words we also find, precision the share of our
 words that the reference has too. Prints one line per file, then per class the median recall and
-precision and how many files reach 90% recall.
+precision, how many files reach 90% recall, and the speed-up: the reference's time over ours, each
+a process per file, summed over the class.
 
     tools/extract_recall.py [--exe PROGRAM] [--mutool] [CLASS=]FILE...
+
+A file with a FILE.txt beside it is measured against that text instead of a reference tool.
 
 A file may be prefixed with its class ("cjk=/path/x.pdf"); unprefixed files count as "all".
 Without --exe, tools/extract_text.cpp is built into a temporary folder first.
@@ -20,7 +24,7 @@ where one reference is itself wrong (character IDs printed as characters, letter
 one read as separate words, a document's XML namespaces printed as text), the other shows it. The file's figures are then those against the reference it agrees with better,
 and the line names that reference.
 """
-import glob, os, re, statistics, subprocess, sys, tempfile, unicodedata
+import glob, os, re, statistics, subprocess, sys, tempfile, time, unicodedata
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WORD = re.compile(r'\w+', re.UNICODE)
@@ -33,17 +37,22 @@ def words(text):
 
 def build(outdir):
     exe = os.path.join(outdir, 'extract_text')
-    srcs = ['tools/extract_text.cpp', 'src/core/CaseFolding.cpp', 'src/core/TextCompare.cpp', 'src/extract/ConvertTools.cpp',
-            'src/extract/CfbReader.cpp', 'src/extract/WordText.cpp', 'src/extract/ZipDocuments.cpp',
-            'src/extract/ZipReader.cpp', 'src/extract/TextDecode.cpp', 'src/extract/ByteSource.cpp',
-            'src/extract/CodePages.cpp', 'src/extract/office/XmlScan.cpp']
-    srcs += sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, 'src/extract/pdf/*.cpp')))
+    # Every reader with what it needs; the whole folders, so that a new reader is built in too.
+    srcs = ['tools/extract_text.cpp']
+    for folder in ('src/core', 'src/extract', 'src/extract/office', 'src/extract/pdf', 'src/matching'):
+        srcs += sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, folder, '*.cpp'))
+                     if not p.endswith('ContentSearch.cpp'))  # the dispatch needs the archive listers too
     subprocess.run(['g++', '-std=c++20', '-O2', '-Isrc', '-DKW_HAVE_GCRYPT=1', '-o', exe] + srcs +
                    ['-lz', '-lgcrypt'], cwd=ROOT, check=True)
     return exe
 
 
 def reference(path):
+    # The text a file was made from, when it was made for the measurement (a presentation
+    # written by LibreOffice from a known text, for example), is the best reference there is.
+    if os.path.exists(path + '.txt'):
+        with open(path + '.txt', encoding='utf-8', errors='replace') as f:
+            return f.read(), 'source text'
     if path.lower().endswith('.doc'):
         for cmd in (['antiword', '-w', '0', '-m', 'UTF-8.txt', path], ['catdoc', '-d', 'utf-8', '-w', path]):
             try:
@@ -53,9 +62,16 @@ def reference(path):
             except FileNotFoundError:
                 pass
         return '', 'none'
+    ext = os.path.splitext(path)[1].lower()
+    if ext in ('.xls', '.xlt', '.ppt', '.pps', '.pot', '.xlsx', '.xlsm'):
+        cmd = {'.xls': ['xls2csv', '-d', 'utf-8', '-q', '0'], '.xlt': ['xls2csv', '-d', 'utf-8', '-q', '0'],
+               '.xlsx': ['xlsx2csv', '-a'], '.xlsm': ['xlsx2csv', '-a']}.get(ext, ['catppt', '-d', 'utf-8'])
+        r = subprocess.run(cmd + [path], capture_output=True, timeout=300)
+        return r.stdout.decode('utf-8', 'replace'), cmd[0]
+    if ext == '.msg':
+        return msg_reference(path), 'msgconvert'
     zipped = {'.docx': ['docx2txt'], '.odt': ['odt2txt', '--encoding=UTF-8'], '.ott': ['odt2txt', '--encoding=UTF-8'],
               '.epub': ['pandoc', '-f', 'epub', '-t', 'plain', '--wrap=none']}
-    ext = os.path.splitext(path)[1].lower()
     if ext in zipped:
         cmd = zipped[ext]
         # docx2txt writes a .txt file beside the document unless told "-" for standard output.
@@ -66,6 +82,29 @@ def reference(path):
         return text, cmd[0]
     r = subprocess.run(['pdftotext', '-enc', 'UTF-8', path, '-'], capture_output=True, timeout=300)
     return r.stdout.decode('utf-8', 'replace'), 'pdftotext'
+
+
+def msg_reference(path):
+    """The item as msgconvert (libemail-outlook-message-perl) turns it into MIME, read with
+    Python's email package: headers, text parts and attachment names."""
+    import email, email.policy, shutil
+    with tempfile.TemporaryDirectory() as tmp:
+        copy = os.path.join(tmp, 'item.msg')
+        shutil.copy(path, copy)
+        subprocess.run(['msgconvert', '--outfile', os.path.join(tmp, 'item.eml'), copy], capture_output=True,
+                       timeout=300, cwd=tmp)
+        try:
+            with open(os.path.join(tmp, 'item.eml'), 'rb') as f:
+                m = email.message_from_binary_file(f, policy=email.policy.default)
+        except OSError:
+            return ''
+    out = [str(m.get(h, '')) for h in ('Subject', 'From', 'To', 'Cc')]
+    for part in m.walk():
+        if part.get_filename():
+            out.append(part.get_filename())
+        elif part.get_content_type() == 'text/plain':
+            out.append(part.get_content())
+    return '\n'.join(out)
 
 
 def second_text(path):
@@ -85,10 +124,16 @@ def second_text(path):
 
 
 def run(exe, items, use_mutool=False):
-    per_class = {}
+    per_class, times, letters = {}, {}, {}
     for cls, f in items:
+        t0 = time.perf_counter()
         ref, tool = reference(f)
+        t1 = time.perf_counter()
         ours = subprocess.run([exe, f], capture_output=True, timeout=300).stdout.decode('utf-8', 'replace')
+        t2 = time.perf_counter()
+        times.setdefault(cls, [0.0, 0.0])
+        times[cls][0] += t1 - t0
+        times[cls][1] += t2 - t1
         ow = words(ours)
         refs = [(words(ref), tool)]
         second = second_text(f) if use_mutool else None
@@ -102,15 +147,21 @@ def run(exe, items, use_mutool=False):
             print(f'  (no reference text) {f}')
             continue
         recall, precision, rw, name = max(scored, key=lambda x: x[:2])
+        # Numbers are where a reader that shows cells as stored and one that applies their
+        # display formats (dates, rounding) part; words with a letter are the text itself.
+        lw = {w for w in rw if any(c.isalpha() for c in w)}
+        letters.setdefault(cls, []).append(len(lw & ow) / len(lw) if lw else 1.0)
         per_class.setdefault(cls, []).append((recall, precision, f))
         missing = sorted(rw - ow)[:8]
         by = f' [{name}]' if use_mutool else ''
         print(f'{recall:6.1%} {precision:6.1%}  {len(rw):6d} ref words  {cls:10s} {f}{by}  missing e.g. {" ".join(missing)}')
-    print('class        files  median recall  >=90% recall  median precision')
+    print('class        files  median recall  >=90% recall  median precision  speed-up  recall of words with a letter')
     for cls, rows in sorted(per_class.items()):
         good = sum(1 for r, _, _ in rows if r >= 0.9)
+        ref_time, our_time = times.get(cls, [0.0, 0.0])
         print(f'{cls:12s} {len(rows):5d}  {statistics.median(r for r, _, _ in rows):13.1%}  '
-              f'{good:5d} ({good / len(rows):4.0%})  {statistics.median(p for _, p, _ in rows):16.1%}')
+              f'{good:5d} ({good / len(rows):4.0%})  {statistics.median(p for _, p, _ in rows):16.1%}  '
+              f'{ref_time / our_time if our_time else 0:7.1f}x  {statistics.median(letters[cls]):8.1%}')
         print('    worst:', ', '.join(f'{os.path.basename(f)} {r:.1%}' for r, _, f in sorted(rows)[:3]))
 
 

@@ -12,16 +12,16 @@ using F = TSearchForm;
 constexpr std::u16string_view ZipExts[] = {u"zip"};
 constexpr std::u16string_view RarExts[] = {u"rar"};
 constexpr std::u16string_view SevenZipExts[] = {u"7z"};
-// Word, Excel and PowerPoint documents with their macro and template forms, and RTF.
-constexpr std::u16string_view OfficeExts[] = {u"doc",  u"docx", u"xlsx", u"xlsm", u"xltx",
-                                              u"pptx", u"ppsx", u"potx", u"rtf"};
+// Word, Excel and PowerPoint documents, old and new, with their macro and template forms, and RTF.
+constexpr std::u16string_view OfficeExts[] = {u"doc",  u"docx", u"xls", u"xlt", u"xlsx", u"xlsm", u"xltx", u"ppt",
+                                              u"pps",  u"pot",  u"pptx", u"ppsx", u"potx", u"rtf"};
 // OpenDocument text, sheets, presentations and drawings, and their templates.
 constexpr std::u16string_view OpenDocumentExts[] = {u"odt", u"ods", u"odp", u"odg",
                                                     u"ott", u"ots", u"otp", u"otg"};
 constexpr std::u16string_view PdfExts[] = {u"pdf"};
 constexpr std::u16string_view EpubExts[] = {u"epub"};
-// Saved e-mail.
-constexpr std::u16string_view MailExts[] = {u"eml"};
+// Saved e-mail and Outlook items.
+constexpr std::u16string_view MailExts[] = {u"eml", u"msg"};
 
 const TContentKind Kinds[] = {
     {sifZip, u"zip", &F::chkContentZip, true, ZipExts},

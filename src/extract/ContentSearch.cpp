@@ -7,8 +7,11 @@
 #include "core/ContentKinds.h"
 #include "core/TextCompare.h"
 #include "extract/ConvertTools.h"
+#include "extract/ExcelText.h"
 #include "extract/ExtensionLists.h"
 #include "extract/MailText.h"
+#include "extract/OutlookText.h"
+#include "extract/PowerPointText.h"
 #include "extract/RarReader.h"
 #include "extract/RtfText.h"
 #include "extract/TextFiles.h"
@@ -43,17 +46,40 @@ const TArchiveLister ArchiveListers[] = {
     {sif7z, &SevenZipEntryNames},
 };
 
-// The reader of each document extension.
+// The reader of each document extension. A kind whose files carry attachments lists their names
+// as well, like the names inside an archive.
 struct TDocumentReader {
     std::u16string_view Ext;
     TExtractor Extractor;
+    TLister InnerNames = nullptr;
 };
 const TDocumentReader DocumentReaders[] = {
-    {u"docx", &DocxText}, {u"doc", &DocText},   {u"xlsx", &XlsxText}, {u"xlsm", &XlsxText},
-    {u"xltx", &XlsxText}, {u"pptx", &PptxText}, {u"ppsx", &PptxText}, {u"potx", &PptxText},
-    {u"rtf", &RtfText},   {u"eml", &EmlText},   {u"odt", &OdtText},   {u"ods", &OdtText},
-    {u"odp", &OdtText},   {u"odg", &OdtText},   {u"ott", &OdtText},   {u"ots", &OdtText},
-    {u"otp", &OdtText},   {u"otg", &OdtText},   {u"epub", &EpubText}, {u"pdf", &PdfText},
+    {u"docx", &DocxText},
+    {u"doc", &DocText},
+    {u"xlsx", &XlsxText},
+    {u"xlsm", &XlsxText},
+    {u"xltx", &XlsxText},
+    {u"xls", &XlsText},
+    {u"xlt", &XlsText},
+    {u"pptx", &PptxText},
+    {u"ppsx", &PptxText},
+    {u"potx", &PptxText},
+    {u"ppt", &PptText},
+    {u"pps", &PptText},
+    {u"pot", &PptText},
+    {u"rtf", &RtfText},
+    {u"eml", &EmlText},
+    {u"msg", &MsgText, &MsgAttachmentNames},
+    {u"odt", &OdtText},
+    {u"ods", &OdtText},
+    {u"odp", &OdtText},
+    {u"odg", &OdtText},
+    {u"ott", &OdtText},
+    {u"ots", &OdtText},
+    {u"otp", &OdtText},
+    {u"otg", &OdtText},
+    {u"epub", &EpubText},
+    {u"pdf", &PdfText},
 };
 
 const TArchiveLister* ListerOf(TSearchInsideFile Kind) {
@@ -68,17 +94,14 @@ const TDocumentReader* ReaderOf(std::u16string_view Ext) {
     return nullptr;
 }
 
-bool SearchArchive(IContentSearchHost& Host, const std::u16string& Path, TLister Lister,
-                   const TExtractBudget& Budget, TExtractStatus& Status) {
-    const std::uint64_t size = Host.FileSize(Path);
-    if (size == 0 || size > Budget.MaxSizeZip()) return false;
-    const TExtractNames names = Lister(Path, Budget);
-    Status = names.Status;
+// Posts "Path => name" for every name that matches.
+void PostInnerNames(IContentSearchHost& Host, const std::u16string& Path, const TExtractNames& Names,
+                    const TExtractBudget& Budget, TExtractStatus& Status) {
     TSearchEngine& engine = Host.SearchEngine();
     TFoundItem item;
     item.Kind = soFile;
     item.Path = std::u16string(TrimBlanks(Path));
-    for (const auto& name : names.Names) {
+    for (const auto& name : Names.Names) {
         if (Budget.Stopped()) {
             Status = esStopped;
             break;
@@ -92,6 +115,15 @@ bool SearchArchive(IContentSearchHost& Host, const std::u16string& Path, TLister
         item.InnerName = std::u16string(TrimBlanks(name));
         Host.PostResult(item);
     }
+}
+
+bool SearchArchive(IContentSearchHost& Host, const std::u16string& Path, TLister Lister,
+                   const TExtractBudget& Budget, TExtractStatus& Status) {
+    const std::uint64_t size = Host.FileSize(Path);
+    if (size == 0 || size > Budget.MaxSizeZip()) return false;
+    const TExtractNames names = Lister(Path, Budget);
+    Status = names.Status;
+    PostInnerNames(Host, Path, names, Budget, Status);
     return false;
 }
 
@@ -133,6 +165,8 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
                     status = text.Status;
                     answer = Host.SearchEngine().Query(text.Text) == Match_Search;
                     if (!answer) noHit.insert(at, key);
+                    if (doc->InnerNames && (status == esOk || status == esDamaged) && !budget.Stopped())
+                        PostInnerNames(Host, Path, doc->InnerNames(Path, budget), budget, status);
                 }
             }
         }

@@ -1,8 +1,11 @@
 // Whole-program tests: workbooks, presentations, RTF, saved e-mail and OpenDocument sheets,
 // presentations and drawings found by their content through kwensa-cli.exe, each under the content kind it
-// joins; the names inside a 7z archive under the 7z kind.
+// joins; the Excel, PowerPoint 97-2003 and Outlook files among them, an Outlook item's attachments
+// listed by name; the names inside a 7z archive under the 7z kind.
+#include "../extract/BinaryOfficeTestWriter.h"
 #include "../extract/ExtractTestSupport.h"
 #include "CliRun.h"
+#include "core/CaseFolding.h"
 
 #include <windows.h>
 
@@ -17,7 +20,11 @@
 namespace {
 
 using kw::test::BuildZip;
+using kw::test::PptFile;
 using kw::test::RunCli;
+using kw::test::XlsFile;
+using kw::test::XlsLabel;
+using kw::test::XlsWorkbook;
 using TRun = kw::test::TCliRun;
 using Names = std::vector<std::string>;
 
@@ -45,6 +52,15 @@ protected:
         Make(L"letter.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Dear {\\b kwq} reader\\par}");
         Make(L"figures.ods", BuildZip({{"content.xml", "<table:table-cell><text:p>kwq pears</text:p>"
                                                        "</table:table-cell>"}}));
+        Make(L"ledger.xls", XlsFile(XlsWorkbook("", XlsLabel(0, 0, "kwq plums"))));
+        Make(L"deck.ppt", PptFile({{u"kwq agenda", u"first point"}}));
+        // An item with a body, a file "report.pdf" and an attached message, as the generator in
+        // tools/ writes it; read from the source tree as Wine sees it.
+        std::string fixture = "Z:" + std::string(KW_SOURCE_DIR) + "/tests/extract/fixtures/msg_item.msg";
+        for (char& c : fixture)
+            if (c == '/') c = '\\';
+        std::ifstream in(std::filesystem::path(kw::Utf8ToUtf16(fixture)), std::ios::binary);
+        Make(L"mail.msg", std::string(std::istreambuf_iterator<char>(in), {}));
         Make(L"plan.odg", BuildZip({{"content.xml", "<draw:page><text:p>kwq shape</text:p></draw:page>"}}));
         Make(L"bundle.7z", Fixture("sevenzip_packed.7z"));
         Make(L"locked.7z", Fixture("sevenzip_encrypted.7z"));
@@ -73,7 +89,9 @@ TEST_F(CliDocuments, EachKindUnderItsContentType) {
         const wchar_t* Args;
         Names Expected;
     } rows[] = {
-        {"office and rtf under doc", L"\"kwq\" /F /In:doc", {"budget.xlsx", "letter.rtf", "talk.ppsx"}},
+        {"office and rtf under doc",
+         L"\"kwq\" /F /In:doc",
+         {"budget.xlsx", "deck.ppt", "ledger.xls", "letter.rtf", "talk.ppsx"}},
         {"e-mail under mail", L"\"kwq\" /F /In:mail", {"saved.eml"}},
         {"e-mail named by its extension", L"\"kwq\" /F /In:eml", {"saved.eml"}},
         // The packed header is unpacked; the encrypted archive lists nothing and is no error.
@@ -81,6 +99,10 @@ TEST_F(CliDocuments, EachKindUnderItsContentType) {
         {"7z not chosen", L"\"report|notes\" /F /In:zip|rar", {}},
         {"opendocument under odt", L"\"kwq\" /F /In:odt", {"figures.ods", "plan.odg"}},
         {"a cell's second word", L"\"apples\" /F /In:doc", {"budget.xlsx"}},
+        {"an Outlook item by its body", L"\"regards\" /F /In:mail", {"mail.msg"}},
+        {"an Outlook item's attachment by its name",
+         L"\"report.pdf\" /F /In:mail",
+         {"mail.msg => report.pdf"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Label);

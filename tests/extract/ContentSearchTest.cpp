@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "BinaryOfficeTestWriter.h"
 #include "ExtractTestSupport.h"
 #include "core/CaseFolding.h"
 #include "core/ContentKinds.h"
@@ -220,6 +221,9 @@ TEST_F(ContentSearch, SpreadsheetsPresentationsRtfAndMailJoinTheirContentType) {
         BuildZip({{"content.xml", "<table:table-cell><text:p>report</text:p></table:table-cell>"}});
     const std::string rtf = "{\\rtf1 quarterly \\b report}";
     const std::string eml = "Subject: =?utf-8?q?quarterly_report?=\r\n\r\nbody";
+    const std::string xls = XlsFile(XlsWorkbook("", XlsLabel(0, 0, "quarterly report")));
+    const std::string ppt = PptFile({{u"quarterly report", u"shape"}});
+    const std::string msg = ReadFile(FixturePath("msg_item.msg"));
     struct TCase {
         const char* Ext;
         const std::string& Bytes;
@@ -229,7 +233,9 @@ TEST_F(ContentSearch, SpreadsheetsPresentationsRtfAndMailJoinTheirContentType) {
         {"xlsx", sheet, sifDoc},  {"xlsm", sheet, sifDoc},  {"xltx", sheet, sifDoc}, {"pptx", slides, sifDoc},
         {"ppsx", slides, sifDoc}, {"potx", slides, sifDoc}, {"rtf", rtf, sifDoc},    {"eml", eml, sifMail},
         {"ods", open, sifOdt},    {"odp", open, sifOdt},    {"odg", open, sifOdt},   {"ots", open, sifOdt},
-        {"otp", open, sifOdt},    {"otg", open, sifOdt},    {"ott", open, sifOdt},
+        {"otp", open, sifOdt},    {"otg", open, sifOdt},    {"ott", open, sifOdt},   {"xls", xls, sifDoc},
+        {"xlt", xls, sifDoc},     {"ppt", ppt, sifDoc},     {"pps", ppt, sifDoc},    {"pot", ppt, sifDoc},
+        {"msg", msg, sifMail},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Ext);
@@ -250,6 +256,21 @@ TEST(ContentServices, EveryExtensionOfAKindHasItsReader) {
         for (std::u16string_view e : k.Extensions)
             EXPECT_TRUE(HasContentReader(e)) << Utf16ToUtf8(std::u16string(e));
     EXPECT_FALSE(HasContentReader(u"txt"));
+}
+
+TEST_F(ContentSearch, OutlookItemsListTheirAttachmentsLikeAnArchive) {
+    // The item holds "report.pdf" and an attached message named "Forwarded note"; its own text
+    // says "figures".
+    const std::u16string path = Put("mail.msg", ReadFile(FixturePath("msg_item.msg")));
+    TFakeHost names({u"report.pdf"}, {}, {sifMail});
+    EXPECT_FALSE(SearchFileContent(names, path, u"msg"));
+    EXPECT_EQ(names.Results, std::vector<std::u16string>{path + u" => report.pdf"});
+    TFakeHost both({u"figures", u"forwarded"}, {}, {sifMail});
+    EXPECT_TRUE(SearchFileContent(both, path, u"msg"));
+    EXPECT_EQ(both.Results, std::vector<std::u16string>{path + u" => Forwarded note"});
+    TFakeHost off({u"report.pdf"}, {}, {sifZip, sifRar, sifText, sifDoc});
+    EXPECT_FALSE(SearchFileContent(off, path, u"msg"));
+    EXPECT_TRUE(off.Results.empty());
 }
 
 TEST(ContentServices, NoHitKey) {

@@ -3,7 +3,7 @@
 // began. Driven by a manual clock that has already moved on when the reader first looks at it.
 #include <gtest/gtest.h>
 
-#include "CfbTestWriter.h"
+#include "BinaryOfficeTestWriter.h"
 #include "ExtractTestSupport.h"
 #include "PdfTestWriter.h"
 #include "core/CaseFolding.h"
@@ -85,6 +85,12 @@ std::vector<TKind> Kinds() {
     k.push_back({"ods", "text.ods", BuildZip({{"content.xml", "<text:p>a needle here</text:p>"}}), false});
     k.push_back({"rtf", "text.rtf", "{\\rtf1 a needle here}", false});
     k.push_back({"eml", "text.eml", "Subject: mail\r\n\r\na needle here", false});
+    k.push_back({"xls", "text.xls", XlsFile(XlsWorkbook("", XlsLabel(0, 0, "a needle here"))), false});
+    k.push_back({"ppt", "text.ppt", PptFile({{u"a needle here", u"shape"}}), false});
+    std::string subject;
+    for (char c : std::string("a needle here"))
+        subject += std::string{c, '\0'};
+    k.push_back({"msg", "text.msg", BuildCfb({{"__substg1.0_0037001F", subject}}).Bytes, false});
     k.push_back({"text", "text.txt", "a needle here", false});
     return k;
 }
