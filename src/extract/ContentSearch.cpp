@@ -75,7 +75,7 @@ bool SearchArchive(IContentSearchHost& Host, const std::u16string& Path, bool Zi
 } // namespace
 
 bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, const std::u16string& Ext,
-                       TExtractStatus* Status) {
+                       TExtractStatus* Status, TContentHit* Hit) {
     TExtractStatus status = esOk;
     bool answer = false;
     try {
@@ -93,7 +93,8 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
         } else if (kinds.Contains(sifText) && ListContainsText(Host.SearchInsideFilesExts(), Ext)) {
             const std::uint64_t size = Host.FileSize(Path);
             if (size != 0 && size <= budget.MaxSizeDoc()) {
-                const TTextFileMatch m = SearchTextFile(Path, Host.SearchEngine(), budget);
+                const TTextFileMatch m =
+                    SearchTextFile(Path, Host.SearchEngine(), budget, TextPieceBytes, Hit);
                 answer = m.Match;
                 status = m.Status;
             }
@@ -114,6 +115,9 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
                     status = text.Status;
                     answer = Host.SearchEngine().Query(text.Text) == Match_Search;
                     if (!answer) noHit.insert(at, key);
+                    std::size_t offset = 0;
+                    if (answer && Hit && Host.SearchEngine().LocateHit(text.Text, *Hit, offset))
+                        SetHitPlace(*Hit, text.Units, offset);
                 }
             }
         }
@@ -124,6 +128,16 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
     }
     if (Status) *Status = status;
     return answer;
+}
+
+void SetHitPlace(TContentHit& Hit, const std::vector<TTextUnit>& Units, std::size_t Offset) {
+    const auto after = std::upper_bound(Units.begin(), Units.end(), Offset,
+                                        [](std::size_t v, const TTextUnit& u) { return v < u.Start; });
+    if (after == Units.begin()) return;
+    const TTextUnit& unit = *(after - 1);
+    Hit.Place = unit.Place;
+    Hit.Number = unit.Number;
+    Hit.PlaceName = unit.Name;
 }
 
 std::u16string NoHitKey(std::uint64_t Size, std::u16string_view Path) {

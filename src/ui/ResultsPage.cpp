@@ -780,7 +780,14 @@ bool TResultsPage::ExportResults() {
     wchar_t date[128];
     if (::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &st, L"dddd, MMMM d, yyyy", date, 128, nullptr) > 0)
         info.LongDate = FromWide(date);
-    const TExportResult r = ExportResultsToFile(name, format, FModel.List().GetItems(false), info);
+    const std::vector<TKwensaListItem> rows = FModel.List().GetItems(false);
+    info.Hits =
+        std::any_of(rows.begin(), rows.end(), [](const TKwensaListItem& r) { return !r.Hit.Empty(); });
+    info.NameCaption = Tr(u"Name", "Kwensa.columns-name");
+    info.PathCaption = Tr(u"Path", "Kwensa.columns-path");
+    info.TypeCaption = Tr(u"Type", "Kwensa.columns-type");
+    info.HitCaption = Tr(u"Hit", "Kwensa.columns-hit");
+    const TExportResult r = ExportResultsToFile(name, format, rows, info);
     if (!r.Ok) FDialogs->ShowError(r.Error);
     return r.Ok;
 }
