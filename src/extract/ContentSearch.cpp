@@ -45,6 +45,25 @@ const TDocumentKind DocumentKinds[] = {
     {sifEpub, u"epub", &EpubText}, {sifPdf, u"pdf", &PdfText},
 };
 
+// The hit of a document that matched, its line kept inside the page, slide or sheet it is on
+// (a reader may run its units together without a line break): the unit is searched again on its
+// own, and when the condition does not hold inside it (AND terms spread over units) the hit of the
+// whole text stands.
+void LocateDocumentHit(TSearchEngine& Engine, const TExtractText& Doc, TContentHit& Hit) {
+    std::size_t offset = 0;
+    if (!Engine.LocateHit(Doc.Text, Hit, offset)) return;
+    const auto after = std::upper_bound(Doc.Units.begin(), Doc.Units.end(), offset,
+                                        [](std::size_t v, const TTextUnit& u) { return v < u.Start; });
+    if (after == Doc.Units.begin()) return;
+    const std::size_t begin = std::min((after - 1)->Start, Doc.Text.size());
+    const std::size_t end = after == Doc.Units.end() ? Doc.Text.size() : std::max(begin, after->Start);
+    TContentHit inUnit;
+    std::size_t at = 0;
+    if (Engine.LocateHit(std::u16string_view(Doc.Text).substr(begin, end - begin), inUnit, at))
+        Hit = std::move(inUnit);
+    SetHitPlace(Hit, Doc.Units, offset);
+}
+
 bool SearchArchive(IContentSearchHost& Host, const std::u16string& Path, bool Zip,
                    const TExtractBudget& Budget, TExtractStatus& Status) {
     const std::uint64_t size = Host.FileSize(Path);
@@ -115,9 +134,7 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
                     status = text.Status;
                     answer = Host.SearchEngine().Query(text.Text) == Match_Search;
                     if (!answer) noHit.insert(at, key);
-                    std::size_t offset = 0;
-                    if (answer && Hit && Host.SearchEngine().LocateHit(text.Text, *Hit, offset))
-                        SetHitPlace(*Hit, text.Units, offset);
+                    if (answer && Hit) LocateDocumentHit(Host.SearchEngine(), text, *Hit);
                 }
             }
         }

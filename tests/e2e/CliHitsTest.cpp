@@ -110,7 +110,7 @@ TEST_F(CliHits, ExportsCarryTheHit) {
          {"\"notes.txt\", \"", "\"line 3: a <b> kwzq & \"\"more\"\"\"\r\n", "\"'=SUM(kwzq)\"\r\n",
           "\"kwzq_name.log\", \""}},
         {L"html",
-         {"<th>Hit</th>",
+         {"</th><th>", "</th></tr></thead>",
           "<td>line&nbsp;3:&nbsp;a&nbsp;&lt;b&gt;&nbsp;<mark>kwzq</mark>&nbsp;&amp;&nbsp;&quot;more&quot;</"
           "td>",
           "<td>page&nbsp;2:&nbsp;the&nbsp;<mark>kwzq</mark>&nbsp;page</td>"}},

@@ -119,7 +119,7 @@ TEST(ContentHit, EveryFormatTellsWhereItsFirstHitIs) {
          put("pages.pdf", SimplePdf({"BT /F1 12 Tf 72 700 Td (first page) Tj ET",
                                      "BT /F1 12 Tf 72 700 Td (second page) Tj ET",
                                      "BT /F1 12 Tf 72 700 Td (the needle page) Tj ET"})),
-         u"needle", "page 3: first page second page the [needle] page"},
+         u"needle", "page 3: the [needle] page"},
         {".pptx, the slide of the hit", FixturePath("office_slides.pptx").u16string(), u"north",
          "slide 2: [North]"},
         {".xlsx, the sheet of the hit", FixturePath("office_sheet.xlsx").u16string(), u"tab here",
