@@ -634,6 +634,7 @@ std::vector<TResultsMenuEntry> TResultsPage::ContextMenuEntries() const {
     };
     if (focused) add(mcCopyToClipboard, u"Copy path to clipboard", "Kwensa.copy-path-to-clipboard");
     if (focused) add(mcCopyName, u"Copy name to clipboard", "Kwensa.copy-name-to-clipboard");
+    if (focused && !item.Hit.Empty()) add(mcCopyHit, u"Copy the hit line", "Kwensa.menu-copy-hit-line");
     const bool registry = type == itKey || type == itEntry;
     if (focused && registry) add(mcOpenKey, u"Open key", "Kwensa.button-open-key");
     if (focused && !registry) add(mcOpenFolder, u"Open folder", "Kwensa.button-open-folder");
@@ -673,6 +674,9 @@ void TResultsPage::RunMenuCommand(TResultsMenuCommand Command) {
         break;
     case mcCopyName:
         if (focused && FActions) FActions->CopyToClipboard(item.Name);
+        break;
+    case mcCopyHit:
+        if (focused && FActions && !item.Hit.Empty()) FActions->CopyToClipboard(HitLineText(item.Hit));
         break;
     case mcOpenKey:
     case mcOpenFolder:
