@@ -20,7 +20,7 @@ void PrepareTree(const std::filesystem::path& Root) {
     std::ofstream(Root / "kwshot projects" / "kwshot notes.txt") << "notes";
     // Found by its content: the row shows where.
     std::ofstream(Root / "kwshot projects" / "meeting minutes.txt")
-        << "Present: the board\r\nAgreed: the kwshot budget for the spring fair, with the kwshot stand\r\n";
+        << "Present: the board\nAgreed: the kwshot budget for the spring fair, with the kwshot stand\n";
     std::ofstream(Root / "kwshot projects" / "kwshot report with a rather long name for clipping.pdf")
         << std::string(1'500'000, 'p');
     HKEY k = nullptr;
