@@ -280,7 +280,7 @@ int wmain(int, wchar_t**) {
     GLoop = &loop;
     ::SetConsoleCtrlHandler(&CtrlHandler, TRUE);
 
-    if (tsv) std::fputs("ItemTypeStr\tName\tPath\tEntryValue\tSize\n", stdout);
+    if (tsv) std::fputs("ItemTypeStr\tName\tPath\tEntryValue\tSize\tHit\n", stdout);
     int status = 0;
     if (!session.btnStartXClick()) {
         status = userStop ? 130 : 2;
@@ -298,6 +298,10 @@ int wmain(int, wchar_t**) {
         info.SearchLines = form.memSearch;
         info.IgnoreLines = form.memIgnore;
         info.Website = LoadVendorAddresses(settings.File()).HomePage; // as the About page shows it
+        info.NameCaption = Translate(u"Name", "Kwensa.columns-name");
+        info.PathCaption = Translate(u"Path", "Kwensa.columns-path");
+        info.TypeCaption = Translate(u"Type", "Kwensa.columns-type");
+        info.HitCaption = Translate(u"Hit", "Kwensa.columns-hit");
         SYSTEMTIME now{};
         ::GetLocalTime(&now);
         SetExportDate(info, now.wYear, now.wMonth, now.wDay);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace kw {
 
@@ -48,6 +49,27 @@ private:
 
 using TSearchObjects = TEnumSet<TSearchObject, std::uint16_t>;
 
+// The unit a content hit's place counts in; hpNone where the format has no such unit.
+enum THitPlace : std::uint8_t { hpNone, hpLine, hpPage, hpSlide, hpSheet };
+
+// A matched term inside a hit's text, in UTF-16 code units.
+struct THitSpan {
+    std::uint32_t Start = 0;
+    std::uint32_t Length = 0;
+    bool operator==(const THitSpan&) const = default;
+};
+
+// Where a file found by its content matched first: the line around the match as it is shown
+// (one line, a bounded length), the matched terms inside it, and the line, page, slide or sheet.
+struct TContentHit {
+    std::u16string Text;
+    std::vector<THitSpan> Spans; // ascending, not overlapping, inside Text
+    THitPlace Place = hpNone;
+    std::uint32_t Number = 0; // 1-based line, page or slide number
+    std::u16string PlaceName; // a sheet's name
+    bool Empty() const { return Text.empty(); }
+};
+
 // One result as a worker reports it; the session turns it into a row. Nothing is packed into
 // text that the receiver would have to take apart again.
 struct TFoundItem {
@@ -56,6 +78,7 @@ struct TFoundItem {
     std::u16string EntryName;    // registry entries: the entry's name
     std::u16string EntryValue;   // registry entries: the data as text
     std::u16string InnerName;    // archive hits: the name inside the archive
+    TContentHit Hit{};           // files found by their content: where the first hit is
 };
 
 enum TListItemType : std::uint8_t { itNone, itFile, itFolder, itKey, itEntry };

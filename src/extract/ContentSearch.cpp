@@ -94,6 +94,25 @@ const TDocumentReader* ReaderOf(std::u16string_view Ext) {
     return nullptr;
 }
 
+// The hit of a document that matched, its line kept inside the page, slide or sheet it is on
+// (a reader may run its units together without a line break): the unit is searched again on its
+// own, and when the condition does not hold inside it (AND terms spread over units) the hit of the
+// whole text stands.
+void LocateDocumentHit(TSearchEngine& Engine, const TExtractText& Doc, TContentHit& Hit) {
+    std::size_t offset = 0;
+    if (!Engine.LocateHit(Doc.Text, Hit, offset)) return;
+    const auto after = std::upper_bound(Doc.Units.begin(), Doc.Units.end(), offset,
+                                        [](std::size_t v, const TTextUnit& u) { return v < u.Start; });
+    if (after == Doc.Units.begin()) return;
+    const std::size_t begin = std::min((after - 1)->Start, Doc.Text.size());
+    const std::size_t end = after == Doc.Units.end() ? Doc.Text.size() : std::max(begin, after->Start);
+    TContentHit inUnit;
+    std::size_t at = 0;
+    if (Engine.LocateHit(std::u16string_view(Doc.Text).substr(begin, end - begin), inUnit, at))
+        Hit = std::move(inUnit);
+    SetHitPlace(Hit, Doc.Units, offset);
+}
+
 // Posts "Path => name" for every name that matches.
 void PostInnerNames(IContentSearchHost& Host, const std::u16string& Path, const TExtractNames& Names,
                     const TExtractBudget& Budget, TExtractStatus& Status) {
@@ -130,7 +149,7 @@ bool SearchArchive(IContentSearchHost& Host, const std::u16string& Path, TLister
 } // namespace
 
 bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, const std::u16string& Ext,
-                       TExtractStatus* Status) {
+                       TExtractStatus* Status, TContentHit* Hit) {
     TExtractStatus status = esOk;
     bool answer = false;
     try {
@@ -149,7 +168,8 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
         } else if (kinds.Contains(sifText) && ListContainsText(Host.SearchInsideFilesExts(), Ext)) {
             const std::uint64_t size = Host.FileSize(Path);
             if (size != 0 && size <= budget.MaxSizeDoc()) {
-                const TTextFileMatch m = SearchTextFile(Path, Host.SearchEngine(), budget);
+                const TTextFileMatch m =
+                    SearchTextFile(Path, Host.SearchEngine(), budget, TextPieceBytes, Hit);
                 answer = m.Match;
                 status = m.Status;
             }
@@ -165,6 +185,7 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
                     status = text.Status;
                     answer = Host.SearchEngine().Query(text.Text) == Match_Search;
                     if (!answer) noHit.insert(at, key);
+                    if (answer && Hit) LocateDocumentHit(Host.SearchEngine(), text, *Hit);
                     if (doc->InnerNames && (status == esOk || status == esDamaged) && !budget.Stopped())
                         PostInnerNames(Host, Path, doc->InnerNames(Path, budget), budget, status);
                 }
@@ -182,6 +203,16 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
 bool HasContentReader(std::u16string_view Ext) {
     const TContentKind* kind = ContentKindOfExtension(Ext);
     return kind && (ListerOf(kind->Kind) || ReaderOf(Ext));
+}
+
+void SetHitPlace(TContentHit& Hit, const std::vector<TTextUnit>& Units, std::size_t Offset) {
+    const auto after = std::upper_bound(Units.begin(), Units.end(), Offset,
+                                        [](std::size_t v, const TTextUnit& u) { return v < u.Start; });
+    if (after == Units.begin()) return;
+    const TTextUnit& unit = *(after - 1);
+    Hit.Place = unit.Place;
+    Hit.Number = unit.Number;
+    Hit.PlaceName = unit.Name;
 }
 
 std::u16string NoHitKey(std::uint64_t Size, std::u16string_view Path) {

@@ -45,9 +45,13 @@ public:
 // True when the file matches by content and the caller should report the file itself. Archives
 // post their matching inner names here and give false. Ext is the lower-cased extension without
 // the dot. Status, when given, receives why the reader ended (esOk when it read everything or
-// the file was not searched at all). Never throws.
+// the file was not searched at all). Hit, when given, receives where the file matched first
+// (worked out only when it matched, from the text already read). Never throws.
 bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, const std::u16string& Ext,
-                       TExtractStatus* Status = nullptr);
+                       TExtractStatus* Status = nullptr, TContentHit* Hit = nullptr);
+
+// The place of a hit at Offset in a document's text, from the units its reader marked.
+void SetHitPlace(TContentHit& Hit, const std::vector<TTextUnit>& Units, std::size_t Offset);
 
 // Whether an extension of a content kind (lower case, without the dot) has a reader or lister here.
 bool HasContentReader(std::u16string_view Ext);

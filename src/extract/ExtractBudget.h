@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/SearchContext.h"
+#include "core/SearchTypes.h"
 
 #include <string>
 #include <vector>
@@ -26,10 +27,20 @@ enum TExtractStatus : std::uint8_t {
     esUnsupported,   // the format was recognised, but what is needed is stored in a way not read here
 };
 
+// Where a page, slide or sheet of a document's text begins: a reader that knows its units adds
+// one as each starts, in text order, so that a content hit can say where it is.
+struct TTextUnit {
+    std::size_t Start = 0; // offset in the text
+    THitPlace Place = hpNone;
+    std::uint32_t Number = 0; // 1-based
+    std::u16string Name;      // a sheet's name
+};
+
 // The text of a document, or the names inside an archive, with the reason the extractor stopped.
 struct TExtractText {
     std::u16string Text;
     TExtractStatus Status = esOk;
+    std::vector<TTextUnit> Units{}; // empty when the reader knows no units
 };
 struct TExtractNames {
     std::vector<std::u16string> Names;

@@ -14,6 +14,7 @@
 #include "core/CaseFolding.h"
 #include "extract/ByteSource.h"
 #include "extract/TextDecode.h"
+#include "matching/HitLocator.h"
 #include "matching/SearchEngine.h"
 
 namespace kw {
@@ -179,7 +180,7 @@ std::u16string ReadTextFile(const std::u16string& Path) {
 }
 
 TTextFileMatch SearchTextFile(const std::u16string& Path, TSearchEngine& Engine, const TExtractBudget& Budget,
-                              std::size_t PieceBytes) {
+                              std::size_t PieceBytes, TContentHit* Hit) {
     TTextFileMatch r;
     try {
         if ((r.Status = Budget.Check()) != esOk) return r;
@@ -188,7 +189,7 @@ TTextFileMatch SearchTextFile(const std::u16string& Path, TSearchEngine& Engine,
             r.Status = esUnreadable;
             return r;
         }
-        return SearchText(file, Engine, Budget, PieceBytes);
+        return SearchText(file, Engine, Budget, PieceBytes, Hit);
     } catch (...) {
         r.Status = esUnreadable;
         return r;
@@ -196,7 +197,7 @@ TTextFileMatch SearchTextFile(const std::u16string& Path, TSearchEngine& Engine,
 }
 
 TTextFileMatch SearchText(TByteSource& Source, TSearchEngine& Engine, const TExtractBudget& Budget,
-                          std::size_t PieceBytes) {
+                          std::size_t PieceBytes, TContentHit* Hit) {
     TTextFileMatch r;
     try {
         if ((r.Status = Budget.Check()) != esOk) return r;
@@ -237,6 +238,9 @@ TTextFileMatch SearchText(TByteSource& Source, TSearchEngine& Engine, const TExt
         std::u16string window;
         size_t carry = 0;
         bool found = false;
+        // Line breaks in the text let go so far, and the last character let go.
+        size_t linesBefore = 0;
+        char16_t before = 0;
         for (bool first = true;; first = false) {
             if (!first) {
                 if ((r.Status = Budget.Check()) != esOk) break;
@@ -270,8 +274,21 @@ TTextFileMatch SearchText(TByteSource& Source, TSearchEngine& Engine, const TExt
             carry = keep;
 
             const TMatchKind kind = Engine.QueryText(window);
-            if (kind == Match_Ignore) return r; // decided, whatever follows
+            if (kind == Match_Ignore) {
+                if (Hit) *Hit = {};
+                return r; // decided, whatever follows
+            }
             if (kind == Match_Search) {
+                if (!found && Hit) {
+                    size_t at = 0;
+                    *Hit = {};
+                    if (Engine.LocateHit(window, *Hit, at)) {
+                        Hit->Place = hpLine;
+                        Hit->Number = static_cast<std::uint32_t>(
+                            linesBefore + CountLineBreaks(std::u16string_view(window).substr(0, at), before) +
+                            1);
+                    }
+                }
                 found = true;
                 if (firstHitIsFinal) break;
             }
@@ -282,6 +299,10 @@ TTextFileMatch SearchText(TByteSource& Source, TSearchEngine& Engine, const TExt
                 const size_t limit = start > overlap ? start - overlap : 0;
                 while (start > limit && !IsBlank(window[start - 1]))
                     --start;
+                if (Hit && !found && start > 0) {
+                    linesBefore += CountLineBreaks(std::u16string_view(window).substr(0, start), before);
+                    before = window[start - 1];
+                }
                 window.erase(0, start);
             }
         }

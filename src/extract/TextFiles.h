@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/SearchTypes.h"
 #include "extract/ExtractBudget.h"
 
 namespace kw {
@@ -33,12 +34,14 @@ inline constexpr std::size_t TextPieceBytes = 4 * 1024 * 1024;
 // with no match; without ignore terms the first hit ends it. AND terms must lie within one piece
 // and its overlap: a file no larger than one piece behaves exactly as if read whole.
 // The budget is checked before every piece; when it runs out, Status says why and Match tells
-// what the part read gave.
+// what the part read gave. Hit, when given, receives the first hit and its line number, worked
+// out from the piece in which the file first matched; the line breaks of the pieces let go are
+// counted only then.
 TTextFileMatch SearchTextFile(const std::u16string& Path, TSearchEngine& Engine, const TExtractBudget& Budget,
-                              std::size_t PieceBytes = TextPieceBytes);
+                              std::size_t PieceBytes = TextPieceBytes, TContentHit* Hit = nullptr);
 
 // The same search over any byte source, read front to back: the file's own, or bytes in memory.
 TTextFileMatch SearchText(TByteSource& Source, TSearchEngine& Engine, const TExtractBudget& Budget,
-                          std::size_t PieceBytes = TextPieceBytes);
+                          std::size_t PieceBytes = TextPieceBytes, TContentHit* Hit = nullptr);
 
 } // namespace kw

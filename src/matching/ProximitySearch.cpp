@@ -77,7 +77,7 @@ struct TProximitySearch::TImpl {
     bool MarkPair(std::uint32_t a, std::uint32_t b);
     bool Hit(std::uint32_t term, std::int64_t word);
     void Trim(TTermState& st, std::int64_t word) const;
-    bool Match(std::u16string_view s);
+    bool Match(std::u16string_view s, std::size_t* End);
 };
 
 void TProximitySearch::TImpl::Insert(const std::u16string& term, std::int32_t idx) {
@@ -169,7 +169,7 @@ bool TProximitySearch::TImpl::Hit(std::uint32_t term, std::int64_t word) {
     return false;
 }
 
-bool TProximitySearch::TImpl::Match(std::u16string_view s) {
+bool TProximitySearch::TImpl::Match(std::u16string_view s, std::size_t* End) {
     if (s.empty() || Terms.empty()) return false;
     if (Terms.size() > 1 && Hi < Lo) return false; // no distance satisfies both limits
     for (TTermState& st : State) {
@@ -203,7 +203,10 @@ bool TProximitySearch::TImpl::Match(std::u16string_view s) {
             for (std::int32_t term = Nodes[n].FirstTerm; term >= 0; term = NextTerm[term]) {
                 const std::u16string& text = Terms[term];
                 const bool exact = !TermWide[term] && wideEnd + text.size() <= i + 1;
-                if ((exact || Verify(s, i, text)) && Hit(static_cast<std::uint32_t>(term), word)) return true;
+                if ((exact || Verify(s, i, text)) && Hit(static_cast<std::uint32_t>(term), word)) {
+                    if (End) *End = i + 1;
+                    return true;
+                }
             }
         }
     }
@@ -242,8 +245,12 @@ TProximitySearch::TProximitySearch(const std::vector<std::u16string>& Terms, int
 TProximitySearch::~TProximitySearch() = default;
 
 bool TProximitySearch::HasMatch(std::u16string_view Str) {
+    return HasMatch(Str, nullptr);
+}
+
+bool TProximitySearch::HasMatch(std::u16string_view Str, std::size_t* End) {
     try {
-        return FImpl->Match(Str);
+        return FImpl->Match(Str, End);
     } catch (...) {
         return false; // out of memory for the scratch lists: no match rather than a failed walk
     }

@@ -17,6 +17,8 @@ public:
     TProximitySearch& operator=(const TProximitySearch&) = delete;
 
     bool HasMatch(std::u16string_view Str);
+    // The same; on a match End receives one past the character at which every pair was found.
+    bool HasMatch(std::u16string_view Str, std::size_t* End);
 
 private:
     struct TImpl;

@@ -2,6 +2,7 @@
 #include "matching/SearchEngine.h"
 
 #include "core/CaseFolding.h"
+#include "matching/HitLocator.h"
 #include "matching/Lemmatizer.h"
 #include "matching/Mask.h"
 #include "matching/NaturalSearch.h"
@@ -220,6 +221,7 @@ TSearchEngine::TSearchEngine(const std::vector<std::u16string>& PosSearchTerms,
             FProximitySearchEngine_LEM =
                 std::make_unique<TProximitySearch>(posLem.Items(), 0, FProximitySearchMode);
     }
+    if (!pos.Empty()) FHitLocator = std::make_unique<THitLocator>(pos.Items(), posLem.Items(), Options);
     FHasPatterns = !FPatterns_Pos.empty() || !FPatterns_Neg.empty();
     FHasPositiveWords = !pos.Empty();
     FHasIgnoreTerms = !neg.Empty() || !FPatterns_Neg.empty();
@@ -301,6 +303,15 @@ TMatchKind TSearchEngine::QueryText(std::u16string_view Text) {
         break;
     }
     return Query(Text);
+}
+
+bool TSearchEngine::LocateHit(std::u16string_view Text, TContentHit& Hit, std::size_t& Offset) {
+    if (!FHitLocator) return false;
+    const std::optional<THitRange> at = FHitLocator->FirstHit(Text);
+    if (!at) return false;
+    Hit = MakeHitLine(Text, *at, *FHitLocator);
+    Offset = at->Begin;
+    return !Hit.Empty();
 }
 
 bool TSearchEngine::MatchProximity(std::u16string_view s, std::u16string_view lem) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/SearchContext.h"
+#include "core/SearchTypes.h"
 #include "matching/TermMatchers.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 namespace kw {
 
+class THitLocator;
 class TLemmatizer;
 class TProximitySearch;
 class TMask;
@@ -83,6 +85,10 @@ public:
     // False when QueryText would surely give Match_None for the text decoded from Bytes, so that
     // they need not be decoded at all; Utf8 as TTextPrefilter::MayOccurInBytes takes it.
     bool TextMayMatch(std::string_view Bytes, bool Utf8);
+    // For a text that matched: its first hit as it is shown, and in Offset where the hit starts
+    // in Text. False when no word term places it (a request of masks and expressions only).
+    // Never throws.
+    bool LocateHit(std::u16string_view Text, TContentHit& Hit, std::size_t& Offset);
     // Whether QueryText takes the quick pass.
     bool HasTextPrefilter() { return TextPrefilter() != nullptr; }
 
@@ -108,6 +114,7 @@ private:
     std::unique_ptr<TProximitySearch> FProximitySearchEngine;
     std::unique_ptr<TProximitySearch> FProximitySearchEngine_LEM;
     std::unique_ptr<TTextPrefilter> FTextPrefilter;
+    std::unique_ptr<THitLocator> FHitLocator;
     bool FTextPrefilterPending = false;
     std::vector<std::u16string> FTextTermsPos, FTextTermsNeg; // until the prefilter is built
     bool FIgnoreSpecialChars;

@@ -79,13 +79,15 @@ TSwitchAnswer TakeConsoleResultSwitch(std::u16string_view Name, std::u16string_v
         Options.Quiet = true;
     } else if (Name == u"tsv") {
         Options.Tsv = true;
+    } else if (Name == u"hits") {
+        Options.Hits = true;
     } else {
         return swNotMine;
     }
     return swTaken;
 }
 
-std::u16string FormatConsoleRow(const TKwensaListItem& Row, bool ShowValue, bool Tsv) {
+std::u16string FormatConsoleRow(const TKwensaListItem& Row, bool ShowValue, bool Tsv, bool Hits) {
     std::u16string line;
     if (Tsv) {
         for (const std::u16string* field : {&Row.ItemTypeStr, &Row.Name, &Row.Path, &Row.EntryValue}) {
@@ -93,11 +95,17 @@ std::u16string FormatConsoleRow(const TKwensaListItem& Row, bool ShowValue, bool
             line += u'\t';
         }
         line += Utf8ToUtf16(std::to_string(Row.SizeInt));
+        line += u'\t';
+        line += OneLine(HitLineText(Row.Hit));
     } else {
         line = OneLine(UI_Helper_GetItemFullPath(Row));
         if (ShowValue) {
             line += u'\t';
             line += OneLine(Row.EntryValue);
+        }
+        if (Hits && !Row.Hit.Empty()) {
+            line += u"\n  ";
+            line += OneLine(HitLineText(Row.Hit));
         }
     }
     line += u'\n';
@@ -117,7 +125,7 @@ void TConsoleResults::Add(const TSearchResult& Item, bool ShowValue, bool ShowSi
     FModel.Add(Item, ShowValue, ShowSize);
     if (FModel.Count() == before || FOptions.AfterSearch() || FOptions.Quiet) return;
     const TKwensaListItemInternal& row = FModel.List().Row(FModel.Count() - 1);
-    FWrite(FormatConsoleRow(row.RefData, row.ShowValue, FOptions.Tsv));
+    FWrite(FormatConsoleRow(row.RefData, row.ShowValue, FOptions.Tsv, FOptions.Hits));
 }
 
 void TConsoleResults::EndUpdate(const char* CallerID) {
@@ -133,13 +141,15 @@ bool TConsoleResults::Finish(const THtmlExportInfo& Info, std::u16string& Error)
     if (!FOptions.Quiet) {
         for (int i = 0; i < list.CountVisible(); ++i) {
             const TKwensaListItemInternal& row = list.VisibleRow(i);
-            FWrite(FormatConsoleRow(row.RefData, row.ShowValue, FOptions.Tsv));
+            FWrite(FormatConsoleRow(row.RefData, row.ShowValue, FOptions.Tsv, FOptions.Hits));
         }
         if (FFlush) FFlush();
     }
     if (FOptions.ExportFile.empty()) return true;
+    THtmlExportInfo info = Info;
+    info.Hits = FOptions.Hits;
     const TExportResult r =
-        ExportResultsToFile(FOptions.ExportFile, FOptions.ExportFormat, list.GetItems(false), Info);
+        ExportResultsToFile(FOptions.ExportFile, FOptions.ExportFormat, list.GetItems(false), info);
     if (!r.Ok) Error = r.Error;
     return r.Ok;
 }

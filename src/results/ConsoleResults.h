@@ -22,6 +22,7 @@ struct TConsoleResultOptions {
     TExportFormat ExportFormat = efText;
     bool Quiet = false;
     bool Tsv = false;
+    bool Hits = false; // a line after each content row, and the hit in the export
     // True when the rows wait for the end of the search.
     bool AfterSearch() const {
         return Sort || !Filter.empty() || !Hide.empty() || Show || !ExportFile.empty();
@@ -31,13 +32,15 @@ struct TConsoleResultOptions {
 enum TSwitchAnswer : std::uint8_t { swNotMine, swTaken, swBadValue };
 
 // Takes one console switch (name without "--", value after "="): sort, filter, hide, show, export,
-// quiet, tsv. swBadValue sets Error to an English message naming the switch.
+// quiet, tsv, hits. swBadValue sets Error to an English message naming the switch.
 TSwitchAnswer TakeConsoleResultSwitch(std::u16string_view Name, std::u16string_view Value,
                                       TConsoleResultOptions& Options, std::u16string& Error);
 
 // One row as the console prints it, line feed included: the full path (entries: TAB and the
-// value), or with Tsv the type text, name, path, value and size in bytes separated by TABs.
-std::u16string FormatConsoleRow(const TKwensaListItem& Row, bool ShowValue, bool Tsv);
+// value), or with Tsv the type text, name, path, value, size in bytes and hit separated by TABs.
+// With Hits a row found by content is followed by a line of two blanks, the hit's place and its
+// text (not with Tsv, whose last column holds the same).
+std::u16string FormatConsoleRow(const TKwensaListItem& Row, bool ShowValue, bool Tsv, bool Hits = false);
 
 class TConsoleResults final : public ISearchResultsList {
 public:

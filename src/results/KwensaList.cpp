@@ -88,7 +88,7 @@ bool TKwensaList::Add(const TKwensaListItem& NewItem, bool ShowValue, bool ShowS
         const std::u16string_view mid = type == itEntry ? u" : " : u"";
         std::u16string& f = row->Folded;
         f.reserve(NewItem.Path.size() + mid.size() + NewItem.Name.size() + NewItem.EntryValue.size() +
-                  NewItem.ItemTypeStr.size());
+                  NewItem.ItemTypeStr.size() + NewItem.Hit.Text.size());
         f += NewItem.Path;
         row->FoldedPathEnd = f.size();
         f += mid;
@@ -98,12 +98,14 @@ bool TKwensaList::Add(const TKwensaListItem& NewItem, bool ShowValue, bool ShowS
         f += NewItem.EntryValue;
         row->FoldedValueEnd = f.size();
         f += NewItem.ItemTypeStr;
+        row->FoldedTypeEnd = f.size();
+        f += NewItem.Hit.Text;
         // Folding goes unit by unit, so the pieces fold as the whole full path does.
         for (char16_t& c : f)
             c = LowerChar(c);
         row->FoldedHasFullPath = type != itNone;
         for (const std::u16string_view text :
-             {row->LowerPath(), row->LowerName(), row->LowerValue(), row->LowerType()})
+             {row->LowerPath(), row->LowerName(), row->LowerValue(), row->LowerType(), row->LowerHit()})
             SetPairs(row->FoldedPairs, text);
     }
     const int insertion = static_cast<int>(FRows.size());
@@ -171,7 +173,8 @@ bool TKwensaList::TermsMatch(const std::vector<TFilterTerm>& Terms, const TKwens
         if (!maybe) continue;
         // One search over the whole buffer; a find that runs from one text into the next is none,
         // and the search goes on after its first unit.
-        const std::size_t ends[] = {Row.FoldedPathEnd, Row.FoldedNameEnd, Row.FoldedValueEnd, folded.size()};
+        const std::size_t ends[] = {Row.FoldedPathEnd, Row.FoldedNameEnd, Row.FoldedValueEnd,
+                                    Row.FoldedTypeEnd, folded.size()};
         for (std::size_t at = folded.find(t.Text); at != std::u16string_view::npos;
              at = folded.find(t.Text, at + 1)) {
             if (at >= Row.FoldedPathEnd && at < Row.FoldedNameBegin) continue; // inside " : "

@@ -29,9 +29,9 @@ struct TKwensaListItemInternal {
     // The text filter state HiddenByFiltersInt was last worked out for; 0: never.
     std::uint64_t LastFilterVisUpdState = 0;
     // Lower-case texts the filters test, made once when the row is added, in one buffer: the path,
-    // " : " for an entry, the name, the value and the type, one after the other.
+    // " : " for an entry, the name, the value, the type and the content hit, one after the other.
     std::u16string Folded;
-    std::size_t FoldedNameBegin = 0, FoldedNameEnd = 0, FoldedValueEnd = 0;
+    std::size_t FoldedNameBegin = 0, FoldedNameEnd = 0, FoldedValueEnd = 0, FoldedTypeEnd = 0;
     std::size_t FoldedPathEnd = 0;
     bool FoldedHasFullPath = false; // a row without a type has no full path
     // Pairs of neighbouring units within each of the texts, hashed to bits: a term whose pairs are
@@ -49,7 +49,10 @@ struct TKwensaListItemInternal {
     std::u16string_view LowerValue() const {
         return std::u16string_view(Folded).substr(FoldedNameEnd, FoldedValueEnd - FoldedNameEnd);
     }
-    std::u16string_view LowerType() const { return std::u16string_view(Folded).substr(FoldedValueEnd); }
+    std::u16string_view LowerType() const {
+        return std::u16string_view(Folded).substr(FoldedValueEnd, FoldedTypeEnd - FoldedValueEnd);
+    }
+    std::u16string_view LowerHit() const { return std::u16string_view(Folded).substr(FoldedTypeEnd); }
     bool Visible() const { return !HiddenByFiltersInt && !HiddenByFiltersExt; }
 };
 

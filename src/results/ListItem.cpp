@@ -85,4 +85,29 @@ std::u16string IconIDOfType(TListItemType Type) {
     }
 }
 
+std::u16string HitPlaceText(const TContentHit& Hit) {
+    auto numbered = [&](std::u16string_view Unit) {
+        const std::string n = std::to_string(Hit.Number);
+        return std::u16string(Unit) + u' ' + std::u16string(n.begin(), n.end()) + u": ";
+    };
+    switch (Hit.Place) {
+    case hpLine:
+        return numbered(u"line");
+    case hpPage:
+        return numbered(u"page");
+    case hpSlide:
+        return numbered(u"slide");
+    case hpSheet:
+        return Hit.PlaceName.empty() ? numbered(u"sheet") : u"sheet " + Hit.PlaceName + u": ";
+    case hpNone:
+        break;
+    }
+    return {};
+}
+
+std::u16string HitLineText(const TContentHit& Hit) {
+    if (Hit.Empty()) return {};
+    return HitPlaceText(Hit) + Hit.Text;
+}
+
 } // namespace kw

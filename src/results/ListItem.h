@@ -20,7 +20,14 @@ struct TKwensaListItem {
     std::u16string SizeStr;
     std::uint64_t SizeInt = 0;
     std::u16string IconID; // "new_file", "new_folder", "new_key", "new_entry" or empty
+    TContentHit Hit{};     // rows found by content: where the first hit is
 };
+
+// A hit's place as the console and the exports write it before the hit text: "line 12: ",
+// "page 3: ", "slide 2: ", "sheet Budget: ", or nothing.
+std::u16string HitPlaceText(const TContentHit& Hit);
+// The place and the hit text on one line; empty for a row without a hit.
+std::u16string HitLineText(const TContentHit& Hit);
 
 // Byte count as " B", " KB", " MB" or " GB" text, rounded to the nearest integer, ties to even.
 std::u16string UI_Helper_FormatFilesize(std::int64_t FileSizeInB);

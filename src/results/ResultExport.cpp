@@ -186,22 +186,41 @@ int CompareExportLines(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-void WriteTextExport(std::ostream& Out, const std::vector<TKwensaListItem>& Rows) {
+std::u16string HtmlHit(const TContentHit& Hit) {
+    std::u16string out = HtmlEncode(HitPlaceText(Hit));
+    const std::u16string_view text = Hit.Text;
+    std::size_t at = 0;
+    for (const THitSpan& s : Hit.Spans) {
+        if (s.Start < at || s.Start > text.size()) continue;
+        const std::size_t len = std::min<std::size_t>(s.Length, text.size() - s.Start);
+        out += HtmlEncode(text.substr(at, s.Start - at));
+        out += u"<mark>" + HtmlEncode(text.substr(s.Start, len)) + u"</mark>";
+        at = s.Start + len;
+    }
+    out += HtmlEncode(text.substr(at));
+    return out;
+}
+
+void WriteTextExport(std::ostream& Out, const std::vector<TKwensaListItem>& Rows, bool Hits) {
     std::vector<std::u16string> lines;
     lines.reserve(Rows.size());
-    for (const TKwensaListItem& r : Rows)
+    for (const TKwensaListItem& r : Rows) {
         lines.push_back(UI_Helper_GetItemFullPath(r));
+        if (Hits && !r.Hit.Empty()) lines.back() += u'\t' + HitLineText(r.Hit);
+    }
     SortLines(lines);
     Bom(Out);
     for (const std::u16string& l : lines)
         Line(Out, l);
 }
 
-void WriteCsvExport(std::ostream& Out, const std::vector<TKwensaListItem>& Rows) {
+void WriteCsvExport(std::ostream& Out, const std::vector<TKwensaListItem>& Rows, bool Hits) {
     std::vector<std::u16string> lines;
     lines.reserve(Rows.size());
-    for (const TKwensaListItem& r : Rows)
+    for (const TKwensaListItem& r : Rows) {
         lines.push_back(CsvField(r.Name) + u", " + CsvField(r.Path) + u", " + CsvField(r.ItemTypeStr));
+        if (Hits) lines.back() += u", " + CsvField(HitLineText(r.Hit));
+    }
     SortLines(lines);
     Bom(Out);
     for (const std::u16string& l : lines)
@@ -248,11 +267,17 @@ void WriteHtmlExport(std::ostream& Out, const std::vector<TKwensaListItem>& Rows
     Line(Out, u"</ul>");
     Line(Out, u"<br><h2>" + HtmlEncode(Info.ResultsCaption) + u"</h2>");
     Line(Out, u"<table>");
+    if (Info.Hits)
+        Line(Out, u"<thead><tr><th>" + HtmlEncode(Info.NameCaption) + u"</th><th>" +
+                      HtmlEncode(Info.PathCaption) + u"</th><th>" + HtmlEncode(Info.TypeCaption) +
+                      u"</th><th>" + HtmlEncode(Info.HitCaption) + u"</th></tr></thead>");
     Line(Out, u"<tbody>");
     for (const TKwensaListItem& r : Rows) {
         Line(Out, u"<tr>");
-        Line(Out, u"<td>" + HtmlEncode(r.Name) + u"</td><td>" + HtmlEncode(r.Path) + u"</td><td>" +
-                      HtmlEncode(r.ItemTypeStr) + u"</td>");
+        std::u16string cells = u"<td>" + HtmlEncode(r.Name) + u"</td><td>" + HtmlEncode(r.Path) +
+                               u"</td><td>" + HtmlEncode(r.ItemTypeStr) + u"</td>";
+        if (Info.Hits) cells += u"<td>" + HtmlHit(r.Hit) + u"</td>";
+        Line(Out, cells);
         Line(Out, u"</tr>");
     }
     Line(Out, u"</tbody>");
@@ -265,10 +290,10 @@ void WriteExport(std::ostream& Out, TExportFormat Format, const std::vector<TKwe
                  const THtmlExportInfo& Info) {
     switch (Format) {
     case efText:
-        WriteTextExport(Out, Rows);
+        WriteTextExport(Out, Rows, Info.Hits);
         break;
     case efCsv:
-        WriteCsvExport(Out, Rows);
+        WriteCsvExport(Out, Rows, Info.Hits);
         break;
     case efHtml:
         WriteHtmlExport(Out, Rows, Info);

@@ -28,6 +28,13 @@ struct THtmlExportInfo {
     std::u16string Website;
     std::u16string IsoDate;  // "YYYY-MM-DD"
     std::u16string LongDate; // "dddd, mmmm d, yyyy" in the user's language
+    // With hits, every format gains each row's hit: text after the full path, a fourth CSV
+    // field, and an HTML column under a head row with these captions.
+    bool Hits = false;
+    std::u16string NameCaption = u"Name";
+    std::u16string PathCaption = u"Path";
+    std::u16string TypeCaption = u"Type";
+    std::u16string HitCaption = u"Hit";
 };
 
 // Today's date for the page; LongDate with English names, which the window replaces with the
@@ -40,9 +47,13 @@ std::u16string HtmlEncode(std::u16string_view Text);
 // digits as characters), stable for equal lines.
 int CompareExportLines(std::u16string_view a, std::u16string_view b);
 
-// Rows in display order. Text and CSV sort their lines; HTML keeps the order.
-void WriteTextExport(std::ostream& Out, const std::vector<TKwensaListItem>& Rows);
-void WriteCsvExport(std::ostream& Out, const std::vector<TKwensaListItem>& Rows);
+// A hit's place and text escaped for a page, the matched terms inside <mark>.
+std::u16string HtmlHit(const TContentHit& Hit);
+
+// Rows in display order. Text and CSV sort their lines; HTML keeps the order. With Hits a text
+// line ends with a TAB and the hit, a CSV line with a fourth field.
+void WriteTextExport(std::ostream& Out, const std::vector<TKwensaListItem>& Rows, bool Hits = false);
+void WriteCsvExport(std::ostream& Out, const std::vector<TKwensaListItem>& Rows, bool Hits = false);
 void WriteHtmlExport(std::ostream& Out, const std::vector<TKwensaListItem>& Rows,
                      const THtmlExportInfo& Info);
 void WriteExport(std::ostream& Out, TExportFormat Format, const std::vector<TKwensaListItem>& Rows,

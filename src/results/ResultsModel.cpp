@@ -66,6 +66,7 @@ TKwensaListItem TResultsModel::MakeListItem(const TSearchResult& Item) {
         row.SizeStr = UI_Helper_FormatFilesize(static_cast<std::int64_t>(Item.FileSize));
     }
     row.IconID = IconIDOfType(Item.ItemType);
+    if (Item.ItemType == itFile) row.Hit = Item.Hit;
     return row;
 }
 

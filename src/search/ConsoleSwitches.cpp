@@ -99,8 +99,13 @@ const std::vector<TConsoleSwitch>& ConsoleSwitchTable() {
          csgResults},
         {u"quiet", "--quiet", "with --export: do not print the rows", csgResults},
         {u"tsv", "--tsv",
-         "print each row as type, name, path, value and size in bytes\n"
+         "print each row as type, name, path, value, size in bytes and hit\n"
          "separated by TABs, after a header line that names them",
+         csgResults},
+        {u"hits", "--hits",
+         "after each row found by content, a line with where it matched first:\n"
+         "two blanks, the line, page, slide or sheet, and the text around the hit;\n"
+         "exports gain the hit too",
          csgResults},
 
         {u"check-version", "--check-version[=URL]",

@@ -102,6 +102,7 @@ TSearchResult MakeSearchResult(const TFoundItem& Item, const TResultTypeNames& N
         }
         r.ItemType = itFile;
         r.FileSize = FileSize ? FileSize(text) : 0;
+        r.Hit = Item.Hit;
     } else if (Kind == soFolder || Kind == soKey) {
         r.ItemTypeStr = Kind == soFolder ? Names.Folder : Names.Key;
         r.Name = DisplayPath(LastPathName(Item.Path));

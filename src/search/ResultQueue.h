@@ -19,6 +19,7 @@ struct TSearchResult {
     TListItemType ItemType = itNone;
     std::u16string ItemTypeStr;
     std::uint64_t FileSize = 0;
+    TContentHit Hit{}; // files found by their content
 };
 
 // The translated type names, read once at the start of each search.

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace kw::ui {
 namespace {
@@ -181,8 +182,9 @@ std::uint64_t TResultsListControl::Now() const {
 }
 
 void TResultsListControl::Layout() {
-    // Cards are single-line texts stacked: name, path, and the entry's data when it has any. Their
-    // heights do not depend on the width, so a resize needs no new layout.
+    // Cards are single-line texts stacked: name, path, the entry's data when it has any, and the
+    // first hit of a file found by its content. Their heights do not depend on the width, so a
+    // resize needs no new layout.
     const int n = FList.CountVisible();
     FTops.resize(static_cast<size_t>(n) + 1);
     int y = FM.PadV;
@@ -191,6 +193,7 @@ void TResultsListControl::Layout() {
         const TKwensaListItemInternal& r = FList.VisibleRow(i);
         int bottom = FM.PadH + FM.CaptionH + FM.Gap + FM.TextH;
         if (r.ShowValue && !r.RefData.EntryValue.empty()) bottom += FM.Gap + FM.TextH;
+        if (!r.RefData.Hit.Empty()) bottom += FM.Gap + FM.TextH;
         y += std::max(FM.MinRowHeight, bottom + FM.PadH) + FM.PadV;
     }
     FTops[static_cast<size_t>(n)] = y;
@@ -856,8 +859,35 @@ void TResultsListControl::Paint(HDC__* Dc, int Wd, int Top, int Bottom) {
         draw(d.ItemTypeStr, right - typeW, nameTop, right, FM.TextH, DT_RIGHT);
         if (r.ShowSize) draw(d.SizeStr, right - sizeW, pathTop, right, FM.TextH, DT_RIGHT);
         draw(d.Path, left, pathTop, right - sizeW - (sizeW ? gap : 0), FM.TextH, DT_PATH_ELLIPSIS);
-        if (r.ShowValue && !d.EntryValue.empty())
-            draw(d.EntryValue, left, pathTop + FM.TextH + FM.Gap, right, FM.TextH, DT_END_ELLIPSIS);
+        const bool value = r.ShowValue && !d.EntryValue.empty();
+        if (value) draw(d.EntryValue, left, pathTop + FM.TextH + FM.Gap, right, FM.TextH, DT_END_ELLIPSIS);
+        if (!d.Hit.Empty()) {
+            // The place in the tip colour, the matched terms in the accent colour, the rest as
+            // text; what does not fit ends in an ellipsis.
+            const int hitTop = pathTop + (value ? 2 : 1) * (FM.TextH + FM.Gap);
+            std::vector<std::pair<std::u16string, TColor>> pieces{{HitPlaceText(d.Hit), FPalette.TipText}};
+            const std::u16string_view text = d.Hit.Text;
+            std::size_t at = 0;
+            for (const THitSpan& s : d.Hit.Spans) {
+                if (s.Start < at || s.Start >= text.size()) continue;
+                pieces.emplace_back(text.substr(at, s.Start - at), FPalette.Text);
+                pieces.emplace_back(text.substr(s.Start, s.Length), FPalette.TabActiveLine);
+                at = std::min<std::size_t>(text.size(), std::size_t{s.Start} + s.Length);
+            }
+            pieces.emplace_back(text.substr(at), FPalette.Text);
+            int x = left;
+            for (const auto& [piece, colour] : pieces) {
+                if (piece.empty()) continue;
+                const int w = width(piece, FText);
+                ::SetTextColor(Dc, colour);
+                if (x + w > right) {
+                    draw(piece, x, hitTop, right, FM.TextH, DT_END_ELLIPSIS);
+                    break;
+                }
+                draw(piece, x, hitTop, x + w, FM.TextH, DT_LEFT);
+                x += w;
+            }
+        }
 
         ::SetTextColor(Dc, FPalette.Text);
         ::SelectObject(Dc, FCaption);

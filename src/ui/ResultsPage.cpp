@@ -720,6 +720,7 @@ std::vector<TResultsMenuEntry> TResultsPage::ContextMenuEntries() const {
     };
     if (focused) add(mcCopyToClipboard, u"Copy path to clipboard", "Kwensa.copy-path-to-clipboard");
     if (focused) add(mcCopyName, u"Copy name to clipboard", "Kwensa.copy-name-to-clipboard");
+    if (focused && !item.Hit.Empty()) add(mcCopyHit, u"Copy the hit line", "Kwensa.menu-copy-hit-line");
     const bool registry = type == itKey || type == itEntry;
     if (focused && registry) add(mcOpenKey, u"Open key", "Kwensa.button-open-key");
     if (focused && !registry) add(mcOpenFolder, u"Open folder", "Kwensa.button-open-folder");
@@ -759,6 +760,9 @@ void TResultsPage::RunMenuCommand(TResultsMenuCommand Command) {
         break;
     case mcCopyName:
         if (focused && FActions) FActions->CopyToClipboard(item.Name);
+        break;
+    case mcCopyHit:
+        if (focused && FActions && !item.Hit.Empty()) FActions->CopyToClipboard(HitLineText(item.Hit));
         break;
     case mcOpenKey:
     case mcOpenFolder:
@@ -866,7 +870,14 @@ bool TResultsPage::ExportResults() {
     wchar_t date[128];
     if (::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &st, L"dddd, MMMM d, yyyy", date, 128, nullptr) > 0)
         info.LongDate = FromWide(date);
-    const TExportResult r = ExportResultsToFile(name, format, FModel.List().GetItems(false), info);
+    const std::vector<TKwensaListItem> rows = FModel.List().GetItems(false);
+    info.Hits =
+        std::any_of(rows.begin(), rows.end(), [](const TKwensaListItem& r) { return !r.Hit.Empty(); });
+    info.NameCaption = Tr(u"Name", "Kwensa.columns-name");
+    info.PathCaption = Tr(u"Path", "Kwensa.columns-path");
+    info.TypeCaption = Tr(u"Type", "Kwensa.columns-type");
+    info.HitCaption = Tr(u"Hit", "Kwensa.columns-hit");
+    const TExportResult r = ExportResultsToFile(name, format, rows, info);
     if (!r.Ok) FDialogs->ShowError(r.Error);
     return r.Ok;
 }

@@ -58,6 +58,7 @@ enum TResultsMenuCommand : int {
     mcStop,
     mcReset,
     mcExit,
+    mcCopyHit,
 };
 
 struct TResultsMenuEntry {

@@ -18,6 +18,9 @@ void PrepareTree(const std::filesystem::path& Root) {
     std::filesystem::create_directories(Root / "kwshot projects" / "kwshot archive");
     std::ofstream(Root / "kwshot budget 2026.xlsx") << std::string(48'000, 'x');
     std::ofstream(Root / "kwshot projects" / "kwshot notes.txt") << "notes";
+    // Found by its content: the row shows where.
+    std::ofstream(Root / "kwshot projects" / "meeting minutes.txt")
+        << "Present: the board\nAgreed: the kwshot budget for the spring fair, with the kwshot stand\n";
     std::ofstream(Root / "kwshot projects" / "kwshot report with a rather long name for clipping.pdf")
         << std::string(1'500'000, 'p');
     HKEY k = nullptr;
@@ -53,6 +56,7 @@ int SaveResultsPageScreenshots(TMainForm& Form, const std::wstring& Folder, cons
     TSearchForm& f = Form.Session().Form;
     f.chkFiles = f.chkFolders = f.chkKeys = f.chkEntries = true;
     f.chkEntryName = f.chkEntryValue = true;
+    f.chkSearchByContent = f.chkContentTxt = true;
     f.memSearch = {u"kwshot"};
     f.memIgnore.clear();
     std::wstring rootText = root.wstring();

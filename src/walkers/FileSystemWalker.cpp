@@ -79,15 +79,16 @@ bool TSearchThreadFS::MatchesSizeFilter(std::u16string_view, std::uint64_t Liste
 }
 
 bool TSearchThreadFS::SearchFileContent(const std::u16string& FullPath, const std::u16string& Ext,
-                                        std::uint64_t Size) {
+                                        std::uint64_t Size, TContentHit& Hit) {
     TContentHost host(*this, FullPath, Size);
-    return kw::SearchFileContent(host, FullPath, Ext);
+    return kw::SearchFileContent(host, FullPath, Ext, nullptr, &Hit);
 }
 
 bool TSearchThreadFS::SearchFileMetaData(const std::u16string& FullPath, const std::u16string& Ext) {
     if (!IsMetaDataExtension(Ext)) return false;
     if (!FMetaDataSource)
-        FMetaDataSource = FMakeMetaDataSource ? FMakeMetaDataSource() : std::make_unique<TReaderMetaDataSource>();
+        FMetaDataSource =
+            FMakeMetaDataSource ? FMakeMetaDataSource() : std::make_unique<TReaderMetaDataSource>();
     const TExtractBudget budget(FContext->Stop(), FContext->Limits(), FHost, FStartTime);
     const TMetaDataOutcome o = SearchMetaData(*FSearchEngine, FullPath, Ext, budget, *FMetaDataSource);
     if (o.Decision == mdMatched) PostResult({soFile, o.Path, {}, {}, o.Value});
@@ -156,8 +157,9 @@ void TSearchThreadFS::SearchFolder(const std::u16string& Path, int Depth) {
             return true;
         }
         if (FSearchMetaData && SearchFileMetaData(full, ext)) return true;
-        if (!FSearchInsideFiles.Empty() && SearchFileContent(full, ext, e.Size))
-            PostResult({soFile, full, {}, {}, {}});
+        TContentHit hit;
+        if (!FSearchInsideFiles.Empty() && SearchFileContent(full, ext, e.Size, hit))
+            PostResult({soFile, full, {}, {}, {}, std::move(hit)});
         return true;
     });
     if (!listed) PostNotice(wnUnreadable, Path);

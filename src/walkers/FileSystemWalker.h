@@ -24,7 +24,8 @@ private:
     friend class TContentHost;
 
     void SearchFolder(const std::u16string& Path, int Depth);
-    bool SearchFileContent(const std::u16string& FullPath, const std::u16string& Ext, std::uint64_t Size);
+    bool SearchFileContent(const std::u16string& FullPath, const std::u16string& Ext, std::uint64_t Size,
+                           TContentHit& Hit);
     // The metadata decision for one file; false when the content search should still look at it.
     bool SearchFileMetaData(const std::u16string& FullPath, const std::u16string& Ext);
 

@@ -489,7 +489,7 @@ TEST(CatalogueRules, ContentTypesCompleteTheExtensionBox) {
     all.edtFileExt = u"docx";
     EXPECT_TRUE(CompleteContentExtensions(all));
     EXPECT_EQ(U8(all.edtFileExt),
-              "docx, zip, rar, 7z, odt, ods, odp, odg, ott, ots, otp, otg, pdf, epub, eml, txt, md");
+              "docx, zip, rar, 7z, odt, ods, odp, odg, ott, ots, otp, otg, pdf, epub, eml, msg, txt, md");
     TSearchForm off;
     off.chkSearchByContent = off.chkContentPdf = true; // extension filter off
     EXPECT_FALSE(CompleteContentExtensions(off));

@@ -75,7 +75,7 @@ TEST_F(CliSearch, FoldersOnlyAndTsv) {
     EXPECT_EQ(r.Exit, 0u) << r.Err;
     const auto rows = r.Rows();
     ASSERT_EQ(rows.size(), 2u) << r.Out;
-    EXPECT_EQ(rows[0], "ItemTypeStr\tName\tPath\tEntryValue\tSize");
+    EXPECT_EQ(rows[0], "ItemTypeStr\tName\tPath\tEntryValue\tSize\tHit");
     EXPECT_TRUE(rows[1].rfind("Folder\talphadir\t", 0) == 0) << rows[1];
 }
 

@@ -73,9 +73,49 @@ TEST(ConsoleResults, TsvRowsCarryTheSize) {
     Feed(list);
     std::u16string error;
     ASSERT_TRUE(list.Finish({}, error));
-    // "b" is also in "Sub"; size 0 sorts last.
+    // "b" is also in "Sub"; size 0 sorts last; rows without a hit end with an empty column.
     EXPECT_EQ(out.Text,
-              u"File\tb10.txt\tC:\\D\\\t\t50\nFile\tb2.txt\tC:\\D\\\t\t5\nFolder\tSub\tC:\\D\\\t\t0\n");
+              u"File\tb10.txt\tC:\\D\\\t\t50\t\nFile\tb2.txt\tC:\\D\\\t\t5\t\nFolder\tSub\tC:\\D\\\t\t0\t\n");
+}
+
+TEST(ConsoleResults, HitsFollowTheirRowsOnOneLine) {
+    TSearchResult found = Result(itFile, u"notes.txt", u"C:\\D\\", 9);
+    found.Hit.Text = u"the needle here";
+    found.Hit.Place = hpLine;
+    found.Hit.Number = 12;
+    TSearchResult sheet = Result(itFile, u"book.xlsx", u"C:\\D\\", 9);
+    sheet.Hit.Text = u"Tab\there";
+    sheet.Hit.Place = hpSheet;
+    sheet.Hit.PlaceName = u"Budget";
+    TSearchResult noPlace = Result(itFile, u"a.docx", u"C:\\D\\", 9);
+    noPlace.Hit.Text = u"plain";
+    struct TCase {
+        const char* Label;
+        std::initializer_list<std::pair<std::u16string_view, std::u16string_view>> Switches;
+        std::u16string Expected;
+    };
+    const TCase cases[] = {
+        {"rows only", {}, u"C:\\D\\notes.txt\nC:\\D\\book.xlsx\nC:\\D\\a.docx\nC:\\D\\Sub\n"},
+        {"--hits",
+         {{u"hits", u""}},
+         u"C:\\D\\notes.txt\n  line 12: the needle here\nC:\\D\\book.xlsx\n  sheet Budget: Tab here\n"
+         u"C:\\D\\a.docx\n  plain\nC:\\D\\Sub\n"},
+        {"--tsv --hits: the hit stays in its column",
+         {{u"tsv", u""}, {u"hits", u""}},
+         u"File\tnotes.txt\tC:\\D\\\t\t9\tline 12: the needle here\nFile\tbook.xlsx\tC:\\D\\\t\t9\tsheet "
+         u"Budget: Tab here\n"
+         u"File\ta.docx\tC:\\D\\\t\t9\tplain\nFolder\tSub\tC:\\D\\\t\t0\t\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        TOutput out;
+        TConsoleResults list = Make(Parse(c.Switches), out);
+        list.BeginUpdate("batch");
+        for (const TSearchResult& r : {found, sheet, noPlace, Result(itFolder, u"Sub", u"C:\\D\\")})
+            list.Add(r, false, true);
+        list.EndUpdate("batch");
+        EXPECT_EQ(Utf16ToUtf8(out.Text), Utf16ToUtf8(c.Expected));
+    }
 }
 
 TEST(ConsoleResults, ExportWritesTheShownRowsAndQuietPrintsNothing) {

@@ -170,6 +170,57 @@ TEST(ResultExport, HtmlNamesTheWebsiteItIsGiven) {
     EXPECT_EQ(page.find("kwensa.example.org"), std::string::npos);
 }
 
+// With hits each format carries the row's hit: after a TAB in the text, as a fourth field in the
+// CSV (the formula rule included; empty for rows without a hit), and as a column in the HTML whose
+// matched terms are marked and whose text is escaped like every other cell.
+TEST(ResultExport, HitsInEveryFormat) {
+    TResultsModel m;
+    TSearchResult notes = Result(itFile, u"notes.txt", u"C:\\D\\", 1);
+    notes.Hit.Text = u"a <b> needle & \"x\"";
+    notes.Hit.Spans = {{6, 6}};
+    notes.Hit.Place = hpLine;
+    notes.Hit.Number = 3;
+    TSearchResult formula = Result(itFile, u"sum.rtf", u"C:\\D\\", 1);
+    formula.Hit.Text = u"=SUM(needle)";
+    formula.Hit.Spans = {{5, 6}};
+    test::AddAll(m, {notes, formula, Result(itFolder, u"Sub", u"C:\\D\\")});
+    const std::vector<TKwensaListItem> rows = m.List().GetItems(false);
+
+    std::ostringstream text;
+    WriteTextExport(text, rows, true);
+    EXPECT_EQ(text.str(), Bom + Bytes(u"C:\\D\\notes.txt\tline 3: a <b> needle & \"x\"\r\n"
+                                      u"C:\\D\\Sub\r\n"
+                                      u"C:\\D\\sum.rtf\t=SUM(needle)\r\n"));
+    std::ostringstream csv;
+    WriteCsvExport(csv, rows, true);
+    EXPECT_EQ(csv.str(),
+              Bom + Bytes(u"\"notes.txt\", \"C:\\D\\\", \"File\", \"line 3: a <b> needle & \"\"x\"\"\"\r\n"
+                          u"\"Sub\", \"C:\\D\\\", \"Folder\", \"\"\r\n"
+                          u"\"sum.rtf\", \"C:\\D\\\", \"File\", \"'=SUM(needle)\"\r\n"));
+    std::ostringstream html;
+    THtmlExportInfo info;
+    info.Hits = true;
+    info.HitCaption = u"Treffer <1>";
+    WriteHtmlExport(html, rows, info);
+    const std::string page = html.str();
+    EXPECT_NE(
+        page.find(
+            "<thead><tr><th>Name</th><th>Path</th><th>Type</th><th>Treffer&nbsp;&lt;1&gt;</th></tr></thead>"),
+        std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td>line&nbsp;3:&nbsp;a&nbsp;&lt;b&gt;&nbsp;<mark>needle</"
+                        "mark>&nbsp;&amp;&nbsp;&quot;x&quot;</td>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td>=SUM(<mark>needle</mark>)</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td>Folder</td><td></td>"), std::string::npos) << page;
+
+    // Without hits nothing changes.
+    std::ostringstream plain;
+    WriteCsvExport(plain, rows);
+    EXPECT_EQ(plain.str().find("needle"), std::string::npos);
+}
+
 TEST(ResultExport, EmptyListsStillMakeValidFiles) {
     std::ostringstream text, csv, html;
     WriteTextExport(text, {});

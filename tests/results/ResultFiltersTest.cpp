@@ -13,8 +13,12 @@ using test::VisibleNames;
 using Names = std::vector<std::string>;
 
 std::vector<TSearchResult> Tree() {
+    TSearchResult report = Result(itFile, u"report.txt", u"C:\\Docs\\", 1536);
+    report.Hit.Text = u"Quarterly Budget";
+    report.Hit.Place = hpLine;
+    report.Hit.Number = 2;
     return {
-        Result(itFile, u"report.txt", u"C:\\Docs\\", 1536),
+        report,
         Result(itFile, u"Tom & Jerry.txt", u"C:\\Docs\\Sub\\", 10),
         Result(itFolder, u"Sub", u"C:\\Docs\\"),
         Result(itFolder, u"Subway", u"C:\\Docs\\"),
@@ -80,13 +84,21 @@ TEST(ResultFilters, PassHidesWhatEachSourceSays) {
         {"positive text filter with two terms",
          [](TResultsModel& m) { m.FilterInclude = u"REPORT;tools"; },
          {"report.txt", "Path"}},
+        {"positive filter reads the content hit",
+         [](TResultsModel& m) { m.FilterInclude = u"BUDGET"; },
+         {"report.txt"}},
+        {"negative filter reads the content hit",
+         [](TResultsModel& m) { m.FilterExclude = u"quarterly"; },
+         {"Tom & Jerry.txt", "Sub", "Subway", "inner.doc", "notes.TMP", "Software", "Path"}},
         {"positive filter reads the type text",
          [](TResultsModel& m) { m.FilterInclude = u"registry"; },
          {"Software"}},
         // Each of a row's texts is searched on its own: path and name, the entry's " : ", name and
         // value, value and type never join into one text.
         {"text filter terms never span two texts",
-         [](TResultsModel& m) { m.FilterInclude = u"docs\\report;\\ : path;pathc:;toolsreg;sub\\tom"; },
+         [](TResultsModel& m) {
+             m.FilterInclude = u"docs\\report;\\ : path;pathc:;toolsreg;sub\\tom;filequarterly";
+         },
          {}},
         {"negative terms spanning two texts hide nothing",
          [](TResultsModel& m) { m.FilterExclude = u"docs\\report;\\ : path;pathc:;toolsreg"; }, All},

@@ -308,6 +308,34 @@ TEST_F(ResultsPage, ContextMenuCommandsOnEachRowType) {
     EXPECT_EQ(List().CountVisible(), 6);
 }
 
+// A row found by its content offers its hit line, in the form the console prints it; the text
+// filters read the hit as well.
+TEST_F(ResultsPage, ContentRowsOfferTheirHitLine) {
+    TSearchResult found;
+    found.Name = u"minutes.txt";
+    found.Path = u"C:\\Docs\\";
+    found.ItemType = itFile;
+    found.ItemTypeStr = u"File: TXT";
+    found.Hit.Text = u"the budget was approved";
+    found.Hit.Spans = {{4, 6}};
+    found.Hit.Place = hpLine;
+    found.Hit.Number = 12;
+    std::vector<TSearchResult> rows = Fixture();
+    rows.push_back(found);
+    Batch(rows);
+    Focus(u"minutes.txt");
+    const auto shown = MenuCommands();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[2], mcCopyHit);
+    Actions.Calls.clear();
+    Page().RunMenuCommand(mcCopyHit);
+    EXPECT_EQ(Actions.Calls,
+              (std::vector<TRecordingResultActions::TCall>{{"copy", u"line 12: the budget was approved"}}));
+    Page().SetFilterText(u"approved", u"");
+    Page().UI_ApplySearchFilters();
+    EXPECT_EQ(VisibleNames(), (std::vector<std::u16string>{u"minutes.txt"}));
+}
+
 TEST_F(ResultsPage, DoubleClickInEachModeAndTheRegistryTipOnce) {
     Batch(Fixture());
     TDblClickMode mode = dblOpenPath;

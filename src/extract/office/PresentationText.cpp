@@ -72,12 +72,14 @@ TExtractText PptxTextFromZip(TZipReader& Zip, const TExtractBudget& Budget) {
         r.Status = package.EndStatus();
         return r;
     }
+    std::uint32_t number = 0;
     for (const std::u16string& slide : SlideParts(xml, package.Relationships(presentation))) {
         if (Budget.Exhausted()) break;
         if (r.Text.size() > Budget.MaxSizeDoc()) {
             r.Status = esTooLarge;
             return r;
         }
+        r.Units.push_back({r.Text.size(), hpSlide, ++number, {}});
         if (!package.ReadPart(slide, xml)) continue;
         AppendDrawingText(xml, r.Text, Budget);
         std::u16string notes;

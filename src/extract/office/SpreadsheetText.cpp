@@ -192,12 +192,14 @@ TExtractText XlsxTextFromZip(TZipReader& Zip, const TExtractBudget& Budget) {
             shared = SharedStrings(xml, Budget);
             break;
         }
+    std::uint32_t number = 0;
     for (const TSheet& sheet : sheets) {
         if (Budget.Exhausted()) break;
         if (r.Text.size() > Budget.MaxSizeDoc()) {
             r.Status = esTooLarge;
             return r;
         }
+        r.Units.push_back({r.Text.size(), hpSheet, ++number, sheet.Name});
         if (!sheet.Name.empty()) {
             AppendCellText(sheet.Name, r.Text);
             r.Text += u'\n';

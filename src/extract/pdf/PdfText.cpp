@@ -9,6 +9,7 @@
 #include "extract/pdf/PdfFonts.h"
 #include "extract/pdf/PdfPresentationForms.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -19,11 +20,16 @@ using namespace pdf;
 
 namespace {
 
-// Ligatures, presentation forms and typographic punctuation as a user types them.
-std::u16string Normalise(const std::u16string& In) {
+// Ligatures, presentation forms and typographic punctuation as a user types them. Units that
+// start in In are moved to where they start in the result.
+std::u16string Normalise(const std::u16string& In, std::vector<TTextUnit>& Units) {
     std::u16string out;
     out.reserve(In.size());
-    for (char16_t c : In) {
+    std::size_t unit = 0;
+    for (std::size_t i = 0; i < In.size(); ++i) {
+        for (; unit < Units.size() && Units[unit].Start <= i; ++unit)
+            Units[unit].Start = out.size();
+        const char16_t c = In[i];
         switch (c) {
         case 0xFB00:
             out += u"ff";
@@ -61,11 +67,15 @@ std::u16string Normalise(const std::u16string& In) {
             if (!AppendFoldedForm(c, out)) out += c;
         }
     }
+    for (; unit < Units.size(); ++unit)
+        Units[unit].Start = out.size();
     while (!out.empty() && out.back() == u' ')
         out.pop_back();
     std::size_t lead = 0;
     while (lead < out.size() && out[lead] == u' ')
         ++lead;
+    for (TTextUnit& u : Units)
+        u.Start = std::min(u.Start > lead ? u.Start - lead : 0, out.size() - lead);
     return out.substr(lead);
 }
 
@@ -118,18 +128,24 @@ TExtractText TParser::decodePDF(std::span<const std::uint8_t> Bytes, const TExtr
     TPdfFonts fonts(doc);
     TPdfContentReader reader(doc, fonts);
     const std::vector<std::uint32_t> pages = doc.Pages();
+    std::uint32_t pageNumber = 0;
     for (std::uint32_t num : pages) {
         if (doc.OutOfTime()) break;
+        ++pageNumber;
         const TPdfObjRec* rec = doc.Find(num);
         if (!rec) continue;
         const TPdfObj& page = rec->Value;
+        r.Units.push_back({reader.Text().size(), hpPage, pageNumber, {}});
         reader.RunPage(doc.PageContent(page), doc.PageResources(page));
     }
     if (pages.empty()) ReadOrphanStreams(doc, reader);
     // A stop that came after the last poll still wins: the search no longer wants this text.
     if (Budget.Stopped()) doc.Stop(esStopped);
     r.Status = doc.Status();
-    if (r.Status != esStopped) r.Text = Normalise(reader.Text());
+    if (r.Status != esStopped)
+        r.Text = Normalise(reader.Text(), r.Units);
+    else
+        r.Units.clear();
     return r;
 }
 
