@@ -13,8 +13,8 @@ constexpr std::u16string_view ZipExts[] = {u"zip"};
 constexpr std::u16string_view RarExts[] = {u"rar"};
 constexpr std::u16string_view SevenZipExts[] = {u"7z"};
 // Word, Excel and PowerPoint documents, old and new, with their macro and template forms, and RTF.
-constexpr std::u16string_view OfficeExts[] = {u"doc",  u"docx", u"xls", u"xlt", u"xlsx", u"xlsm", u"xltx", u"ppt",
-                                              u"pps",  u"pot",  u"pptx", u"ppsx", u"potx", u"rtf"};
+constexpr std::u16string_view OfficeExts[] = {u"doc", u"docx", u"xls", u"xlt",  u"xlsx", u"xlsm", u"xltx",
+                                              u"ppt", u"pps",  u"pot", u"pptx", u"ppsx", u"potx", u"rtf"};
 // OpenDocument text, sheets, presentations and drawings, and their templates.
 constexpr std::u16string_view OpenDocumentExts[] = {u"odt", u"ods", u"odp", u"odg",
                                                     u"ott", u"ots", u"otp", u"otg"};

@@ -174,7 +174,7 @@ public:
             }
             if (type == rtEof) {
                 if (depth > 0 && --depth == 0) {
-                    if (!globals) EndSheet(r.Text);
+                    if (!globals) EndSheet(r);
                     globals = false;
                 }
                 continue;
@@ -190,7 +190,7 @@ public:
                 Cell(type, parts);
             }
         }
-        if (depth > 0 && !globals) EndSheet(r.Text);
+        if (depth > 0 && !globals) EndSheet(r);
         if (r.Status == esStopped) r.Text.clear();
         return r;
     }
@@ -258,7 +258,11 @@ private:
         if (FName) FName->Used = true;
     }
 
-    void EndSheet(std::u16string& Out) {
+    void EndSheet(TExtractText& R) {
+        std::u16string& Out = R.Text;
+        // A hit's place: the sheet, by its number and its name.
+        R.Units.push_back({Out.size(), hpSheet, static_cast<std::uint32_t>(R.Units.size() + 1),
+                           FName ? FName->Name : std::u16string()});
         if (FName && !FName->Name.empty()) {
             AppendCellText(FName->Name, Out);
             Out += u'\n';

@@ -77,8 +77,9 @@ template <class F> void ForEachChild(TBytes Data, F&& Visit) {
 
 class TPresentationReader {
 public:
-    TPresentationReader(TBytes Stream, const TExtractBudget& Budget, std::u16string& Out)
-        : FStream(Stream), FBudget(Budget), FOut(Out) {}
+    TPresentationReader(TBytes Stream, const TExtractBudget& Budget, std::u16string& Out,
+                        std::vector<TTextUnit>* Slides = nullptr)
+        : FStream(Stream), FBudget(Budget), FOut(Out), FSlides(Slides) {}
 
     TExtractStatus Status() const { return FStatus; }
 
@@ -108,6 +109,10 @@ public:
         if (slides.empty()) return false;
         for (const auto& [ref, texts] : slides) {
             if (!Poll()) break;
+            // A hit's place: the slide, numbered in the list's order.
+            if (FSlides)
+                FSlides->push_back(
+                    {FOut.size(), hpSlide, static_cast<std::uint32_t>(FSlides->size() + 1), {}});
             for (const TRecord& t : texts)
                 AppendText(t.Data, t.Type);
             TRecord slide;
@@ -204,6 +209,7 @@ private:
     TBytes FStream;
     const TExtractBudget& FBudget;
     std::u16string& FOut;
+    std::vector<TTextUnit>* FSlides; // where each slide starts, when asked
     TExtractStatus FStatus = esOk;
     unsigned FSteps = 0;
     std::unordered_map<std::uint32_t, std::uint32_t> FPersist;
@@ -230,10 +236,11 @@ TExtractText PresentationText(TCFB& File, const TExtractBudget& Budget) {
         return r;
     }
     const std::vector<std::uint8_t> stream = File.getStreamById(main->Id, false);
-    TPresentationReader reader(stream, Budget, r.Text);
+    TPresentationReader reader(stream, Budget, r.Text, &r.Units);
     r.Status = esOk;
     if (!reader.ReadBySlides(user)) {
         r.Text.clear();
+        r.Units.clear();
         TPresentationReader scan(stream, Budget, r.Text);
         scan.ReadByScan();
         r.Status = scan.Status() != esOk ? scan.Status() : esDamaged;

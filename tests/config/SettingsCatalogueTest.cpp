@@ -465,7 +465,7 @@ TEST(CatalogueRules, ContentTypesCompleteTheExtensionBox) {
         {"docx counts for Word", u"docx", true, false, false, nullptr},
         {"pdf added", u"*.doc", true, true, false, u"doc, pdf"},
         {"Office adds its extensions", u"pdf", true, true, false,
-         u"pdf, doc, docx, xlsx, xlsm, xltx, pptx, ppsx, potx, rtf"},
+         u"pdf, doc, docx, xls, xlt, xlsx, xlsm, xltx, ppt, pps, pot, pptx, ppsx, potx, rtf"},
         {"text list once", u"log|.csv", false, false, true,
          u"log, csv, txt, text, nfo, bat, sub, srt, c, h, cpp, sql, js, java, css, htm, html, xml, php, pas"},
         {"txt present", u"txt", false, false, true, nullptr},

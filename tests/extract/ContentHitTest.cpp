@@ -124,6 +124,10 @@ TEST(ContentHit, EveryFormatTellsWhereItsFirstHitIs) {
          "slide 2: [North]"},
         {".xlsx, the sheet of the hit", FixturePath("office_sheet.xlsx").u16string(), u"tab here",
          "sheet Notes: [Tab here]"},
+        {".xls, the sheet of the hit", FixturePath("xls_book.xls").u16string(), u"harvest",
+         Utf8(u"sheet Notes: [Harvest] in the north \u0394\u03b5\u03bb\u03c4\u03af\u03bf report")},
+        {".ppt, the slide of the hit", FixturePath("ppt_slides.ppt").u16string(), u"box",
+         "slide 2: [box] on two"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Label);
