@@ -2,6 +2,7 @@
 #include "results/ListItem.h"
 
 #include "core/TextCompare.h"
+#include "search/SearchTexts.h"
 
 #include <string>
 
@@ -85,20 +86,20 @@ std::u16string IconIDOfType(TListItemType Type) {
     }
 }
 
-std::u16string HitPlaceText(const TContentHit& Hit) {
-    auto numbered = [&](std::u16string_view Unit) {
-        const std::string n = std::to_string(Hit.Number);
-        return std::u16string(Unit) + u' ' + std::u16string(n.begin(), n.end()) + u": ";
+std::u16string HitPlaceText(const TContentHit& Hit, const THitPlaceWords& Words) {
+    const std::u16string number = Ascii(std::to_string(Hit.Number));
+    auto placed = [&](const std::u16string& Form, const std::u16string& What) {
+        return FormatText(Form, {What}) + u": ";
     };
     switch (Hit.Place) {
     case hpLine:
-        return numbered(u"line");
+        return placed(Words.Line, number);
     case hpPage:
-        return numbered(u"page");
+        return placed(Words.Page, number);
     case hpSlide:
-        return numbered(u"slide");
+        return placed(Words.Slide, number);
     case hpSheet:
-        return Hit.PlaceName.empty() ? numbered(u"sheet") : u"sheet " + Hit.PlaceName + u": ";
+        return placed(Words.Sheet, Hit.PlaceName.empty() ? number : Hit.PlaceName);
     case hpNone:
         break;
     }

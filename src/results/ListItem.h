@@ -23,9 +23,18 @@ struct TKwensaListItem {
     TContentHit Hit{};     // rows found by content: where the first hit is
 };
 
+// How a hit's place reads, "{1}" standing for its number or a sheet's name. The console and the
+// exports keep these English words; the window gives its language's.
+struct THitPlaceWords {
+    std::u16string Line = u"line {1}";
+    std::u16string Page = u"page {1}";
+    std::u16string Slide = u"slide {1}";
+    std::u16string Sheet = u"sheet {1}";
+};
+
 // A hit's place as the console and the exports write it before the hit text: "line 12: ",
 // "page 3: ", "slide 2: ", "sheet Budget: ", or nothing.
-std::u16string HitPlaceText(const TContentHit& Hit);
+std::u16string HitPlaceText(const TContentHit& Hit, const THitPlaceWords& Words = {});
 // The place and the hit text on one line; empty for a row without a hit.
 std::u16string HitLineText(const TContentHit& Hit);
 

@@ -865,7 +865,8 @@ void TResultsListControl::Paint(HDC__* Dc, int Wd, int Top, int Bottom) {
             // The place in the tip colour, the matched terms in the accent colour, the rest as
             // text; what does not fit ends in an ellipsis.
             const int hitTop = pathTop + (value ? 2 : 1) * (FM.TextH + FM.Gap);
-            std::vector<std::pair<std::u16string, TColor>> pieces{{HitPlaceText(d.Hit), FPalette.TipText}};
+            std::vector<std::pair<std::u16string, TColor>> pieces{
+                {HitPlaceText(d.Hit, FHitWords), FPalette.TipText}};
             const std::u16string_view text = d.Hit.Text;
             std::size_t at = 0;
             for (const THitSpan& s : d.Hit.Spans) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "results/KwensaList.h"
+#include "results/ListItem.h"
 #include "ui/model/Palette.h"
 
 #include <cstdint>
@@ -36,6 +37,8 @@ public:
     void SetDark(bool Dark);
     // Fonts of the name line and of the other texts; not owned. Null goes back to the list's own.
     void SetFonts(HFONT__* Caption, HFONT__* Text);
+    // The words of a hit's place in the window's language.
+    void SetHitPlaceWords(THitPlaceWords Words) { FHitWords = std::move(Words); }
 
     // Call after the list changed (rows added, a filter pass, a sort, Clear). The row at the top of
     // the view and the focused row stay where they are, unless the view is at the very top.
@@ -68,6 +71,7 @@ public:
     std::intptr_t HandleMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam);
 
 private:
+    THitPlaceWords FHitWords;
     struct TMetrics {
         int PadV = 5, PadH = 10, PadIcon = 20, IconSize = 24, Gap = 5, MinRowHeight = 10, Radius = 30;
         int CaptionH = 0, TextH = 0;

@@ -652,6 +652,9 @@ void TResultsPage::Relayout() {
 
 void TResultsPage::ThemeChanged() {
     if (!FList) return;
+    FList->SetHitPlaceWords(
+        {Tr(u"line {1}", "Kwensa.hit-place-line"), Tr(u"page {1}", "Kwensa.hit-place-page"),
+         Tr(u"slide {1}", "Kwensa.hit-place-slide"), Tr(u"sheet {1}", "Kwensa.hit-place-sheet")});
     const TPalette& p = FTheme.Colors();
     if (FList->Handle()) {
         FList->SetDpi(FTheme.Dpi());
