@@ -46,18 +46,19 @@ const TArchiveLister ArchiveListers[] = {
     {sif7z, &SevenZipEntryNames},
 };
 
-// The reader of each document extension. A kind whose files carry attachments lists their names
-// as well, like the names inside an archive.
+// The reader of each document extension. A kind whose files carry attachments reads their names
+// in the same pass, to be listed like the names inside an archive.
+using TExtractorWithAttachments = TMsgContent (*)(const std::u16string&, const TExtractBudget&);
 struct TDocumentReader {
     std::u16string_view Ext;
     TExtractor Extractor;
-    TLister InnerNames = nullptr;
+    TExtractorWithAttachments WithAttachments = nullptr;
 };
 const TDocumentReader DocumentReaders[] = {
     {u"docx", &DocxText}, {u"doc", &DocText},   {u"xlsx", &XlsxText}, {u"xlsm", &XlsxText},
     {u"xltx", &XlsxText}, {u"xls", &XlsText},   {u"xlt", &XlsText},   {u"pptx", &PptxText},
     {u"ppsx", &PptxText}, {u"potx", &PptxText}, {u"ppt", &PptText},   {u"pps", &PptText},
-    {u"pot", &PptText},   {u"rtf", &RtfText},   {u"eml", &EmlText},   {u"msg", &MsgText, &MsgAttachmentNames},
+    {u"pot", &PptText},   {u"rtf", &RtfText},   {u"eml", &EmlText},   {u"msg", nullptr, &MsgContent},
     {u"odt", &OdtText},   {u"ods", &OdtText},   {u"odp", &OdtText},   {u"odg", &OdtText},
     {u"ott", &OdtText},   {u"ots", &OdtText},   {u"otp", &OdtText},   {u"otg", &OdtText},
     {u"epub", &EpubText}, {u"pdf", &PdfText},
@@ -95,13 +96,14 @@ void LocateDocumentHit(TSearchEngine& Engine, const TExtractText& Doc, TContentH
 }
 
 // Posts "Path => name" for every name that matches.
-void PostInnerNames(IContentSearchHost& Host, const std::u16string& Path, const TExtractNames& Names,
-                    const TExtractBudget& Budget, TExtractStatus& Status) {
+void PostInnerNames(IContentSearchHost& Host, const std::u16string& Path,
+                    const std::vector<std::u16string>& Names, const TExtractBudget& Budget,
+                    TExtractStatus& Status) {
     TSearchEngine& engine = Host.SearchEngine();
     TFoundItem item;
     item.Kind = soFile;
     item.Path = std::u16string(TrimBlanks(Path));
-    for (const auto& name : Names.Names) {
+    for (const auto& name : Names) {
         if (Budget.Stopped()) {
             Status = esStopped;
             break;
@@ -123,7 +125,7 @@ bool SearchArchive(IContentSearchHost& Host, const std::u16string& Path, TLister
     if (size == 0 || size > Budget.MaxSizeZip()) return false;
     const TExtractNames names = Lister(Path, Budget);
     Status = names.Status;
-    PostInnerNames(Host, Path, names, Budget, Status);
+    PostInnerNames(Host, Path, names.Names, Budget, Status);
     return false;
 }
 
@@ -162,13 +164,17 @@ bool SearchFileContent(IContentSearchHost& Host, const std::u16string& Path, con
                 const std::u16string key = NoHitKey(size, Path);
                 auto at = std::lower_bound(noHit.begin(), noHit.end(), key);
                 if (at == noHit.end() || *at != key) {
-                    const TExtractText text = doc->Extractor(Path, budget);
+                    const TMsgContent content = doc->WithAttachments
+                                                    ? doc->WithAttachments(Path, budget)
+                                                    : TMsgContent{doc->Extractor(Path, budget), {}};
+                    const TExtractText& text = content.Text;
                     status = text.Status;
                     answer = Host.SearchEngine().Query(text.Text) == Match_Search;
                     if (!answer) noHit.insert(at, key);
                     if (answer && Hit) LocateDocumentHit(Host.SearchEngine(), text, *Hit);
-                    if (doc->InnerNames && (status == esOk || status == esDamaged) && !budget.Stopped())
-                        PostInnerNames(Host, Path, doc->InnerNames(Path, budget), budget, status);
+                    if (!content.Attachments.empty() && (status == esOk || status == esDamaged) &&
+                        !budget.Stopped())
+                        PostInnerNames(Host, Path, content.Attachments, budget, status);
                 }
             }
         }

@@ -8,6 +8,7 @@
 
 #include "extract/CfbReader.h"
 #include "extract/CodePages.h"
+#include "extract/LittleEndian.h"
 
 namespace kw {
 
@@ -36,15 +37,6 @@ enum TRecordType : std::uint16_t {
 };
 
 using TBytes = std::span<const std::uint8_t>;
-
-std::uint16_t U16(TBytes b, std::size_t off) {
-    return off + 2 <= b.size() ? static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8)) : 0;
-}
-std::uint32_t U32(TBytes b, std::size_t off) {
-    return off + 4 <= b.size()
-               ? static_cast<std::uint32_t>(U16(b, off) | (std::uint32_t{U16(b, off + 2)} << 16))
-               : 0;
-}
 
 // A record's data followed by the data of the CONTINUE records after it, read as one sequence.
 // A character array split across records starts again, in the next record, with a byte whose
@@ -145,16 +137,16 @@ public:
     TExtractText Read() {
         TExtractText r;
         r.Status = esNotThisFormat;
-        if (U16(FStream, 0) != rtBof || FStream.size() < 8) return r;
-        FBiff8 = U16(FStream, 4) == 0x0600;
+        if (LeU16(FStream, 0) != rtBof || FStream.size() < 8) return r;
+        FBiff8 = LeU16(FStream, 4) == 0x0600;
         r.Status = esOk;
         std::size_t pos = 0;
         int depth = 0;
         bool globals = true;
         for (unsigned step = 1; pos + 4 <= FStream.size(); ++step) {
             if (step % PollEvery == 0 && (r.Status = FBudget.Check()) != esOk) break;
-            const std::uint16_t type = U16(FStream, pos);
-            const std::size_t len = U16(FStream, pos + 2);
+            const std::uint16_t type = LeU16(FStream, pos);
+            const std::size_t len = LeU16(FStream, pos + 2);
             const std::size_t at = pos;
             pos += 4;
             if (len > FStream.size() - pos) {
@@ -163,10 +155,10 @@ public:
             }
             std::vector<TBytes> parts{FStream.subspan(pos, len)};
             pos += len;
-            while (pos + 4 <= FStream.size() && U16(FStream, pos) == rtContinue &&
-                   U16(FStream, pos + 2) <= FStream.size() - pos - 4) {
-                parts.push_back(FStream.subspan(pos + 4, U16(FStream, pos + 2)));
-                pos += 4 + U16(FStream, pos + 2);
+            while (pos + 4 <= FStream.size() && LeU16(FStream, pos) == rtContinue &&
+                   LeU16(FStream, pos + 2) <= FStream.size() - pos - 4) {
+                parts.push_back(FStream.subspan(pos + 4, LeU16(FStream, pos + 2)));
+                pos += 4 + LeU16(FStream, pos + 2);
             }
             if (type == rtBof) {
                 if (depth++ == 0 && !globals) StartSheet(at);
@@ -199,7 +191,7 @@ private:
     void Global(std::uint16_t Type, const std::vector<TBytes>& Parts) {
         const TBytes d = Parts[0];
         if (Type == rtCodePage) {
-            const std::uint16_t cp = U16(d, 0);
+            const std::uint16_t cp = LeU16(d, 0);
             // Excel writes 8001 hex for Windows-1252 and 8000 hex for Mac Roman.
             FHighHalf = CodePageHighHalf(cp == 0x8000 ? 10000 : cp == 0x8001 ? 1252 : cp);
         } else if (Type == rtBoundSheet) {
@@ -292,10 +284,10 @@ private:
     void Cell(std::uint16_t Type, const std::vector<TBytes>& Parts) {
         const TBytes d = Parts[0];
         if (d.size() < 6) return;
-        const std::uint16_t row = U16(d, 0), col = U16(d, 2);
+        const std::uint16_t row = LeU16(d, 0), col = LeU16(d, 2);
         switch (Type) {
         case rtLabelSst:
-            if (const std::uint32_t i = U32(d, 6); d.size() >= 10 && i < FShared.size())
+            if (const std::uint32_t i = LeU32(d, 6); d.size() >= 10 && i < FShared.size())
                 Add(row, col, FShared[i]);
             break;
         case rtLabel:
@@ -315,17 +307,17 @@ private:
             }
             break;
         case rtRk:
-            if (d.size() >= 10) Add(row, col, NumberText(RkValue(U32(d, 6))));
+            if (d.size() >= 10) Add(row, col, NumberText(RkValue(LeU32(d, 6))));
             break;
         case rtMulRk:
             // Column first, then six bytes (format and value) per cell, then the last column.
             for (std::size_t off = 4, c = col; off + 6 <= d.size() - 2 && c <= 0xFFFF; off += 6, ++c)
-                Add(row, static_cast<std::uint16_t>(c), NumberText(RkValue(U32(d, off + 2))));
+                Add(row, static_cast<std::uint16_t>(c), NumberText(RkValue(LeU32(d, off + 2))));
             break;
         case rtFormula:
             FPendingString = false;
             if (d.size() < 14) break;
-            if (U16(d, 12) != 0xFFFF) {
+            if (LeU16(d, 12) != 0xFFFF) {
                 double v;
                 std::memcpy(&v, d.data() + 6, sizeof v);
                 Add(row, col, NumberText(v));

@@ -11,6 +11,7 @@
 #include "extract/CfbReader.h"
 #include "extract/CodePages.h"
 #include "extract/ConvertTools.h"
+#include "extract/LittleEndian.h"
 #include "extract/RtfText.h"
 
 namespace kw {
@@ -39,15 +40,6 @@ enum TPropertyId : std::uint16_t {
     piMessageCodePage = 0x3FFD,
     piInternetCodePage = 0x3FDE,
 };
-
-std::uint16_t U16(TBytes b, std::size_t off) {
-    return off + 2 <= b.size() ? static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8)) : 0;
-}
-std::uint32_t U32(TBytes b, std::size_t off) {
-    return off + 4 <= b.size()
-               ? static_cast<std::uint32_t>(U16(b, off) | (std::uint32_t{U16(b, off + 2)} << 16))
-               : 0;
-}
 
 std::u16string Hex4(std::uint32_t v) {
     static const char16_t digits[] = u"0123456789ABCDEF";
@@ -105,9 +97,9 @@ public:
             const std::vector<std::uint8_t> b = File.Bytes(*fixed);
             std::uint32_t message = 0, internet = 0;
             for (std::size_t off = HeaderSize; off + 16 <= b.size(); off += 16) {
-                const std::uint32_t tag = U32(b, off);
-                if (tag == (std::uint32_t{piMessageCodePage} << 16 | 3)) message = U32(b, off + 8);
-                if (tag == (std::uint32_t{piInternetCodePage} << 16 | 3)) internet = U32(b, off + 8);
+                const std::uint32_t tag = LeU32(b, off);
+                if (tag == (std::uint32_t{piMessageCodePage} << 16 | 3)) message = LeU32(b, off + 8);
+                if (tag == (std::uint32_t{piInternetCodePage} << 16 | 3)) internet = LeU32(b, off + 8);
             }
             if (message || internet) FCodePage = message ? message : internet;
         }
@@ -132,7 +124,7 @@ public:
         if (const TCFBEntry* e = Property(Id, 0x001F)) {
             const std::vector<std::uint8_t> b = FFile.Bytes(*e);
             for (std::size_t i = 0; i + 1 < b.size(); i += 2)
-                s += static_cast<char16_t>(U16(b, i));
+                s += static_cast<char16_t>(LeU16(b, i));
         } else if (const TCFBEntry* e8 = Property(Id, 0x001E)) {
             const std::vector<std::uint8_t> b = FFile.Bytes(*e8);
             if (FCodePage == 65001) {
@@ -299,6 +291,8 @@ TMsgContent MessageContent(TMessageFile& File, const TExtractBudget& Budget) {
     return r;
 }
 
+} // namespace
+
 TMsgContent MsgContent(const std::u16string& Path, const TExtractBudget& Budget) {
     try {
         if (const TExtractStatus st = Budget.Check(); st != esOk) return {{{}, st}, {}};
@@ -317,12 +311,10 @@ constexpr char RtfDictionary[] =
     "\\pard\\plain\\f0\\fs20\\b\\i\\u\\tab\\tx";
 static_assert(sizeof RtfDictionary - 1 == 207);
 
-} // namespace
-
 bool DecompressRtf(std::span<const std::uint8_t> In, std::string& Out, const TExtractBudget& Budget) {
     Out.clear();
     if (In.size() < 16) return false;
-    const std::uint32_t compSize = U32(In, 0), rawSize = U32(In, 4), magic = U32(In, 8);
+    const std::uint32_t compSize = LeU32(In, 0), rawSize = LeU32(In, 4), magic = LeU32(In, 8);
     // The compressed size counts the bytes after its own field.
     const std::size_t end =
         static_cast<std::size_t>(std::min<std::uint64_t>(In.size(), std::uint64_t{compSize} + 4));

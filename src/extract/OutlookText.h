@@ -22,6 +22,8 @@ struct TMsgContent {
 // with what was found, when a compressed body breaks off.
 TMsgContent MsgContentFromBytes(std::span<const std::uint8_t> Bytes, const TExtractBudget& Budget);
 
+// The text and the attachments' names from one read of the file.
+TMsgContent MsgContent(const std::u16string& Path, const TExtractBudget& Budget);
 TExtractText MsgText(const std::u16string& Path, const TExtractBudget& Budget);
 TExtractNames MsgAttachmentNames(const std::u16string& Path, const TExtractBudget& Budget);
 

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "extract/CfbReader.h"
+#include "extract/LittleEndian.h"
 
 namespace kw {
 
@@ -37,15 +38,6 @@ constexpr int MaxDepth = 32;
 
 using TBytes = std::span<const std::uint8_t>;
 
-std::uint16_t U16(TBytes b, std::uint64_t off) {
-    return off + 2 <= b.size() ? static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8)) : 0;
-}
-std::uint32_t U32(TBytes b, std::uint64_t off) {
-    return off + 4 <= b.size()
-               ? static_cast<std::uint32_t>(U16(b, off) | (std::uint32_t{U16(b, off + 2)} << 16))
-               : 0;
-}
-
 struct TRecord {
     std::uint16_t Instance = 0;
     std::uint16_t Type = 0;
@@ -56,11 +48,11 @@ struct TRecord {
 // The record at Offset; false when not even its header fits.
 bool RecordAt(TBytes Stream, std::uint64_t Offset, TRecord& R) {
     if (Offset > Stream.size() || Stream.size() - Offset < 8) return false;
-    const std::uint16_t verInst = U16(Stream, Offset);
+    const std::uint16_t verInst = LeU16(Stream, Offset);
     R.Instance = verInst >> 4;
     R.Container = (verInst & 0xF) == 0xF;
-    R.Type = U16(Stream, Offset + 2);
-    const std::uint64_t len = std::min<std::uint64_t>(U32(Stream, Offset + 4), Stream.size() - Offset - 8);
+    R.Type = LeU16(Stream, Offset + 2);
+    const std::uint64_t len = std::min<std::uint64_t>(LeU32(Stream, Offset + 4), Stream.size() - Offset - 8);
     R.Data = Stream.subspan(static_cast<std::size_t>(Offset + 8), static_cast<std::size_t>(len));
     return true;
 }
@@ -86,7 +78,7 @@ public:
     // The slides through the persist directory; false when it does not lead to a document.
     bool ReadBySlides(TBytes CurrentUser) {
         if (CurrentUser.size() < 20) return false;
-        if (!ReadPersistDirectory(U32(CurrentUser, 16))) return false;
+        if (!ReadPersistDirectory(LeU32(CurrentUser, 16))) return false;
         TRecord doc;
         if (!Persisted(FDocRef, rtDocument, doc)) return false;
         std::vector<std::pair<std::uint32_t, std::vector<TRecord>>> slides; // persist id, texts
@@ -96,9 +88,9 @@ public:
             ForEachChild(list.Data, [&](const TRecord& r) {
                 if (r.Type == rtSlidePersistAtom) {
                     if (list.Instance == 2)
-                        notes.emplace(U32(r.Data, 12), U32(r.Data, 0));
+                        notes.emplace(LeU32(r.Data, 12), LeU32(r.Data, 0));
                     else if (list.Instance == 0)
-                        slides.push_back({U32(r.Data, 0), {}});
+                        slides.push_back({LeU32(r.Data, 0), {}});
                 } else if (list.Instance == 0 && !slides.empty() && IsText(r)) {
                     slides.back().second.push_back(r);
                 }
@@ -119,7 +111,7 @@ public:
             if (!Persisted(ref, rtSlide, slide)) continue;
             std::uint32_t notesId = 0;
             ForEachChild(slide.Data, [&](const TRecord& r) {
-                if (r.Type == rtSlideAtom) notesId = U32(r.Data, 16);
+                if (r.Type == rtSlideAtom) notesId = LeU32(r.Data, 16);
                 return true;
             });
             ScanTree(slide.Data, 0, false);
@@ -151,7 +143,7 @@ private:
                 line += static_cast<char16_t>(b);
         } else {
             for (std::size_t i = 0; i + 1 < Data.size(); i += 2)
-                line += static_cast<char16_t>(U16(Data, i));
+                line += static_cast<char16_t>(LeU16(Data, i));
         }
         for (char16_t& c : line)
             if (c == u'\r' || c == 0x0B) c = u'\n';
@@ -181,20 +173,20 @@ private:
             TRecord edit;
             if (!RecordAt(FStream, Offset, edit) || edit.Type != rtUserEditAtom || edit.Data.size() < 20)
                 break;
-            if (first) FDocRef = U32(edit.Data, 16);
+            if (first) FDocRef = LeU32(edit.Data, 16);
             first = false;
             TRecord dir;
-            if (RecordAt(FStream, U32(edit.Data, 12), dir) && dir.Type == rtPersistDirectoryAtom) {
+            if (RecordAt(FStream, LeU32(edit.Data, 12), dir) && dir.Type == rtPersistDirectoryAtom) {
                 std::size_t i = 0;
                 while (i + 4 <= dir.Data.size()) {
-                    const std::uint32_t head = U32(dir.Data, i);
+                    const std::uint32_t head = LeU32(dir.Data, i);
                     i += 4;
                     const std::uint32_t id = head & 0xFFFFF, count = head >> 20;
                     for (std::uint32_t k = 0; k < count && i + 4 <= dir.Data.size(); ++k, i += 4)
-                        FPersist.emplace(id + k, U32(dir.Data, i));
+                        FPersist.emplace(id + k, LeU32(dir.Data, i));
                 }
             }
-            const std::uint32_t previous = U32(edit.Data, 8);
+            const std::uint32_t previous = LeU32(edit.Data, 8);
             if (previous == 0) break;
             Offset = previous;
         }
@@ -231,7 +223,7 @@ TExtractText PresentationText(TCFB& File, const TExtractBudget& Budget) {
     if (!main) return r;
     std::vector<std::uint8_t> user;
     if (const TCFBEntry* cu = Stream(File, u"Current User")) user = File.getStreamById(cu->Id, false);
-    if (U32(user, 12) == EncryptedToken) {
+    if (LeU32(user, 12) == EncryptedToken) {
         r.Status = esEncrypted;
         return r;
     }

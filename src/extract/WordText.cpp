@@ -1,33 +1,24 @@
 // Word 97-2003 text extraction through the piece table.
 #include "extract/WordText.h"
+#include "extract/LittleEndian.h"
 
 namespace kw {
 
 namespace {
-
-std::uint32_t U32(std::span<const std::uint8_t> b, std::uint64_t off) {
-    if (off + 4 > b.size()) return 0;
-    return b[off] | (b[off + 1] << 8) | (b[off + 2] << 16) | (std::uint32_t{b[off + 3]} << 24);
-}
-
-std::uint16_t U16(std::span<const std::uint8_t> b, std::uint64_t off) {
-    if (off + 2 > b.size()) return 0;
-    return static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8));
-}
 
 // The PlcPcd inside the Clx: skips the Prc blocks (type 1) and takes the Pcdt (type 2); when the
 // structure does not hold, falls back to the first type-2 byte whose length fits the rest.
 std::span<const std::uint8_t> FindPlcPcd(std::span<const std::uint8_t> clx) {
     std::size_t i = 0;
     while (i < clx.size() && clx[i] == 1)
-        i += 3 + U16(clx, i + 1);
-    if (i + 5 <= clx.size() && clx[i] == 2 && U32(clx, i + 1) <= clx.size() - (i + 5))
-        return clx.subspan(i + 5, U32(clx, i + 1));
+        i += 3 + LeU16(clx, i + 1);
+    if (i + 5 <= clx.size() && clx[i] == 2 && LeU32(clx, i + 1) <= clx.size() - (i + 5))
+        return clx.subspan(i + 5, LeU32(clx, i + 1));
     std::size_t last = std::string::npos;
     for (std::size_t v = 0; v < clx.size(); ++v) {
         if (clx[v] != 2) continue;
         last = v;
-        if (v + 5 <= clx.size() && U32(clx, v + 1) == clx.size() - (v + 5)) return clx.subspan(v + 5);
+        if (v + 5 <= clx.size() && LeU32(clx, v + 1) == clx.size() - (v + 5)) return clx.subspan(v + 5);
     }
     if (last == std::string::npos) return {};
     return clx.subspan(std::min(last + 5, clx.size()));
@@ -92,17 +83,17 @@ TExtractText TDocParser::decodeDOC(const TExtractBudget& Budget) {
     const std::span<const std::uint8_t> w(wd);
     if (w.size() < 426) return r;
 
-    const std::uint16_t flags = U16(w, 10);
+    const std::uint16_t flags = LeU16(w, 10);
     // Encrypted documents hold only cipher text in their pieces.
     if (flags & 0x0100) {
         r.Status = esEncrypted;
         return r;
     }
-    const std::uint32_t fcClx = U32(w, 418), lcbClx = U32(w, 422);
-    const std::uint64_t ccpText = U32(w, 76);
+    const std::uint32_t fcClx = LeU32(w, 418), lcbClx = LeU32(w, 422);
+    const std::uint64_t ccpText = LeU32(w, 76);
     std::uint64_t s = 0;
     for (int off = 80; off <= 104; off += 4)
-        s += U32(w, off);
+        s += LeU32(w, off);
     const std::uint64_t lastCP = ccpText + s + (s ? 1 : 0);
 
     int tblId = getStreamIdByName((flags & 0x0200) ? u"1Table" : u"0Table");
@@ -119,11 +110,11 @@ TExtractText TDocParser::decodeDOC(const TExtractBudget& Budget) {
     if (plc.size() >= 16 && (plc.size() - 4) % 12 == 0) {
         std::size_t n = (plc.size() - 4) / 12;
         for (std::size_t k = 0; k <= n; ++k)
-            cps.push_back(U32(plc, 4 * k));
+            cps.push_back(LeU32(plc, 4 * k));
     } else {
         for (std::size_t k = 0; k + 4 <= plc.size(); k += 4) {
             if ((r.Status = Budget.Check()) != esOk) break;
-            cps.push_back(U32(plc, k));
+            cps.push_back(LeU32(plc, k));
             if (cps.back() == lastCP) break;
         }
     }
@@ -150,7 +141,7 @@ TExtractText TDocParser::decodeDOC(const TExtractBudget& Budget) {
             if (off >= w.size()) continue;
             count = std::min<std::uint64_t>(count, (w.size() - off) / 2);
             for (std::uint64_t i = 0; i < count; ++i)
-                sink.Add(static_cast<char16_t>(U16(w, off + 2 * i)));
+                sink.Add(static_cast<char16_t>(LeU16(w, off + 2 * i)));
         }
     }
     if (r.Status == esStopped) text.clear();
